@@ -1,0 +1,89 @@
+#include "engine/core/Application.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/PhysicsHooks.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+void Application::Frame(double realDelta) {
+  World::Scope scope(world_);
+  Time& time = world_.time_;
+  Scene& scene = world_.GetScene();
+  SceneManager& scenes = world_.Scenes();
+  scenes.SetInFrame(true);
+
+  if (!std::isfinite(realDelta) || realDelta < 0.0) realDelta = 0.0;
+  time.unscaledDeltaTime_ = realDelta;
+  time.unscaledTime_ += realDelta;
+  time.deltaTime_ = std::min(realDelta, MaximumDeltaTime) * time.timeScale_;
+  time.time_ += time.deltaTime_;
+  ++time.frameCount_;
+
+  if (BeforeFrame) BeforeFrame();
+  scene.RunStarts();
+
+  // Fixed steps catch the physics clock up with game time (none while it stands still).
+  const double step = time.fixedDeltaTime_;
+  while (time.fixedTime_ + step <= time.time_ + 1e-9) {
+    FixedStep();
+  }
+
+  scene.RunStarts();
+  scene.RunUpdate();
+  world_.Sequences().ResumeFrameWaiters();
+  scene.RunLateUpdate();
+  if (Render) Render();
+  scene.FlushDestroyed();
+  scenes.SetInFrame(false);
+  scenes.ApplyPending();
+}
+
+void Application::FixedStep() {
+  Time& time = world_.time_;
+  Scene& scene = world_.GetScene();
+  time.fixedTime_ += time.fixedDeltaTime_;
+  time.inFixedStep_ = true;
+  ++world_.physicsSteps_;
+  scene.RunStarts();
+  scene.RunFixedUpdate();
+  world_.Sequences().ResumePhysicsWaiters();
+  if (IPhysicsSimulation* physics = world_.Physics()) {
+    physics->Simulate(time.fixedDeltaTime_);
+    physics->DispatchCallbacks();
+  }
+  time.inFixedStep_ = false;
+}
+
+void Application::RunFrames(int frames, double frameDelta) {
+  for (int i = 0; i < frames; ++i) Frame(frameDelta);
+}
+
+void Application::RunFor(double seconds, double frameDelta) {
+  if (!(frameDelta > 0.0)) return;
+  const auto frames = static_cast<long long>(std::ceil(seconds / frameDelta - 1e-9));
+  for (long long i = 0; i < frames; ++i) Frame(frameDelta);
+}
+
+void Application::NotifyPause(bool paused) {
+  World::Scope scope(world_);
+  world_.GetScene().BroadcastPause(paused);
+}
+
+void Application::NotifyFocus(bool focused) {
+  World::Scope scope(world_);
+  world_.GetScene().BroadcastFocus(focused);
+}
+
+void Application::NotifyQuit() {
+  World::Scope scope(world_);
+  world_.GetScene().BroadcastQuit();
+  world_.GetPrefs().Save();
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// The frame loop of one world. Frame(realDelta):
+//   1. BeforeFrame hook (platform events → input);
+//   2. physics steps of FixedDeltaTime on scaled time (none while the time scale is 0):
+//      FixedUpdate by order → sequences waiting for a physics step → physics → trigger callbacks;
+//   3. Update by order → sequences waiting for a frame or a delay;
+//   4. LateUpdate by order;  5. Render hook;  6. deferred destroys, then a pending scene load.
+// Game time advances by min(realDelta, MaximumDeltaTime) × TimeScale. Tests drive it with a
+// manual clock: Frame(1.0 / 60) or RunFor(seconds).
+#include <functional>
+
+namespace engine {
+
+class World;
+
+class Application {
+ public:
+  static constexpr double MaximumDeltaTime = 1.0 / 3.0;
+
+  explicit Application(World& world) : world_(world) {}
+
+  void Frame(double realDelta);
+  void RunFrames(int frames, double frameDelta = 1.0 / 60.0);
+  void RunFor(double seconds, double frameDelta = 1.0 / 60.0);
+
+  void NotifyPause(bool paused);
+  void NotifyFocus(bool focused);
+  void NotifyQuit();
+
+  World& GetWorld() { return world_; }
+
+  std::function<void()> BeforeFrame;
+  std::function<void()> Render;
+
+ private:
+  void FixedStep();
+  World& world_;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+// Behaviour attached to a game object. The scene calls the lifecycle hooks:
+//   Awake      once, when the component first exists on an active object (after a scene build
+//              has set every field: builders run with wake-up deferred);
+//   OnEnable   whenever it becomes enabled on an active object (right after Awake too);
+//   Start      once, before its first FixedUpdate or Update;
+//   FixedUpdate per physics step, Update per frame, LateUpdate after every Update;
+//   OnDisable  when it stops being enabled and active; OnDestroy when destroyed (if it woke).
+// Within one phase components run by ExecutionOrder(), then creation order.
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/Object.h"
+#include "engine/core/Sequence.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class Collider;
+class Scene;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  GameObject& Owner() const { return *owner_; }
+  Transform& GetTransform() const;
+  Scene& GetScene() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+  bool IsAwake() const { return awoken_; }
+  bool IsDestroyPending() const { return destroyPending_; }
+
+  virtual int ExecutionOrder() const { return 0; }
+
+  // Sibling lookup (defined in GameObject.h).
+  template <class T>
+  T* GetComponent() const;
+
+  // Starts a sequence owned by this component: it runs at once up to its first wait, and stops
+  // when the component is destroyed or its object deactivated.
+  SequenceId StartSequence(Sequence sequence);
+  void StopSequence(SequenceId id);
+  void StopAllSequences();
+  // Calls `action` after `seconds` of scaled game time, unless this component goes first.
+  SequenceId Invoke(std::function<void()> action, float seconds);
+
+  // Lifecycle hooks (public so the scene can call them; not for game code).
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider& other) {}
+  virtual void OnTriggerExit(Collider& other) {}
+  virtual void OnApplicationPause(bool paused) {}
+  virtual void OnApplicationFocus(bool focused) {}
+  virtual void OnApplicationQuit() {}
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* owner_ = nullptr;  // the object that owns this component
+  std::uint64_t creationIndex_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool destroyPending_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+#pragma once
+// Vector maths shared by every layer. The arena lies in the x–z plane with y up; a rotation's
+// forward is its +z axis.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Quat = glm::quat;
+
+inline constexpr Vec3 Up{0.0f, 1.0f, 0.0f};
+inline constexpr Vec3 Forward{0.0f, 0.0f, 1.0f};
+inline constexpr Vec3 Right{1.0f, 0.0f, 0.0f};
+inline constexpr float Rad2Deg = 57.29578f;
+inline constexpr float Deg2Rad = 0.017453292f;
+
+bool IsFinite(float value);
+bool IsFinite(const Vec2& v);
+bool IsFinite(const Vec3& v);
+bool IsFinite(const Quat& q);
+
+float SqrMagnitude(const Vec2& v);
+float SqrMagnitude(const Vec3& v);
+float Magnitude(const Vec3& v);
+
+// Divides by the length when it exceeds 0.00001, else gives the zero vector.
+Vec3 SafeNormalize(const Vec3& v);
+Vec2 SafeNormalize(const Vec2& v);
+// Removes the up component.
+Vec3 Flatten(const Vec3& v);
+// Scales v down to maxLength when longer.
+Vec3 ClampMagnitude(const Vec3& v, float maxLength);
+Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
+
+// Identity rotation.
+inline Quat IdentityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+// The rotation whose forward (+z) is `forward` and whose up is as close to `up` as possible.
+// A zero forward gives the identity.
+Quat LookRotation(const Vec3& forward, const Vec3& up = Up);
+// Rotation of `degrees` about the world up axis.
+Quat YawRotation(float degrees);
+// Spherical interpolation along the shortest arc, t not clamped.
+Quat SlerpUnclamped(const Quat& a, const Quat& b, float t);
+// Angle in degrees between two rotations.
+float AngleBetween(const Quat& a, const Quat& b);
+float Dot(const Quat& a, const Quat& b);
+Vec3 Rotate(const Quat& q, const Vec3& v);
+Vec3 ForwardOf(const Quat& q);
+
+}  // namespace engine

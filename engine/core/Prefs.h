@@ -1,0 +1,43 @@
+#pragma once
+// Key-value preferences (int, float, text) kept in one JSON file. Save() writes atomically
+// (temporary file, then rename). A file that cannot be read counts as empty; it is moved aside
+// as "<file>.unreadable" (never silently overwritten) and a warning is logged.
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+class Prefs {
+ public:
+  // Empty path: in memory only.
+  explicit Prefs(std::string path = {});
+
+  int GetInt(std::string_view key, int fallback = 0) const;
+  float GetFloat(std::string_view key, float fallback = 0.0f) const;
+  std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+  void SetInt(std::string_view key, int value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Writes the file when anything changed; false (with an error logged) when it could not.
+  bool Save();
+  bool Dirty() const { return dirty_; }
+  const std::string& Path() const { return path_; }
+
+  // The default file: $XDG_CONFIG_HOME/OrvelleSkorrun/prefs.json, else ~/.config/...
+  static std::string DefaultPath();
+
+ private:
+  using Value = std::variant<int, float, std::string>;
+  void LoadFile();
+  std::string path_;
+  std::map<std::string, Value, std::less<>> values_;
+  bool dirty_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,291 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+// A callback that throws is logged and the loop goes on, as one broken component must not
+// stop the others.
+template <class F>
+void Guarded(Component& c, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& ex) {
+    Log::Error(std::string(what) + " failed: " + ex.what(), &c);
+  } catch (...) {
+    Log::Error(std::string(what) + " failed with an unknown error", &c);
+  }
+}
+
+}  // namespace
+
+Scene::Scene(World& world) : world_(world) {}
+
+Scene::~Scene() { DestroyEverything(false); }
+
+GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject& go = *owned;
+  objects_.push_back(std::move(owned));
+  if (parent) go.GetTransform().SetParent(parent, false);
+  return go;
+}
+
+void Scene::Register(Component& component) {
+  component.creationIndex_ = nextCreationIndex_++;
+  components_.push_back(&component);
+  orderDirty_ = true;
+  if (buildDepth_ > 0) {
+    pendingWake_.push_back(&component);
+    return;
+  }
+  if (component.Owner().ActiveInHierarchy()) WakeUp(component);
+}
+
+void Scene::WakeUp(Component& c) {
+  if (c.awoken_ || c.destroyPending_) return;
+  c.awoken_ = true;
+  Guarded(c, "Awake", [&] { c.Awake(); });
+  if (c.enabled_ && c.Owner().ActiveInHierarchy() && !c.destroyPending_) Enable(c);
+}
+
+void Scene::Enable(Component& c) {
+  if (!c.awoken_) {
+    if (c.Owner().ActiveInHierarchy()) WakeUp(c);
+    return;
+  }
+  if (c.enabledCalled_ || !c.enabled_ || !c.Owner().ActiveInHierarchy()) return;
+  c.enabledCalled_ = true;
+  if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), &c) == pendingStart_.end()) {
+    pendingStart_.push_back(&c);
+  }
+  Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void Scene::Disable(Component& c) {
+  if (!c.enabledCalled_) return;
+  c.enabledCalled_ = false;
+  Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void Scene::HierarchyActivated(GameObject& object) {
+  if (!object.ActiveInHierarchy()) return;
+  // Snapshot: Awake may add components.
+  std::vector<Component*> list;
+  for (auto& c : object.components_) list.push_back(c.get());
+  for (Component* c : list) {
+    if (buildDepth_ > 0 && !c->awoken_) continue;
+    if (!c->awoken_) {
+      WakeUp(*c);
+    } else {
+      Enable(*c);
+    }
+  }
+  std::vector<Transform*> children = object.GetTransform().Children();
+  for (Transform* child : children) {
+    if (child->Owner().activeSelf_) HierarchyActivated(child->Owner());
+  }
+}
+
+void Scene::HierarchyDeactivated(GameObject& object) {
+  for (auto& c : object.components_) Disable(*c);
+  std::vector<Transform*> children = object.GetTransform().Children();
+  for (Transform* child : children) {
+    if (child->Owner().activeSelf_) HierarchyDeactivated(child->Owner());
+  }
+}
+
+Scene::BuildScope::BuildScope(Scene& scene) : scene_(scene) { ++scene_.buildDepth_; }
+
+Scene::BuildScope::~BuildScope() {
+  if (--scene_.buildDepth_ > 0) return;
+  // Wake everything the build added, in creation order; components added while waking wake
+  // at once (they are not deferred any more).
+  std::vector<Component*> pending;
+  pending.swap(scene_.pendingWake_);
+  for (Component* c : pending) {
+    if (c->Owner().ActiveInHierarchy()) scene_.WakeUp(*c);
+  }
+}
+
+void Scene::Destroy(GameObject& object) {
+  if (object.destroyPending_) return;
+  object.destroyPending_ = true;
+  for (auto& c : object.components_) c->destroyPending_ = true;
+  destroyQueued_ = true;
+  for (Transform* child : object.GetTransform().Children()) Destroy(child->Owner());
+}
+
+void Scene::Destroy(Component& component) {
+  if (component.destroyPending_) return;
+  component.destroyPending_ = true;
+  destroyQueued_ = true;
+}
+
+void Scene::DontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->GetTransform().Parent()) root = &root->GetTransform().Parent()->Owner();
+  root->dontDestroyOnLoad_ = true;
+}
+
+bool Scene::Visible(const Component& c, bool includeInactive) {
+  if (c.destroyPending_) return false;
+  if (includeInactive) return true;
+  return c.enabled_ && c.owner_->ActiveInHierarchy();
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (const auto& go : objects_) {
+    if (!go->destroyPending_ && go->Name() == name && go->ActiveInHierarchy()) return go.get();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> Scene::RootObjects() const {
+  std::vector<GameObject*> out;
+  for (const auto& go : objects_) {
+    if (!go->GetTransform().Parent() && !go->destroyPending_) out.push_back(go.get());
+  }
+  return out;
+}
+
+const std::vector<Component*>& Scene::Ordered() {
+  if (orderDirty_) {
+    ordered_ = components_;
+    std::stable_sort(ordered_.begin(), ordered_.end(), [](const Component* a, const Component* b) {
+      const int oa = a->ExecutionOrder();
+      const int ob = b->ExecutionOrder();
+      if (oa != ob) return oa < ob;
+      return a->creationIndex_ < b->creationIndex_;
+    });
+    orderDirty_ = false;
+  }
+  return ordered_;
+}
+
+void Scene::RunStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+      if (a->ExecutionOrder() != b->ExecutionOrder()) return a->ExecutionOrder() < b->ExecutionOrder();
+      return a->creationIndex_ < b->creationIndex_;
+    });
+    for (Component* c : batch) {
+      if (c->started_ || c->destroyPending_) continue;
+      if (!c->IsActiveAndEnabled()) continue;  // queued again when next enabled
+      c->started_ = true;
+      Guarded(*c, "Start", [&] { c->Start(); });
+    }
+  }
+}
+
+template <class F>
+void Scene::RunPass(F&& call) {
+  // A copy: components added during the pass run from the next pass on.
+  const std::vector<Component*> list = Ordered();
+  for (Component* c : list) {
+    if (c->destroyPending_ || !c->started_ || !c->enabledCalled_) continue;
+    call(*c);
+  }
+}
+
+void Scene::RunFixedUpdate() {
+  RunPass([](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+}
+void Scene::RunUpdate() {
+  RunPass([](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
+}
+void Scene::RunLateUpdate() {
+  RunPass([](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
+}
+
+void Scene::BroadcastPause(bool paused) {
+  RunPass([paused](Component& c) { Guarded(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); });
+}
+void Scene::BroadcastFocus(bool focused) {
+  RunPass([focused](Component& c) { Guarded(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); }); });
+}
+void Scene::BroadcastQuit() {
+  RunPass([](Component& c) { Guarded(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); });
+}
+
+void Scene::DestroyComponentNow(Component& c) {
+  if (c.enabledCalled_) Disable(c);
+  if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  components_.erase(std::remove(components_.begin(), components_.end(), &c), components_.end());
+  pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), &c), pendingStart_.end());
+  pendingWake_.erase(std::remove(pendingWake_.begin(), pendingWake_.end(), &c), pendingWake_.end());
+  orderDirty_ = true;
+}
+
+void Scene::DestroyNow(GameObject& object) {
+  // Children first, so that a parent's OnDestroy still sees a consistent hierarchy above it.
+  std::vector<Transform*> children = object.GetTransform().Children();
+  for (Transform* child : children) DestroyNow(child->Owner());
+  for (auto& c : object.components_) DestroyComponentNow(*c);
+  object.GetTransform().DetachFromParent();
+  object.components_.clear();
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; });
+  if (it != objects_.end()) objects_.erase(it);
+}
+
+void Scene::FlushDestroyed() {
+  while (destroyQueued_) {
+    destroyQueued_ = false;
+    // Components destroyed on their own.
+    for (auto& go : objects_) {
+      if (go->destroyPending_) continue;
+      auto& list = go->components_;
+      for (std::size_t i = 0; i < list.size();) {
+        if (list[i]->destroyPending_) {
+          DestroyComponentNow(*list[i]);
+          list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          ++i;
+        }
+      }
+    }
+    // Whole objects, topmost pending first.
+    for (;;) {
+      GameObject* victim = nullptr;
+      for (auto& go : objects_) {
+        if (!go->destroyPending_) continue;
+        Transform* parent = go->GetTransform().Parent();
+        if (parent && parent->Owner().destroyPending_) continue;
+        victim = go.get();
+        break;
+      }
+      if (!victim) break;
+      DestroyNow(*victim);
+    }
+  }
+}
+
+void Scene::DestroyEverything(bool keepPersistent) {
+  for (auto& go : objects_) {
+    if (keepPersistent && go->dontDestroyOnLoad_) continue;
+    if (!go->GetTransform().Parent()) Destroy(*go);
+  }
+  FlushDestroyed();
+  if (!keepPersistent) {
+    objects_.clear();
+    components_.clear();
+    ordered_.clear();
+    pendingStart_.clear();
+    pendingWake_.clear();
+  }
+}
+
+void Scene::Load(std::string name) {
+  DestroyEverything(true);
+  name_ = std::move(name);
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#pragma once
+// The objects of one world. There is one Scene per world; loading another scene (SceneManager)
+// destroys every object not kept with DontDestroyOnLoad and runs the new scene's builder.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+class World;
+
+class Scene {
+ public:
+  explicit Scene(World& world);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  World& GetWorld() const { return world_; }
+  const std::string& Name() const { return name_; }
+
+  GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+  // Deferred to the end of the frame; children go with their parent.
+  void Destroy(GameObject& object);
+  void Destroy(Component& component);
+  void DontDestroyOnLoad(GameObject& object);
+
+  // While a BuildScope lives, components added to active objects wake only when it ends, so
+  // that a builder can set their fields first (as a scene file would).
+  class BuildScope {
+   public:
+    explicit BuildScope(Scene& scene);
+    ~BuildScope();
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Scene& scene_;
+  };
+
+  // Object queries. Inactive objects are skipped unless asked for; pending destroys are skipped.
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : components_) {
+      if (!Visible(*c, includeInactive)) continue;
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_) {
+      if (!Visible(*c, includeInactive)) continue;
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    }
+    return out;
+  }
+  // First active object with this name.
+  GameObject* Find(std::string_view name) const;
+  std::vector<GameObject*> RootObjects() const;
+  std::size_t ObjectCount() const { return objects_.size(); }
+
+  // Loop passes, called by Application.
+  void RunStarts();
+  void RunFixedUpdate();
+  void RunUpdate();
+  void RunLateUpdate();
+  void FlushDestroyed();
+  void BroadcastPause(bool paused);
+  void BroadcastFocus(bool focused);
+  void BroadcastQuit();
+  void Load(std::string name);  // called by SceneManager: clears, then the builder runs
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void Register(Component& component);
+  void WakeUp(Component& component);
+  void Enable(Component& component);
+  void Disable(Component& component);
+  void HierarchyActivated(GameObject& object);
+  void HierarchyDeactivated(GameObject& object);
+  void DestroyNow(GameObject& object);
+  void DestroyComponentNow(Component& component);
+  void DestroyEverything(bool keepPersistent);
+  const std::vector<Component*>& Ordered();
+  static bool Visible(const Component& c, bool includeInactive);
+  template <class F>
+  void RunPass(F&& call);
+
+  World& world_;
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order; owned by their objects
+  std::vector<Component*> ordered_;
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> pendingWake_;
+  bool orderDirty_ = false;
+  bool destroyQueued_ = false;
+  int buildDepth_ = 0;
+  std::uint64_t nextCreationIndex_ = 1;
+};
+
+}  // namespace engine

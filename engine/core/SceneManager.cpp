@@ -1,0 +1,42 @@
+#include "engine/core/SceneManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+void SceneManager::Register(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
+
+bool SceneManager::Has(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+
+bool SceneManager::Load(std::string_view name) {
+  if (!Has(name)) {
+    Log::Error("Scene \"" + std::string(name) + "\" is not registered");
+    return false;
+  }
+  pending_ = std::string(name);
+  if (!inFrame_) ApplyPending();
+  return true;
+}
+
+const std::string& SceneManager::ActiveSceneName() const { return world_.GetScene().Name(); }
+
+void SceneManager::ApplyPending() {
+  if (pending_.empty()) return;
+  std::string name;
+  name.swap(pending_);
+  LoadNow(name);
+}
+
+void SceneManager::LoadNow(const std::string& name) {
+  World::Scope scope(world_);
+  Scene& scene = world_.GetScene();
+  scene.Load(name);
+  auto it = builders_.find(name);
+  if (it == builders_.end()) return;
+  Scene::BuildScope build(scene);
+  it->second(scene);
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+// Scenes are built by code: a builder function registered under the scene's name creates the
+// objects and sets the component fields. Load() takes effect at the end of the current frame
+// (or at once outside a frame).
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Scene;
+class World;
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+class SceneManager {
+ public:
+  explicit SceneManager(World& world) : world_(world) {}
+
+  void Register(std::string name, SceneBuilder builder);
+  bool Has(std::string_view name) const;
+  // False (and an error in the log) for a scene nobody registered.
+  bool Load(std::string_view name);
+  const std::string& ActiveSceneName() const;
+  // Applies a load requested during a frame; Application calls it after the frame.
+  void ApplyPending();
+  bool HasPending() const { return !pending_.empty(); }
+  // Set by Application while a frame runs, so loads wait for its end.
+  void SetInFrame(bool inFrame) { inFrame_ = inFrame; }
+
+ private:
+  void LoadNow(const std::string& name);
+  World& world_;
+  std::map<std::string, SceneBuilder, std::less<>> builders_;
+  std::string pending_;
+  bool inFrame_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+#include "engine/core/Sequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+std::uint64_t FrameMark() { return World::Current().GetTime().FrameCount(); }
+
+}  // namespace
+
+std::suspend_always Sequence::promise_type::await_transform(NextFrame) {
+  wait = SequenceWait{WaitKind::Frame, FrameMark(), 0.0, {}};
+  return {};
+}
+
+std::suspend_always Sequence::promise_type::await_transform(NextPhysicsStep) {
+  wait = SequenceWait{WaitKind::PhysicsStep, World::Current().PhysicsStepCount(), 0.0, {}};
+  return {};
+}
+
+std::suspend_always Sequence::promise_type::await_transform(Seconds s) {
+  const auto& time = World::Current().GetTime();
+  const double seconds = std::isfinite(s.seconds) ? std::max(0.0f, s.seconds) : 0.0;
+  wait = SequenceWait{WaitKind::ScaledTime, FrameMark(), time.GameTimeAsDouble() + seconds, {}};
+  return {};
+}
+
+std::suspend_always Sequence::promise_type::await_transform(RealSeconds s) {
+  const auto& time = World::Current().GetTime();
+  const double seconds = std::isfinite(s.seconds) ? std::max(0.0f, s.seconds) : 0.0;
+  wait = SequenceWait{WaitKind::RealTime, FrameMark(), time.UnscaledTimeAsDouble() + seconds, {}};
+  return {};
+}
+
+std::suspend_always Sequence::promise_type::await_transform(WaitUntil w) {
+  wait = SequenceWait{WaitKind::Condition, FrameMark(), 0.0, std::move(w.condition)};
+  return {};
+}
+
+Sequence& Sequence::operator=(Sequence&& other) noexcept {
+  if (this != &other) {
+    if (handle_) handle_.destroy();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+Sequence::~Sequence() {
+  if (handle_) handle_.destroy();
+}
+
+SequenceRunner::~SequenceRunner() {
+  for (auto& e : entries_) Destroy(*e);
+}
+
+SequenceId SequenceRunner::Start(Component& owner, Sequence sequence) {
+  auto handle = sequence.Release();
+  if (!handle) return 0;
+  auto entry = std::make_unique<Entry>();
+  entry->id = ++lastId_;
+  entry->owner = Ref<Component>(&owner);
+  entry->ownerAddress = &owner;
+  entry->handle = handle;
+  Entry& ref = *entry;
+  entries_.push_back(std::move(entry));
+  const SequenceId id = ref.id;
+  // Run to the first wait. `ref` stays valid: entries are heap-allocated.
+  Resume(ref);
+  return id;
+}
+
+void SequenceRunner::Stop(SequenceId id) {
+  for (auto& e : entries_) {
+    if (e->id == id) Destroy(*e);
+  }
+  Compact();
+}
+
+void SequenceRunner::StopAllOf(const Component* owner) {
+  for (auto& e : entries_) {
+    if (e->ownerAddress == owner) Destroy(*e);
+  }
+  Compact();
+}
+
+bool SequenceRunner::OwnerGone(const Entry& entry) const {
+  Component* owner = entry.owner.Get();
+  return !owner || owner->IsDestroyPending() || !owner->Owner().ActiveInHierarchy();
+}
+
+void SequenceRunner::Destroy(Entry& entry) {
+  if (entry.handle) {
+    // A sequence stopped while it runs is destroyed once it has suspended (see Resume).
+    if (entry.running) {
+      entry.finished = true;
+      return;
+    }
+    entry.handle.destroy();
+    entry.handle = nullptr;
+  }
+  entry.finished = true;
+}
+
+void SequenceRunner::Resume(Entry& entry) {
+  if (entry.finished || !entry.handle) return;
+  auto& promise = entry.handle.promise();
+  promise.wait = SequenceWait{};
+  ++depth_;
+  entry.running = true;
+  entry.handle.resume();
+  entry.running = false;
+  --depth_;
+  if (entry.handle.done()) {
+    if (promise.error) {
+      try {
+        std::rethrow_exception(promise.error);
+      } catch (const std::exception& ex) {
+        Log::Error(std::string("Sequence failed: ") + ex.what(), entry.owner.Get());
+      } catch (...) {
+        Log::Error("Sequence failed with an unknown error", entry.owner.Get());
+      }
+    }
+    entry.handle.destroy();
+    entry.handle = nullptr;
+    entry.finished = true;
+  } else if (entry.finished) {
+    // Stopped while it was running: destroy now that it is suspended.
+    entry.handle.destroy();
+    entry.handle = nullptr;
+  }
+}
+
+void SequenceRunner::ResumePhysicsWaiters() {
+  const std::uint64_t step = World::Current().PhysicsStepCount();
+  const std::size_t count = entries_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Entry& e = *entries_[i];
+    if (e.finished) continue;
+    if (OwnerGone(e)) {
+      Destroy(e);
+      continue;
+    }
+    const auto& wait = e.handle.promise().wait;
+    if (wait.kind == WaitKind::PhysicsStep && step > wait.mark) Resume(e);
+  }
+  Compact();
+}
+
+void SequenceRunner::ResumeFrameWaiters() {
+  const auto& time = World::Current().GetTime();
+  const std::uint64_t frame = time.FrameCount();
+  const std::size_t count = entries_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Entry& e = *entries_[i];
+    if (e.finished) continue;
+    if (OwnerGone(e)) {
+      Destroy(e);
+      continue;
+    }
+    const auto& wait = e.handle.promise().wait;
+    bool ready = false;
+    switch (wait.kind) {
+      case WaitKind::Frame: ready = frame > wait.mark; break;
+      case WaitKind::ScaledTime: ready = time.GameTimeAsDouble() >= wait.until; break;
+      case WaitKind::RealTime: ready = time.UnscaledTimeAsDouble() >= wait.until; break;
+      case WaitKind::Condition: ready = !wait.condition || wait.condition(); break;
+      default: break;
+    }
+    if (ready) Resume(e);
+  }
+  Compact();
+}
+
+void SequenceRunner::Compact() {
+  if (depth_ > 0) return;
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const std::unique_ptr<Entry>& e) { return e->finished && !e->handle; }),
+                 entries_.end());
+}
+
+std::size_t SequenceRunner::Count() const {
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                [](const std::unique_ptr<Entry>& e) { return !e->finished; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#include "engine/core/Time.h"
+
+#include <cmath>
+
+namespace engine {
+
+void Time::SetTimeScale(float scale) { timeScale_ = (std::isfinite(scale) && scale > 0.0f) ? scale : 0.0f; }
+
+void Time::SetFixedDeltaTime(float step) {
+  if (std::isfinite(step) && step > 0.0f) fixedDeltaTime_ = step;
+}
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+
+namespace {
+
+using engine::Application;
+using engine::Component;
+using engine::GameObject;
+using engine::Ref;
+using engine::World;
+
+struct Journal {
+  std::vector<std::string> lines;
+};
+
+class Probe : public Component {
+ public:
+  explicit Probe(Journal& j, std::string tag, int order = 0) : journal(j), tag(std::move(tag)), order(order) {}
+  int ExecutionOrder() const override { return order; }
+  void Awake() override { journal.lines.push_back(tag + ".Awake"); }
+  void OnEnable() override { journal.lines.push_back(tag + ".OnEnable"); }
+  void Start() override { journal.lines.push_back(tag + ".Start"); }
+  void FixedUpdate() override { journal.lines.push_back(tag + ".FixedUpdate"); }
+  void Update() override { journal.lines.push_back(tag + ".Update"); }
+  void LateUpdate() override { journal.lines.push_back(tag + ".LateUpdate"); }
+  void OnDisable() override { journal.lines.push_back(tag + ".OnDisable"); }
+  void OnDestroy() override { journal.lines.push_back(tag + ".OnDestroy"); }
+  Journal& journal;
+  std::string tag;
+  int order;
+};
+
+struct SceneFixture : ::testing::Test {
+  Journal j;  // outlives the world: components write to it when they are destroyed
+  World world{engine::WorldOptions{.logEcho = false}};
+  Application app{world};
+  engine::Scene& scene = world.GetScene();
+};
+
+TEST_F(SceneFixture, LifecycleRunsInOrderAndByExecutionOrder) {
+  auto& go = scene.CreateGameObject("a");
+  go.AddComponent<Probe>(j, "late", 200);
+  go.AddComponent<Probe>(j, "early", -20);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"late.Awake", "late.OnEnable", "early.Awake", "early.OnEnable"}));
+  j.lines.clear();
+  app.Frame(0.02);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"early.Start", "late.Start", "early.FixedUpdate", "late.FixedUpdate",
+                                               "early.Update", "late.Update", "early.LateUpdate",
+                                               "late.LateUpdate"}));
+}
+
+TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
+  int seenOrder = -1;
+  struct Reader : Component {
+    int value = 0;
+    int* seen = nullptr;
+    void Awake() override { *seen = value; }
+  };
+  {
+    engine::Scene::BuildScope build(scene);
+    auto& r = scene.CreateGameObject("r").AddComponent<Reader>();
+    r.seen = &seenOrder;
+    r.value = 42;
+    EXPECT_EQ(seenOrder, -1);
+  }
+  EXPECT_EQ(seenOrder, 42);
+}
+
+TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
+  auto& parent = scene.CreateGameObject("parent");
+  auto& child = scene.CreateGameObject("child", &parent.GetTransform());
+  Ref<Probe> probe = &child.AddComponent<Probe>(j, "c");
+  Ref<GameObject> childRef = &child;
+  app.Frame(0.01);
+  scene.Destroy(parent);
+  EXPECT_TRUE(probe);  // still alive until the frame ends
+  EXPECT_EQ(scene.Find("child"), nullptr);  // queries skip what is going
+  app.Frame(0.01);
+  EXPECT_FALSE(probe);
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(scene.ObjectCount(), 0u);
+  ASSERT_GE(j.lines.size(), 2u);
+  EXPECT_EQ(j.lines[j.lines.size() - 2], "c.OnDisable");
+  EXPECT_EQ(j.lines.back(), "c.OnDestroy");
+}
+
+TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActivation) {
+  auto& parent = scene.CreateGameObject("parent");
+  auto& child = scene.CreateGameObject("child", &parent.GetTransform());
+  parent.SetActive(false);
+  child.AddComponent<Probe>(j, "c");
+  EXPECT_TRUE(j.lines.empty());  // not awake on an inactive object
+  EXPECT_EQ(parent.GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_NE(parent.GetComponentInChildren<Probe>(true), nullptr);
+  parent.SetActive(true);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  parent.SetActive(false);
+  EXPECT_EQ(j.lines.back(), "c.OnDisable");
+  EXPECT_EQ(parent.FindChild("child"), &child);
+}
+
+TEST_F(SceneFixture, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
+  struct Counter : Component {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+  };
+  auto& c = scene.CreateGameObject("c").AddComponent<Counter>();
+  app.RunFor(1.0, 0.01);
+  EXPECT_EQ(c.steps, 50);
+  world.GetTime().SetTimeScale(0.0f);
+  app.RunFor(1.0, 0.01);
+  EXPECT_EQ(c.steps, 50);
+  world.GetTime().SetTimeScale(0.5f);
+  app.RunFor(1.0, 0.01);
+  EXPECT_EQ(c.steps, 75);
+}
+
+TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
+  struct Thrower : Component {
+    void Update() override { throw std::runtime_error("boom"); }
+  };
+  struct Counter : Component {
+    int n = 0;
+    void Update() override { ++n; }
+  };
+  std::vector<std::string> errors;
+  world.GetLog().MessageReceived.Subscribe(
+      [&](const std::string& text, const std::string&, engine::LogType t) { if (t == engine::LogType::Error) errors.push_back(text); });
+  scene.CreateGameObject("t").AddComponent<Thrower>();
+  auto& counter = scene.CreateGameObject("n").AddComponent<Counter>();
+  app.Frame(0.016);
+  EXPECT_EQ(counter.n, 1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("boom"), std::string::npos);
+}
+
+TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
+  world.Scenes().Register("A", [](engine::Scene& s) { s.CreateGameObject("fromA"); });
+  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
+  ASSERT_TRUE(world.Scenes().Load("A"));
+  auto& keeper = scene.CreateGameObject("keeper");
+  scene.DontDestroyOnLoad(keeper);
+  ASSERT_TRUE(world.Scenes().Load("B"));
+  EXPECT_EQ(scene.Find("fromA"), nullptr);
+  EXPECT_NE(scene.Find("fromB"), nullptr);
+  EXPECT_EQ(scene.Find("keeper"), &keeper);
+  EXPECT_EQ(scene.Name(), "B");
+  EXPECT_FALSE(world.Scenes().Load("Missing"));
+}
+
+TEST_F(SceneFixture, TransformParentChildWorldPose) {
+  auto& parent = scene.CreateGameObject("p");
+  auto& child = scene.CreateGameObject("c", &parent.GetTransform());
+  parent.GetTransform().SetPosition({1, 0, 0});
+  parent.GetTransform().SetRotation(engine::YawRotation(90.0f));
+  child.GetTransform().SetLocalPosition({0, 0, 1});
+  const auto p = child.GetTransform().Position();
+  EXPECT_NEAR(p.x, 2.0f, 1e-5f);
+  EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+  child.GetTransform().SetParent(nullptr, true);
+  EXPECT_NEAR(child.GetTransform().Position().x, 2.0f, 1e-5f);
+  EXPECT_FALSE(parent.GetTransform().SetParent(&parent.GetTransform()));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Event.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace {
+
+using namespace engine;
+
+struct Host : Component {
+  std::vector<int> marks;
+  Sequence Run() {
+    marks.push_back(1);
+    co_await NextFrame{};
+    marks.push_back(2);
+    co_await Seconds{1.0f};
+    marks.push_back(3);
+    co_await NextPhysicsStep{};
+    marks.push_back(4);
+    co_await RealSeconds{0.5f};
+    marks.push_back(5);
+  }
+};
+
+struct SequenceFixture : ::testing::Test {
+  World world{WorldOptions{.logEcho = false}};
+  Application app{world};
+};
+
+TEST_F(SequenceFixture, SequenceWaitsForFramesDelaysAndSteps) {
+  auto& host = world.GetScene().CreateGameObject("h").AddComponent<Host>();
+  host.StartSequence(host.Run());
+  EXPECT_EQ(host.marks, (std::vector<int>{1}));
+  app.Frame(0.01);
+  EXPECT_EQ(host.marks, (std::vector<int>{1, 2}));
+  app.RunFor(0.9, 0.01);
+  EXPECT_EQ(host.marks.size(), 2u);
+  app.RunFor(0.2, 0.01);
+  EXPECT_EQ(host.marks.size(), 4u);  // delay done, then the next physics step
+  world.GetTime().SetTimeScale(0.0f);
+  app.RunFor(0.6, 0.01);  // real time still runs while paused
+  EXPECT_EQ(host.marks, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(world.Sequences().Count(), 0u);
+}
+
+TEST_F(SequenceFixture, ScaledDelayFreezesAtTimeScaleZero) {
+  auto& host = world.GetScene().CreateGameObject("h").AddComponent<Host>();
+  bool fired = false;
+  host.Invoke([&] { fired = true; }, 0.5f);
+  world.GetTime().SetTimeScale(0.0f);
+  app.RunFor(2.0, 0.05);
+  EXPECT_FALSE(fired);
+  world.GetTime().SetTimeScale(1.0f);
+  app.RunFor(0.6, 0.05);
+  EXPECT_TRUE(fired);
+}
+
+TEST_F(SequenceFixture, SequencesStopWithTheirComponentOrObject) {
+  auto& go = world.GetScene().CreateGameObject("h");
+  auto& host = go.AddComponent<Host>();
+  bool fired = false;
+  host.Invoke([&] { fired = true; }, 0.1f);
+  go.SetActive(false);
+  app.RunFor(0.5, 0.05);
+  EXPECT_FALSE(fired);
+  go.SetActive(true);
+  host.Invoke([&] { fired = true; }, 0.1f);
+  world.GetScene().Destroy(go);
+  app.RunFor(0.5, 0.05);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(world.Sequences().Count(), 0u);
+}
+
+TEST(EventTests, HandlersMayUnsubscribeDuringDispatch) {
+  Event<int> e;
+  std::vector<int> calls;
+  EventToken second = 0;
+  e.Subscribe([&](int v) {
+    calls.push_back(v);
+    e.Unsubscribe(second);  // removes a later handler before its turn
+    e.Subscribe([&](int w) { calls.push_back(100 + w); });
+  });
+  second = e.Subscribe([&](int v) { calls.push_back(-v); });
+  e.Invoke(1);
+  EXPECT_EQ(calls, (std::vector<int>{1}));
+  calls.clear();
+  e.Invoke(2);
+  EXPECT_EQ(calls, (std::vector<int>{2, 102}));
+}
+
+}  // namespace
