@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace game {
+
+// OrvelleSurvival is the default wherever a mode is missing or unknown.
+enum class GameMode : std::int32_t { OrvelleSurvival = 0, SuddenSkorrun = 1 };
+
+// Phase of the round drivers: only Playing accepts gameplay commands and only UpgradeSelection
+// accepts upgrade choices.
+enum class RoundState : std::int32_t {
+  Waiting = 0,
+  Playing = 1,
+  RoundOver = 2,
+  UpgradeSelection = 3,
+  Resetting = 4,
+  MatchOver = 5,
+};
+
+const char* ToString(GameMode mode);
+
+}  // namespace game
