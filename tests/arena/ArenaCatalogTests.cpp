@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "ArenaTestSupport.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "game/arena/ArenaCatalog.h"
+#include "game/arena/ArenaGameplayState.h"
+#include "game/arena/ArenaLayoutValidator.h"
+#include "game/arena/ArenaSelection.h"
+#include "game/arena/ArenaSnapshotWire.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game::ArenaCatalog;
+using game::ArenaLayoutValidator;
+
+// An inline arena that passes every rule; `patch` is merged over it.
+nlohmann::json InlineArena(int id, nlohmann::json patch = nlohmann::json::object()) {
+  nlohmann::json arena = {
+      {"arenaId", id},
+      {"displayName", "Inline " + std::to_string(id)},
+      {"sockets", {{5, 0}, {0, 5}, {-5, 0}, {0, -5}}},
+      {"layouts", {{{"id", 1}, {"sockets", {0, 1, 2, 3}}}}},
+      {"twoPlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, 7.5}}},
+      {"threePlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, -7.5}, {7.5, 1.2, 7.5}}},
+      {"fourPlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, -7.5}, {-7.5, 1.2, 7.5}, {7.5, 1.2, 7.5}}},
+  };
+  arena.merge_patch(patch);
+  return arena;
+}
+
+fs::path EmptyResourcesDir() {
+  const auto dir = fs::temp_directory_path() / ("orvelle-arena-empty-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+// The shipped catalog.
+
+class ShippedArenaCatalog : public ::testing::Test {
+ protected:
+  ShippedArenaCatalog() : world(ORVELLE_TEST_RESOURCES_DIR) {}
+  arena_test::QuietWorld world;
+};
+
+TEST_F(ShippedArenaCatalog, LoadsCleanlyWithEveryArenaValidInEveryPlacement) {
+  const auto catalog = ArenaCatalog::Load();
+  EXPECT_TRUE(world.errors.empty()) << world.errors.front();
+  ASSERT_GE(catalog->Count(), 3);
+  std::set<std::int32_t> ids;
+  std::set<game::VoidTheme> themes;
+  for (int i = 0; i < catalog->Count(); ++i) {
+    const auto arena = catalog->At(i);
+    ASSERT_TRUE(arena);
+    SCOPED_TRACE(arena->DisplayName());
+    EXPECT_NE(arena->ArenaId(), 0);
+    EXPECT_NE(arena->ArenaId(), ArenaCatalog::BuiltInArenaId);
+    EXPECT_TRUE(ids.insert(arena->ArenaId()).second);
+    EXPECT_FALSE(arena->DisplayName().empty());
+    EXPECT_TRUE(arena->Data().voidTheme) << "theme asset missing";
+    themes.insert(arena->Theme());
+    std::set<std::int32_t> layoutIds;
+    for (int l = 0; l < arena->LayoutCount(); ++l) {
+      EXPECT_NE(arena->Layout(l)->Id(), 0);
+      EXPECT_TRUE(layoutIds.insert(arena->Layout(l)->Id()).second);
+    }
+    EXPECT_GE(arena->LayoutCount(), 2) << "rounds could not vary";
+    std::string error;
+    std::string where;
+    EXPECT_TRUE(ArenaLayoutValidator::ValidateEveryPlacement(*arena, error, &where)) << where;
+  }
+  EXPECT_GE(themes.size(), 3u);
+}
+
+TEST_F(ShippedArenaCatalog, FixedPlatformIsAuthoredAndValid) {
+  const auto catalog = ArenaCatalog::Load();
+  const auto& fixed = catalog->FixedArena();
+  EXPECT_EQ(fixed.displayName, "Convergence");
+  EXPECT_TRUE(fixed.voidTheme);
+  std::string error;
+  EXPECT_TRUE(fixed.Validate(error)) << error;
+  EXPECT_TRUE(fixed.Spawn(4, 3));
+  EXPECT_FALSE(fixed.Spawn(4, 4));
+}
+
+TEST_F(ShippedArenaCatalog, WholeMatchesRunOnEveryArena) {
+  const auto catalog = ArenaCatalog::Load();
+  engine::Random random(1234u);
+  const game::ArenaRandomRange range = [&](int min, int max) { return random.Int(min, max); };
+  for (int i = 0; i < catalog->Count(); ++i) {
+    game::ArenaGameplayState model;
+    model.BeginMatch(catalog->At(i));
+    for (int round = 1; round <= 12; ++round) {
+      ASSERT_NO_THROW(model.BeginRound(round, range));
+      model.StartCombat(round * 1000.0);
+      int changes = 0;
+      for (double t = round * 1000.0; t < round * 1000.0 + 200.0; t += 0.02) changes += model.Tick(t) ? 1 : 0;
+      EXPECT_EQ(changes, 8);  // four warnings, four collapses
+      EXPECT_EQ(model.Snapshot().SafeRegionMask, 0);
+      // Every snapshot the authority makes is one a client accepts.
+      game::ArenaSnapshot received;
+      ASSERT_TRUE(game::ArenaSnapshotWire::TryDecode(game::ArenaSnapshotWire::Encode(model.Snapshot()), received));
+      std::shared_ptr<const game::ArenaDefinition> arena;
+      EXPECT_TRUE(catalog->TryResolveSnapshot(received, arena));
+    }
+  }
+}
+
+// Loading faults.
+
+TEST(ArenaCatalogLoadTests, MissingCatalogFallsBackToTheBuiltInArena) {
+  arena_test::QuietWorld world(EmptyResourcesDir().string());
+  const auto catalog = ArenaCatalog::Load();
+  ASSERT_TRUE(catalog);
+  ASSERT_EQ(catalog->Count(), 1);
+  EXPECT_EQ(catalog->At(0)->ArenaId(), ArenaCatalog::BuiltInArenaId);
+  EXPECT_TRUE(world.LoggedErrorContaining("ArenaCatalog is missing"));
+  std::string error;
+  EXPECT_TRUE(ArenaLayoutValidator::ValidateEveryPlacement(*catalog->At(0), error));
+  EXPECT_TRUE(catalog->FixedArena().Validate(error));
+  EXPECT_EQ(catalog->Select(0, nullptr), catalog->At(0));
+}
+
+TEST(ArenaCatalogLoadTests, EmptyOrMalformedCatalogsFallBack) {
+  const nlohmann::json docs[] = {
+      nlohmann::json::object(),
+      {{"arenas", nlohmann::json::array()}},
+      {{"arenas", 5}},
+      {{"arenas", {"Arenas/Nowhere"}}},
+      {{"arena", nlohmann::json::array()}},
+      nlohmann::json::array(),
+  };
+  for (const auto& doc : docs) {
+    arena_test::QuietWorld world(EmptyResourcesDir().string());
+    world.World().GetResources().Register("ArenaCatalog", doc);
+    const auto catalog = ArenaCatalog::Load();
+    ASSERT_EQ(catalog->Count(), 1) << doc.dump();
+    EXPECT_EQ(catalog->At(0)->ArenaId(), ArenaCatalog::BuiltInArenaId);
+    EXPECT_FALSE(world.errors.empty());
+  }
+}
+
+TEST(ArenaCatalogLoadTests, BrokenEntriesAreLeftOutAndTheRestKept) {
+  arena_test::QuietWorld world(EmptyResourcesDir().string());
+  auto& resources = world.World().GetResources();
+  resources.Register("Arenas/Named", InlineArena(30));
+  const nlohmann::json duplicateLayouts = InlineArena(
+      11, {{"layouts", {{{"id", 1}, {"sockets", {0, 1, 2}}}, {{"id", 1}, {"sockets", {1, 2, 3}}}}}});
+  const nlohmann::json zeroLayout = InlineArena(12, {{"layouts", {{{"id", 0}, {"sockets", {0, 1, 2}}}}}});
+  const nlohmann::json shortSpawns = InlineArena(13, {{"fourPlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, 7.5}}}});
+  const nlohmann::json zeroArena = InlineArena(0);
+  const nlohmann::json typo = InlineArena(14, {{"obstacleRadious", 0.5}});
+  resources.Register("ArenaCatalog",
+                     {{"arenas",
+                       {InlineArena(10), duplicateLayouts, zeroLayout, shortSpawns, zeroArena, typo, InlineArena(10),
+                        "Arenas/Named", "Arenas/Missing", 17}}});
+
+  const auto catalog = ArenaCatalog::Load();
+  ASSERT_EQ(catalog->Count(), 2);
+  EXPECT_EQ(catalog->At(0)->ArenaId(), 10);
+  EXPECT_EQ(catalog->At(1)->ArenaId(), 30);
+  EXPECT_TRUE(world.LoggedErrorContaining("layout id 1 is used twice"));
+  EXPECT_TRUE(world.LoggedErrorContaining("layout id 0 is reserved"));
+  EXPECT_TRUE(world.LoggedErrorContaining("SpawnSetSize"));
+  EXPECT_TRUE(world.LoggedErrorContaining("non-zero \"arenaId\""));
+  EXPECT_TRUE(world.LoggedErrorContaining("unknown field \"obstacleRadious\""));
+  EXPECT_TRUE(world.LoggedErrorContaining("arena id 10 is used twice"));
+  EXPECT_TRUE(world.LoggedErrorContaining("Arenas/Missing"));
+}
+
+TEST(ArenaCatalogLoadTests, BadFixedArenaFallsBackToTheBuiltInPlatform) {
+  arena_test::QuietWorld world(EmptyResourcesDir().string());
+  world.World().GetResources().Register(
+      "ArenaCatalog",
+      {{"fixedArena", {{"displayName", "Cramped"}, {"fourPlayerSpawns", {{0, 1.2, 0}, {1, 1.2, 0}}}}},
+       {"arenas", {InlineArena(10)}}});
+  const auto catalog = ArenaCatalog::Load();
+  EXPECT_EQ(catalog->FixedArena().displayName, "Convergence");
+  EXPECT_TRUE(world.LoggedErrorContaining("Cramped"));
+}
+
+// Queries.
+
+TEST(ArenaCatalogQueryTests, ResolveAndSelect) {
+  ArenaCatalog catalog({arena_test::MakeArena([] {
+                          auto d = arena_test::GoodArenaData();
+                          d.arenaId = 21;
+                          return d;
+                        }()),
+                        nullptr,
+                        arena_test::MakeArena([] {
+                          auto d = arena_test::GoodArenaData();
+                          d.arenaId = 22;
+                          return d;
+                        }())},
+                       nullptr);
+  ASSERT_EQ(catalog.Count(), 2);  // the null entry is dropped
+  EXPECT_EQ(catalog.Resolve(22)->ArenaId(), 22);
+  EXPECT_FALSE(catalog.Resolve(0));
+  EXPECT_FALSE(catalog.Resolve(23));
+  EXPECT_FALSE(catalog.At(2));
+
+  arena_test::ScriptedRandom random;
+  EXPECT_EQ(catalog.Select(21, random.Source())->ArenaId(), 21);
+  EXPECT_TRUE(random.calls.empty());
+  random.values = {1};
+  EXPECT_EQ(catalog.Select(99, random.Source())->ArenaId(), 22);
+  EXPECT_EQ(random.calls.back(), std::make_pair(0, 2));
+  random.values = {7};  // a misbehaving source still yields an arena
+  EXPECT_TRUE(catalog.Select(0, random.Source()));
+  EXPECT_FALSE(ArenaCatalog().Select(21, random.Source()));
+}
+
+TEST(ArenaSelectionTests, ConsumeTakesThePendingChoiceOnce) {
+  arena_test::QuietWorld world;
+  EXPECT_EQ(game::ArenaSelection::Pending(), 0);
+  game::ArenaSelection::Select(102);
+  EXPECT_EQ(game::ArenaSelection::Pending(), 102);
+  EXPECT_EQ(game::ArenaSelection::Consume(), 102);
+  EXPECT_EQ(game::ArenaSelection::Consume(), 0);
+
+  arena_test::QuietWorld other;  // every world keeps its own choice
+  game::ArenaSelection::Select(5);
+  {
+    engine::World::Scope scope(world.World());
+    EXPECT_EQ(game::ArenaSelection::Pending(), 0);
+  }
+  EXPECT_EQ(game::ArenaSelection::Pending(), 5);
+}
+
+}  // namespace
