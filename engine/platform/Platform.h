@@ -1,0 +1,90 @@
+#pragma once
+// The desktop platform on SDL2: the window with its OpenGL context, the real-time loop, the
+// events (keyboard and mouse into Input, quit, focus, minimise/background) and the screen size.
+//
+// Headless (options.headless): no SDL at all; the null renderer; the Screen keeps the size from
+// the options; Run() steps frames of 1 / target frame rate as fast as it can.
+//
+// Open() installs, on the Application:
+//   BeforeFrame  events → Input, Screen, notifications (ahead of any hook already there), then
+//                the input frame begins;
+//   Render       the world's RenderSystem, then the buffer swap.
+// Close() (or the destructor) puts the previous hooks back and releases the renderer while its
+// context still exists. The Application and its World must outlive the Platform.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Screen.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+class Application;
+
+struct PlatformOptions {
+  bool headless = false;
+  int width = Screen::DefaultWidth;
+  int height = Screen::DefaultHeight;
+  std::string title = "OrvelleSkorrun";
+  bool resizable = true;
+};
+
+class Platform {
+ public:
+  Platform(Application& app, PlatformOptions options = {});
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Opens the window and context (nothing more headless) and installs the hooks. False, with
+  // LastError() set and nothing installed, when no window or context could be made.
+  bool Open();
+  void Close();
+  bool IsOpen() const { return open_; }
+  bool IsHeadless() const { return options_.headless; }
+  const std::string& LastError() const { return error_; }
+  // "OpenGL … on llvmpipe …", or "null" headless.
+  std::string RendererDescription() const;
+
+  // Runs frames until the window is closed, RequestQuit() is called or `maxFrames` frames have
+  // run (negative: no limit). Returns the number of frames run. With a window frames run in
+  // real time, paced to ApplicationSettings::targetFrameRate.
+  std::int64_t Run(std::int64_t maxFrames = -1);
+  // Ends Run() after the current frame.
+  void RequestQuit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+  // Tells the application it is quitting (OnApplicationQuit, preferences saved), once.
+  void NotifyQuit();
+
+ private:
+  struct SdlState;
+  bool OpenWindow();
+  void InstallHooks();
+  void PumpEvents();
+  void HandleEvent(const SDL_Event& event);
+  void HandleWindowEvent(const SDL_Event& event);
+  void SetPaused(bool paused);
+  void RefreshScreenSize();
+  void ApplySleepPolicy();
+  void RenderAndPresent();
+  bool PacedByVsync();
+  double FramePeriod() const;
+
+  Application& app_;
+  PlatformOptions options_;
+  std::unique_ptr<SdlState> sdl_;
+  std::function<void()> previousBeforeFrame_;
+  std::function<void()> previousRender_;
+  std::string error_;
+  bool open_ = false;
+  bool quitRequested_ = false;
+  bool quitNotified_ = false;
+  bool paused_ = false;
+  bool minimised_ = false;
+};
+
+}  // namespace engine

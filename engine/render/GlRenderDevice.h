@@ -1,0 +1,62 @@
+#pragma once
+// The OpenGL 3.3 core (or OpenGL ES 3.0) device. Frames are drawn into an offscreen colour +
+// depth target of the frame's size, then copied to the window's back buffer; the target keeps
+// the last frame, which is what CaptureLastFrame reads. All state a draw relies on is set at
+// the start of every frame (other code — an overlay — may have changed it in between).
+// Create it, use it and destroy it with the same context current.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/render/PrimitiveMesh.h"
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class GlMesh;
+class GlShaderProgram;
+struct MeshDraw;
+
+class GlRenderDevice : public RenderDevice {
+ public:
+  // Null with `error` set when no usable context is current or the shaders do not build.
+  static std::unique_ptr<GlRenderDevice> Create(std::string& error);
+  ~GlRenderDevice() override;
+
+  bool IsNull() const override { return false; }
+  void Draw(const RenderFrame& frame) override;
+  bool CaptureLastFrame(PixelImage& image) override;
+  std::string Description() const override { return description_; }
+
+ private:
+  GlRenderDevice() = default;
+  bool Init(std::string& error);
+  bool EnsureTarget(int width, int height);
+  void ReleaseTarget();
+  void SetFrameState(const RenderFrame& frame);
+  void DrawMeshes(const RenderFrame& frame);
+  void DrawMesh(const MeshDraw& draw);
+  void DrawLines(const RenderFrame& frame);
+  void ReportErrors(const char* where);
+
+  struct MeshUniforms {
+    int model = -1, normalMatrix = -1, viewProjection = -1, baseColor = -1, emission = -1, warning = -1,
+        warningColor = -1, lit = -1, cameraPosition = -1, towardSun = -1, sunColor = -1, ambientSky = -1,
+        ambientGround = -1, time = -1;
+  };
+
+  std::string description_;
+  std::unique_ptr<GlShaderProgram> meshProgram_;
+  std::unique_ptr<GlShaderProgram> lineProgram_;
+  MeshUniforms mesh_;
+  int lineViewProjection_ = -1;
+  std::array<std::unique_ptr<GlMesh>, PrimitiveTypeCount> meshes_;
+  unsigned int lineVao_ = 0, lineVertexBuffer_ = 0, lineIndexBuffer_ = 0;
+  unsigned int framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+  int targetWidth_ = 0, targetHeight_ = 0;
+  bool es_ = false;
+  bool hasFrame_ = false;
+  bool reportedError_ = false;
+};
+
+}  // namespace engine

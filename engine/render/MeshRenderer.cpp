@@ -1,0 +1,16 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+GameObject& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name, std::shared_ptr<Material> material) {
+  GameObject& object = scene.CreateGameObject(std::move(name));
+  object.AddComponentWith<MeshRenderer>([&](MeshRenderer& renderer) {
+    renderer.SetMesh(type);
+    renderer.SetSharedMaterial(std::move(material));
+  });
+  return object;
+}
+
+}  // namespace engine

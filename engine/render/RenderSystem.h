@@ -1,0 +1,48 @@
+#pragma once
+// The renderer of one world (a world slot): it owns the device and turns the world's scene
+// into a RenderFrame each time Render() runs (the platform installs it as the Application's
+// Render hook). Until a device is set the null device is used: nothing is built or drawn, the
+// components keep their data.
+//
+// The GL device must go before its context: the platform sets the device back to null before
+// it closes the window.
+#include <cstdint>
+#include <memory>
+
+#include "engine/render/RenderDevice.h"
+#include "engine/render/RenderFrame.h"
+
+namespace engine {
+
+class World;
+
+class RenderSystem {
+ public:
+  RenderSystem();
+  ~RenderSystem();
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  static RenderSystem& Current();
+
+  // Null puts the null device back.
+  void SetDevice(std::unique_ptr<RenderDevice> device);
+  RenderDevice& Device() { return *device_; }
+  bool IsHeadless() const { return device_->IsNull(); }
+
+  // Draws the world's scene at the size of its Screen. Skipped headless and while the screen
+  // has no area (minimised).
+  void Render(World& world);
+  std::uint64_t FramesRendered() const { return framesRendered_; }
+  const RenderFrame& LastFrame() const { return frame_; }
+
+  // The pixels of the last frame rendered; false headless or before the first frame.
+  bool CaptureLastFrame(PixelImage& image);
+
+ private:
+  std::unique_ptr<RenderDevice> device_;
+  RenderFrame frame_;
+  std::uint64_t framesRendered_ = 0;
+};
+
+}  // namespace engine

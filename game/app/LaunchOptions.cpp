@@ -1,0 +1,83 @@
+#include "game/app/LaunchOptions.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace game {
+namespace {
+
+constexpr std::int64_t DefaultScreenshotFrames = 30;
+
+bool ParseCount(std::string_view text, std::int64_t& out) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return false;
+  out = value;
+  return true;
+}
+
+std::filesystem::path AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return {};
+  std::filesystem::path path(value);
+  return path.is_absolute() ? path : std::filesystem::path();
+}
+
+}  // namespace
+
+LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
+  LaunchParse result;
+  LaunchOptions& o = result.options;
+  bool framesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i] ? argv[i] : "";
+    const bool hasValue = i + 1 < argc && argv[i + 1];
+    if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--frames") {
+      if (!hasValue || !ParseCount(argv[++i], o.frames)) {
+        result.error = "--frames needs a whole number of frames (0 or more)";
+        return result;
+      }
+      framesGiven = true;
+    } else if (arg == "--screenshot") {
+      if (!hasValue || std::string_view(argv[i + 1]).empty()) {
+        result.error = "--screenshot needs a file path";
+        return result;
+      }
+      o.screenshotPath = argv[++i];
+    } else {
+      result.error = "unknown option: " + std::string(arg);
+      return result;
+    }
+  }
+  if (o.headless && !o.screenshotPath.empty()) {
+    result.error = "--screenshot needs a window; it cannot be combined with --headless";
+    return result;
+  }
+  if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
+  return result;
+}
+
+const char* LaunchUsage() {
+  return "usage: orvelle-skorrun [--headless] [--frames N] [--screenshot FILE.png]\n"
+         "  --headless        run without a window or rendering\n"
+         "  --frames N        stop after N frames\n"
+         "  --screenshot PNG  save the last frame to PNG and stop (after 30 frames unless --frames)\n";
+}
+
+std::string DefaultPrefsPath() {
+  std::filesystem::path home = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (home.empty()) {
+    const std::filesystem::path user = AbsoluteEnv("HOME");
+    if (user.empty()) return {};
+    home = user / ".config";
+  }
+  return (home / "OrvelleSkorrun" / "Preferences.json").string();
+}
+
+}  // namespace game

@@ -1,0 +1,33 @@
+#pragma once
+// Command-line flags of the game binary.
+//   --headless        no window, no rendering (checks, bots)
+//   --frames N        stop after N frames
+//   --screenshot PNG  after the last frame, save it to PNG (needs a window; 30 frames unless
+//                     --frames says otherwise)
+//   --help
+#include <cstdint>
+#include <string>
+
+namespace game {
+
+struct LaunchOptions {
+  bool headless = false;
+  bool help = false;
+  std::int64_t frames = -1;  // negative: until the window closes
+  std::string screenshotPath;
+};
+
+struct LaunchParse {
+  LaunchOptions options;
+  std::string error;  // empty when the flags were understood
+};
+
+LaunchParse ParseLaunchOptions(int argc, const char* const* argv);
+const char* LaunchUsage();
+
+// Where a windowed run keeps its preferences: <config home>/OrvelleSkorrun/Preferences.json
+// with the config home from XDG_CONFIG_HOME or HOME/.config, each used only when it is an
+// absolute path; empty (preferences in memory) when neither is.
+std::string DefaultPrefsPath();
+
+}  // namespace game

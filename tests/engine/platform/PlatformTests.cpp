@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/ApplicationSettings.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/SdlKeyMap.h"
+#include "engine/render/RenderSystem.h"
+#include "TestWindow.h"
+
+namespace {
+
+using engine::Key;
+
+// Records what the application tells its components, and what input it sees.
+class AppProbe : public engine::Component {
+ public:
+  std::vector<std::string> events;
+  int updates = 0;
+  int quitAtUpdate = -1;
+  engine::Platform* platform = nullptr;
+  bool sawPressedW = false;
+
+  void Update() override {
+    ++updates;
+    if (engine::Input::Current().WasPressedThisFrame(Key::W)) sawPressedW = true;
+    if (updates == quitAtUpdate && platform) platform->RequestQuit();
+  }
+  void OnApplicationPause(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
+  void OnApplicationFocus(bool focused) override { events.push_back(focused ? "focus" : "blur"); }
+  void OnApplicationQuit() override { events.push_back("quit"); }
+  int Count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
+};
+
+struct HeadlessPlatform : ::testing::Test {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  AppProbe* probe = nullptr;
+
+  HeadlessPlatform() { probe = &world.GetScene().CreateGameObject("probe").AddComponent<AppProbe>(); }
+};
+
+TEST_F(HeadlessPlatform, StepsFramesAtTheTargetRateWithTheGivenScreen) {
+  engine::Platform platform(app, {.headless = true, .width = 800, .height = 600});
+  ASSERT_TRUE(platform.Open());
+  world.Slot<engine::ApplicationSettings>().targetFrameRate = 30;
+  EXPECT_EQ(platform.Run(3), 3);
+  EXPECT_NEAR(world.GetTime().UnscaledTimeAsDouble(), 0.1, 1e-9);
+  EXPECT_EQ(world.Slot<engine::Screen>().Width(), 800);
+  EXPECT_EQ(world.Slot<engine::Screen>().Height(), 600);
+  EXPECT_EQ(world.Slot<engine::Screen>().SafeArea(), (engine::ScreenRect{0, 0, 800, 600}));
+  EXPECT_TRUE(world.Slot<engine::RenderSystem>().IsHeadless());
+  EXPECT_EQ(platform.RendererDescription(), "null");
+}
+
+TEST_F(HeadlessPlatform, QuitEndsTheLoopAndIsAnnouncedOnce) {
+  engine::Platform platform(app, {.headless = true});
+  ASSERT_TRUE(platform.Open());
+  probe->platform = &platform;
+  probe->quitAtUpdate = 2;
+  EXPECT_EQ(platform.Run(), 2);
+  platform.NotifyQuit();
+  EXPECT_EQ(probe->Count("quit"), 1);
+}
+
+TEST_F(HeadlessPlatform, FeedsInputAndGivesBackTheHooksItReplaced) {
+  int ownHook = 0;
+  app.BeforeFrame = [&] { ++ownHook; };
+  {
+    engine::Platform platform(app, {.headless = true});
+    ASSERT_TRUE(platform.Open());
+    world.Slot<engine::Input>().Press(Key::W);
+    platform.Run(1);
+    EXPECT_TRUE(probe->sawPressedW);
+    EXPECT_EQ(ownHook, 1);
+  }
+  app.Frame(1.0 / 60.0);  // the platform is gone: no dangling hook may run
+  EXPECT_EQ(ownHook, 2);
+  EXPECT_FALSE(app.Render);
+}
+
+TEST(SdlKeyMap, PhysicalKeysMapToOurs) {
+  const std::pair<SDL_Scancode, Key> cases[] = {
+      {SDL_SCANCODE_A, Key::A},         {SDL_SCANCODE_W, Key::W},        {SDL_SCANCODE_Z, Key::Z},
+      {SDL_SCANCODE_1, Key::Digit1},    {SDL_SCANCODE_4, Key::Digit4},   {SDL_SCANCODE_9, Key::Digit9},
+      {SDL_SCANCODE_0, Key::Digit0},    {SDL_SCANCODE_F1, Key::F1},      {SDL_SCANCODE_F12, Key::F12},
+      {SDL_SCANCODE_RETURN, Key::Enter}, {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_AC_BACK, Key::Escape},
+      {SDL_SCANCODE_LEFT, Key::LeftArrow}, {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_RCTRL, Key::RightCtrl},
+      {SDL_SCANCODE_F13, Key::None},    {SDL_SCANCODE_UNKNOWN, Key::None},
+  };
+  for (const auto& [scancode, key] : cases) {
+    EXPECT_EQ(engine::KeyFromScancode(scancode), key) << SDL_GetScancodeName(scancode);
+  }
+}
+
+struct WindowPlatform : ::testing::Test {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  AppProbe* probe = nullptr;
+  std::unique_ptr<engine::Platform> platform;
+
+  void SetUp() override {
+    probe = &world.GetScene().CreateGameObject("probe").AddComponent<AppProbe>();
+    std::string why;
+    platform = testwindow::Open(app, why);
+    if (!platform) GTEST_SKIP() << "no OpenGL context available: " << why;
+  }
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void PushWindow(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    Push(e);
+  }
+};
+
+TEST_F(WindowPlatform, ScreenIsTheDrawableSizeAndTheRendererIsGl) {
+  EXPECT_EQ(world.Slot<engine::Screen>().Width(), 1280);
+  EXPECT_EQ(world.Slot<engine::Screen>().Height(), 720);
+  EXPECT_NE(platform->RendererDescription().find("OpenGL"), std::string::npos) << platform->RendererDescription();
+  EXPECT_EQ(platform->Run(2), 2);
+}
+
+TEST_F(WindowPlatform, KeyboardAndMouseEventsReachInput) {
+  platform->Run(1);  // takes the window system's own first events (pointer entering) out of the way
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_W;
+  Push(key);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 10;
+  motion.motion.y = 0;  // top row of the window
+  Push(motion);
+  SDL_Event button{};
+  button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_LEFT;
+  Push(button);
+  platform->Run(1);
+  const engine::Input& input = world.Slot<engine::Input>();
+  EXPECT_TRUE(input.IsHeld(Key::W));
+  EXPECT_TRUE(probe->sawPressedW);
+  EXPECT_TRUE(input.WasPressedThisFrame(engine::MouseButton::Left));
+  EXPECT_EQ(input.MousePosition(), engine::Vec2(10.0f, 719.0f)) << "origin at the bottom-left";
+}
+
+TEST_F(WindowPlatform, FocusMinimiseAndCloseAreAnnounced) {
+  platform->Run(1);  // components hear application events once they have started
+  world.Slot<engine::Input>().Press(Key::D);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindow(SDL_WINDOWEVENT_MINIMIZED);
+  platform->Run(1);
+  EXPECT_EQ(probe->Count("blur"), 1);
+  EXPECT_EQ(probe->Count("pause"), 1);
+  EXPECT_FALSE(world.Slot<engine::Input>().IsHeld(Key::D)) << "keys let go on focus loss";
+  EXPECT_EQ(world.Slot<engine::Screen>().Width(), 0) << "minimised";
+
+  PushWindow(SDL_WINDOWEVENT_RESTORED);
+  PushWindow(SDL_WINDOWEVENT_FOCUS_GAINED);
+  platform->Run(1);
+  EXPECT_EQ(probe->Count("resume"), 1);
+  EXPECT_GE(probe->Count("focus"), 1);
+  EXPECT_EQ(world.Slot<engine::Screen>().Width(), 1280);
+
+  PushWindow(SDL_WINDOWEVENT_CLOSE);
+  EXPECT_EQ(platform->Run(), 1);
+  EXPECT_EQ(probe->Count("quit"), 1);
+}
+
+}  // namespace
