@@ -6,7 +6,7 @@ namespace game {
 
 struct AreaSpellFields {
   float radius = 3.5f;
-  float impactDamage = 15.0f;   // impact per target
+  float impactDamage = 15.0f;    // impact per target
   float knockbackForce = 12.0f;  // base knockback
 };
 

@@ -9,19 +9,19 @@
 namespace game {
 
 struct ExpansionSpellFields {
-  float castRange = 7.0f;             // distance of the placed point (well, meteor)
-  float projectileSpeed = 16.0f;      // expansion projectile speed
-  float projectileLifetime = 4.0f;    // its lifetime, seconds
-  float spawnOffset = 1.15f;          // ahead of the caster
-  float impact = 8.0f;                // impact per hit
-  float knockback = 7.0f;             // base knockback
-  float fieldDuration = 2.0f;         // gravity well seconds
-  float fieldRadius = 3.25f;          // gravity well radius
-  float pullStrength = 11.0f;         // gravity well pull
-  std::int32_t maximumBounces = 2;    // ricochet bounces
+  float castRange = 7.0f;               // distance of the placed point (well, meteor)
+  float projectileSpeed = 16.0f;        // expansion projectile speed
+  float projectileLifetime = 4.0f;      // its lifetime, seconds
+  float spawnOffset = 1.15f;            // ahead of the caster
+  float impact = 8.0f;                  // impact per hit
+  float knockback = 7.0f;               // base knockback
+  float fieldDuration = 2.0f;           // gravity well seconds
+  float fieldRadius = 3.25f;            // gravity well radius
+  float pullStrength = 11.0f;           // gravity well pull
+  std::int32_t maximumBounces = 2;      // ricochet bounces
   float bouncedKnockbackBonus = 0.15f;  // extra knockback fraction after a bounce
-  std::int32_t shardCount = 5;        // splitter shards
-  float shardSpreadDegrees = 40.0f;   // shards fan from -this to +this degrees
+  std::int32_t shardCount = 5;          // splitter shards
+  float shardSpreadDegrees = 40.0f;     // shards fan from -this to +this degrees
   float shardLifetime = 1.5f;
   float shardSpeed = 18.0f;
   float shardImpact = 4.0f;

@@ -40,7 +40,8 @@ std::array<SpellId, 3> LoadoutPreference::ParseIds(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t position = 0; position < ids.size() && start <= text.size(); ++position) {
     const std::size_t comma = text.find(',', start);
-    const std::string_view part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view part =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     SpellId id = SpellId::None;
     if (TryParseId(part, id)) ids[position] = id;
     if (comma == std::string_view::npos) break;
@@ -64,7 +65,9 @@ PlayerLoadout LoadoutPreference::Load(engine::Prefs& prefs, const SpellCatalog& 
   return result;
 }
 
-bool LoadoutPreference::Save(const PlayerLoadout& choices) { return Save(engine::World::Current().GetPrefs(), choices); }
+bool LoadoutPreference::Save(const PlayerLoadout& choices) {
+  return Save(engine::World::Current().GetPrefs(), choices);
+}
 
 bool LoadoutPreference::Save(engine::Prefs& prefs, const PlayerLoadout& choices) {
   prefs.SetString(Key, Format(choices));
@@ -77,7 +80,8 @@ std::vector<std::uint8_t> LoadoutPreference::ConnectionPayload() {
   return ConnectionPayload(world.GetPrefs(), catalog.get());
 }
 
-std::vector<std::uint8_t> LoadoutPreference::ConnectionPayload(const engine::Prefs& prefs, const SpellCatalog* catalog) {
+std::vector<std::uint8_t> LoadoutPreference::ConnectionPayload(const engine::Prefs& prefs,
+                                                               const SpellCatalog* catalog) {
   if (!catalog) return {};
   const auto bytes = catalog->Repair(StoredIds(prefs), GameMode::OrvelleSurvival).ToBytes();
   return {bytes.begin(), bytes.end()};

@@ -13,8 +13,8 @@ class SpellCatalog;
 class LoadoutSelectionRules {
  public:
   // `accepted` is all None unless the request passes; `catalog` may be missing (refused).
-  static bool TryAccept(const SpellCatalog* catalog, GameMode mode, RoundState phase, bool locked,
-                        bool ownsParticipant, std::span<const SpellId> requested, PlayerLoadout& accepted);
+  static bool TryAccept(const SpellCatalog* catalog, GameMode mode, RoundState phase, bool locked, bool ownsParticipant,
+                        std::span<const SpellId> requested, PlayerLoadout& accepted);
 };
 
 }  // namespace game

@@ -1,8 +1,9 @@
 #pragma once
 // A participant's timed spell effects: shield, perfect reflection, its gravity well, its pending
 // meteor and where it last rewound from. Expiry fields are times on the spell clock and never
-// tick by themselves: the Active tests compare them with the clock when read. Written by the gameplay authority on the simulating side and mirrored from replicated
-// state on clients; presentation reads it. All zero at start and after Clear().
+// tick by themselves: the Active tests compare them with the clock when read. Written by the gameplay authority on the
+// simulating side and mirrored from replicated state on clients; presentation reads it. All zero at start and after
+// Clear().
 //
 // The spell clock is the simulation clock of the contracts (SimulationClock): the network server
 // time while the network layer has installed its source (a peer listens), else scaled game time

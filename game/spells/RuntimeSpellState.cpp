@@ -109,8 +109,10 @@ float RuntimeSpellState::Radius() const {
     return PositiveFinite(static_cast<double>(a->Radius()) + bonuses_.radiusBonus);
   }
   if (const auto* e = definition_->As<ExpansionSpellDefinition>()) {
-    if (Spell() == SpellId::GravityWell) return PositiveFinite(static_cast<double>(e->FieldRadius()) + bonuses_.radiusBonus);
-    if (Spell() == SpellId::Meteor) return Clamped(static_cast<double>(e->MeteorRadius()) + bonuses_.radiusBonus, 0.1, 4.0);
+    if (Spell() == SpellId::GravityWell)
+      return PositiveFinite(static_cast<double>(e->FieldRadius()) + bonuses_.radiusBonus);
+    if (Spell() == SpellId::Meteor)
+      return Clamped(static_cast<double>(e->MeteorRadius()) + bonuses_.radiusBonus, 0.1, 4.0);
   }
   return 0.0f;
 }
@@ -185,8 +187,8 @@ bool RuntimeSpellState::PerfectReflectionUnlocked() const {
 
 float RuntimeSpellState::Cooldown() const {
   if (!definition_) return 0.0f;
-  const double multiplier =
-      std::max(static_cast<double>(MinimumCooldownMultiplier), 1.0 - static_cast<double>(bonuses_.cooldownReductionPercent));
+  const double multiplier = std::max(static_cast<double>(MinimumCooldownMultiplier),
+                                     1.0 - static_cast<double>(bonuses_.cooldownReductionPercent));
   return PositiveFinite(multiplier * static_cast<double>(definition_->Cooldown()));
 }
 

@@ -35,7 +35,8 @@ void ReadModes(SpellJsonReader& reader, SpellModes& out) {
   if (!raw) return;
   SpellModes mode{};
   if (raw->is_string()) {
-    if (!TryParse(raw->get<std::string>(), mode)) return reader.FailField("modes", "has the unknown value " + raw->dump());
+    if (!TryParse(raw->get<std::string>(), mode))
+      return reader.FailField("modes", "has the unknown value " + raw->dump());
     out = mode;
     return;
   }
@@ -78,13 +79,13 @@ std::shared_ptr<const SpellDefinition> ReadDefinition(SpellJsonReader& reader,
 void CheckEntry(const SpellCatalogEntry& entry, SpellJsonReader& reader, bool executorGiven) {
   if (!reader.Ok()) return;
   if (entry.definition->StableId() != entry.id) {
-    return reader.FailField("definition", "is the spell " + ToString(entry.definition->StableId()) + ", not " +
-                                              ToString(entry.id));
+    return reader.FailField("definition",
+                            "is the spell " + ToString(entry.definition->StableId()) + ", not " + ToString(entry.id));
   }
   const auto expected = ExpectedExecutorKind(entry.id);
   if (expected && entry.definition->Kind() != *expected) {
-    return reader.FailField("definition", std::string("is of kind ") + ToString(entry.definition->Kind()) +
-                                              ", but " + ToString(entry.id) + " must be " + ToString(*expected));
+    return reader.FailField("definition", std::string("is of kind ") + ToString(entry.definition->Kind()) + ", but " +
+                                              ToString(entry.id) + " must be " + ToString(*expected));
   }
   if (executorGiven && entry.executor != entry.definition->Kind()) {
     reader.FailField("executor", std::string(ToString(entry.executor)) + " disagrees with the definition's kind " +
@@ -122,13 +123,14 @@ bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, std::string& er
   for (std::size_t i = 0; i < entries.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (entries[j].id == entries[i].id) {
-        error = "SpellCatalog entry " + std::to_string(i) + " (" + ToString(entries[i].id) + "): duplicate id, already used by entry " +
-                std::to_string(j);
+        error = "SpellCatalog entry " + std::to_string(i) + " (" + ToString(entries[i].id) +
+                "): duplicate id, already used by entry " + std::to_string(j);
         return false;
       }
     }
   }
-  const auto primary = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == SpellId::FireOrb; });
+  const auto primary =
+      std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == SpellId::FireOrb; });
   if (primary == entries.end()) {
     error = "SpellCatalog: no entry for FireOrb, the primary spell of every loadout";
     return false;

@@ -14,12 +14,11 @@
 // offered in both modes (no loadout could validate).
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/gameplay/contracts/GameMode.h"
 #include "game/spells/PlayerLoadout.h"

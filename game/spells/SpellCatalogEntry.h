@@ -15,8 +15,8 @@ struct SpellCatalogEntry {
   std::string icon;  // resource name of the image the pickers, slot views and upgrade panel show
   SpellTags tags = SpellTags::None;
   SpellModes modes = SpellModes::Both;
-  bool enabled = true;     // false switches the entry off entirely
-  bool selectable = true;  // whether players may choose it as a secondary spell
+  bool enabled = true;                                         // false switches the entry off entirely
+  bool selectable = true;                                      // whether players may choose it as a secondary spell
   SpellExecutorKind executor = SpellExecutorKind::Projectile;  // informative; never read
 
   // Enabled, with a definition, and offered in the mode.

@@ -66,7 +66,8 @@ void CheckIdentity(const SpellDefinition& definition, SpellJsonReader& reader) {
 std::shared_ptr<SpellDefinition> SpellDefinition::FromJson(const nlohmann::json& doc, std::string& error) {
   std::string name = "spell definition";
   if (doc.is_object()) {
-    if (auto it = doc.find("spellId"); it != doc.end() && it->is_string()) name += " \"" + it->get<std::string>() + "\"";
+    if (auto it = doc.find("spellId"); it != doc.end() && it->is_string())
+      name += " \"" + it->get<std::string>() + "\"";
   }
   SpellJsonReader reader(doc, name);
   SpellExecutorKind kind = SpellExecutorKind::Projectile;

@@ -6,10 +6,9 @@
 // Definitions are shared, immutable data: effective values a wizard casts with come from its
 // RuntimeSpellState, which adds upgrades and clamps.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "game/spells/SpellEnums.h"
 
@@ -23,7 +22,7 @@ struct SpellDefinitionFields {
   std::string displayName;  // shown to players
   float cooldown = 1.0f;    // base cooldown, seconds
   SpellInputMode inputMode = SpellInputMode::DirectionalDrag;
-  float healthDamage = -1.0f;  // negative, NaN or infinite: the kind's default
+  float healthDamage = -1.0f;                    // negative, NaN or infinite: the kind's default
   game::SpellId stableId = game::SpellId::None;  // None: derived from spellId
 };
 

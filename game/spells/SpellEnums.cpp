@@ -98,6 +98,15 @@ std::string ToString(SpellId id) {
   return name ? std::string(name) : std::to_string(static_cast<int>(id));
 }
 const char* ToString(SpellTags tag) { return NameFrom(TagNames, tag, "None"); }
+std::string FormatTags(SpellTags tags) {
+  std::string text;
+  for (const auto& [tag, name] : TagNames) {
+    if (tag == SpellTags::None || !HasAny(tags, tag)) continue;
+    if (!text.empty()) text += " / ";
+    text += name;
+  }
+  return text.empty() ? "None" : text;
+}
 const char* ToString(SpellModes modes) { return NameFrom(ModeNames, modes, "None"); }
 const char* ToString(SpellInputMode mode) { return NameFrom(InputModeNames, mode, "DirectionalDrag"); }
 const char* ToString(SpellUpgradeType type) { return NameFrom(UpgradeTypeNames, type, "Unknown"); }

@@ -91,6 +91,9 @@ constexpr bool Offers(SpellModes modes, GameMode mode) {
 // Enumeration names ("FireOrb"); a SpellId outside the table reads as its decimal value.
 std::string ToString(SpellId id);
 const char* ToString(SpellTags tag);  // single flags only; "None" otherwise
+// Every set flag's name in ascending bit order joined by " / " ("Attack / Skillshot"); "None"
+// without flags. Bits without a name are skipped.
+std::string FormatTags(SpellTags tags);
 const char* ToString(SpellModes modes);
 const char* ToString(SpellInputMode mode);
 const char* ToString(SpellUpgradeType type);

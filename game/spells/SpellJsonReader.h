@@ -5,11 +5,10 @@
 // file must not silently fall back to a default.
 #include <cfloat>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace game {
 

@@ -29,7 +29,8 @@ std::shared_ptr<SpellUpgradeCatalog> SpellUpgradeCatalog::FromJson(const nlohman
     }
     for (std::size_t j = 0; j < upgrades.size(); ++j) {
       if (upgrades[j]->UpgradeId() == upgrade->UpgradeId()) {
-        error = context + " (\"" + upgrade->UpgradeId() + "\"): duplicate id, already used by upgrade " + std::to_string(j);
+        error =
+            context + " (\"" + upgrade->UpgradeId() + "\"): duplicate id, already used by upgrade " + std::to_string(j);
         return nullptr;
       }
     }

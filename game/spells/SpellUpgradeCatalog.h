@@ -6,11 +6,10 @@
 // Authored form: {"upgrades": [<SpellUpgradeDefinition>, ...]}. Loading refuses, naming the
 // upgrade, any upgrade SpellUpgradeDefinition::FromJson refuses and a duplicate id.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "game/spells/SpellUpgradeDefinition.h"
 

@@ -9,8 +9,7 @@ namespace game {
 namespace {
 
 bool IsIdCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 void CheckId(SpellJsonReader& reader, const std::string& id) {
@@ -37,8 +36,8 @@ void ReadTarget(SpellJsonReader& reader, SpellUpgradeFields& fields) {
 void CheckAmount(SpellJsonReader& reader, const SpellUpgradeFields& fields) {
   if (!reader.Ok() || fields.upgradeType == SpellUpgradeType::PerfectReflection) return;
   if (!(fields.amount > 0.0f)) return reader.FailField("amount", "must be above 0");
-  const bool whole = fields.upgradeType == SpellUpgradeType::MaximumBounces ||
-                     fields.upgradeType == SpellUpgradeType::ShardCount;
+  const bool whole =
+      fields.upgradeType == SpellUpgradeType::MaximumBounces || fields.upgradeType == SpellUpgradeType::ShardCount;
   if (whole && std::floor(fields.amount) != fields.amount) reader.FailField("amount", "must be a whole number");
 }
 
@@ -64,10 +63,12 @@ void CheckFit(SpellJsonReader& reader, const SpellUpgradeFields& fields) {
 
 }  // namespace
 
-std::shared_ptr<SpellUpgradeDefinition> SpellUpgradeDefinition::FromJson(const nlohmann::json& doc, std::string& error) {
+std::shared_ptr<SpellUpgradeDefinition> SpellUpgradeDefinition::FromJson(const nlohmann::json& doc,
+                                                                         std::string& error) {
   std::string name = "upgrade";
   if (doc.is_object()) {
-    if (auto it = doc.find("upgradeId"); it != doc.end() && it->is_string()) name += " \"" + it->get<std::string>() + "\"";
+    if (auto it = doc.find("upgradeId"); it != doc.end() && it->is_string())
+      name += " \"" + it->get<std::string>() + "\"";
   }
   SpellJsonReader reader(doc, name);
   SpellUpgradeFields fields;

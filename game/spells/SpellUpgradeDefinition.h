@@ -5,21 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "game/spells/SpellEnums.h"
 
 namespace game {
 
 struct SpellUpgradeFields {
-  std::string upgradeId;    // stable identifier; blank ids are never offered
-  std::string displayName;  // title in the upgrade panel
-  std::string description;  // text in the upgrade panel
-  std::int32_t targetSlotIndex = 0;           // used when targetSpellId is None
-  SpellId targetSpellId = SpellId::None;      // the spell wherever it sits in the loadout
+  std::string upgradeId;                  // stable identifier; blank ids are never offered
+  std::string displayName;                // title in the upgrade panel
+  std::string description;                // text in the upgrade panel
+  std::int32_t targetSlotIndex = 0;       // used when targetSpellId is None
+  SpellId targetSpellId = SpellId::None;  // the spell wherever it sits in the loadout
   SpellUpgradeType upgradeType = SpellUpgradeType::Impact;
   float amount = 0.0f;
 };

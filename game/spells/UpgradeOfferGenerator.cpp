@@ -25,7 +25,8 @@ bool SameId(const UpgradeOfferGenerator::Upgrade& a, const UpgradeOfferGenerator
   return a->UpgradeId() == b->UpgradeId();
 }
 
-std::vector<Candidate> CollectCandidates(std::span<const UpgradeOfferGenerator::Upgrade> pool, const SpellLoadout& loadout) {
+std::vector<Candidate> CollectCandidates(std::span<const UpgradeOfferGenerator::Upgrade> pool,
+                                         const SpellLoadout& loadout) {
   std::vector<Candidate> candidates;
   for (const auto& upgrade : pool) {
     if (!upgrade || !upgrade->HasOfferableId()) continue;
@@ -50,7 +51,8 @@ void ChooseOnePerSlot(const std::vector<Candidate>& candidates, const UpgradeOff
     for (const auto& candidate : candidates) {
       if (candidate.slot == slot) inSlot.push_back(&candidate);
     }
-    if (!inSlot.empty()) choices.push_back(inSlot[static_cast<std::size_t>(Draw(range, 0, static_cast<int>(inSlot.size())))]);
+    if (!inSlot.empty())
+      choices.push_back(inSlot[static_cast<std::size_t>(Draw(range, 0, static_cast<int>(inSlot.size())))]);
   }
 }
 
@@ -92,7 +94,8 @@ bool UpgradeOfferGenerator::TryBuildThreeChoices(std::span<const Upgrade> upgrad
   for (int n = ChoiceCount; n >= 2; --n) {
     std::swap(choices[static_cast<std::size_t>(n - 1)], choices[static_cast<std::size_t>(Draw(range, 0, n))]);
   }
-  for (int i = 0; i < ChoiceCount; ++i) destination[static_cast<std::size_t>(i)] = *choices[static_cast<std::size_t>(i)]->upgrade;
+  for (int i = 0; i < ChoiceCount; ++i)
+    destination[static_cast<std::size_t>(i)] = *choices[static_cast<std::size_t>(i)]->upgrade;
   return true;
 }
 

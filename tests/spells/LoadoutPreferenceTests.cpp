@@ -22,7 +22,8 @@ const std::string Key(LoadoutPreference::Key);
 TEST(PlayerLoadoutTests, SlotsTextAndWireForm) {
   const PlayerLoadout loadout(SpellId::Repulse, SpellId::Blink, SpellId::Meteor);
   EXPECT_EQ(loadout.ToString(), "FireOrb/Repulse/Blink/Meteor");
-  EXPECT_EQ(PlayerLoadout(SpellId::None, static_cast<SpellId>(200), SpellId::Blink).ToString(), "FireOrb/None/200/Blink");
+  EXPECT_EQ(PlayerLoadout(SpellId::None, static_cast<SpellId>(200), SpellId::Blink).ToString(),
+            "FireOrb/None/200/Blink");
   EXPECT_EQ(loadout.At(0), SpellId::FireOrb);
   EXPECT_EQ(loadout.At(3), SpellId::Meteor);
   EXPECT_EQ(loadout.At(4), SpellId::None);
@@ -158,7 +159,8 @@ TEST(LoadoutPreferenceWorldTests, UsesTheCurrentWorldsPreferencesAndCatalog) {
   ASSERT_TRUE(catalog);
   world.GetPrefs().SetString(Key, "11,10,9");
   EXPECT_EQ(LoadoutPreference::ConnectionPayload(), (Bytes{11, 10, 9}));
-  EXPECT_EQ(LoadoutPreference::Load(*catalog, Sudden), PlayerLoadout(SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap));
+  EXPECT_EQ(LoadoutPreference::Load(*catalog, Sudden),
+            PlayerLoadout(SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap));
   LoadoutPreference::Save(PlayerLoadout(SpellId::Blink, SpellId::Repulse, SpellId::TimeRewind));
   EXPECT_EQ(world.GetPrefs().GetString(Key), "3,2,6");
 }
@@ -187,7 +189,8 @@ TEST(LoadoutSelectionRulesTests, AcceptsOnlyAnOwnersValidRequestWhileWaiting) {
     PlayerLoadout accepted(SpellId::Blink, SpellId::Blink, SpellId::Blink);
     EXPECT_EQ(LoadoutSelectionRules::TryAccept(c.catalog, Survival, c.phase, c.locked, c.owns, c.requested, accepted),
               c.accepted);
-    EXPECT_EQ(accepted, c.accepted ? PlayerLoadout(SpellId::Meteor, SpellId::Blink, SpellId::Repulse) : PlayerLoadout());
+    EXPECT_EQ(accepted,
+              c.accepted ? PlayerLoadout(SpellId::Meteor, SpellId::Blink, SpellId::Repulse) : PlayerLoadout());
   }
 }
 

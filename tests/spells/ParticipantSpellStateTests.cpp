@@ -6,8 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "game/spells/ParticipantSpellState.h"
 #include "game/gameplay/contracts/SimulationClock.h"
+#include "game/spells/ParticipantSpellState.h"
 
 namespace {
 

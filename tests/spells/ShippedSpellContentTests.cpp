@@ -80,7 +80,8 @@ TEST_F(ShippedContentFixture, EverySecondaryIsOfferedInBothModesWithTheDocumente
   }
   for (const PlayerLoadout& loadout : AllLoadouts()) {
     PlayerLoadout validated;
-    EXPECT_TRUE(catalog->TryValidate(loadout.CopySecondaries(), GameMode::SuddenSkorrun, validated)) << loadout.ToString();
+    EXPECT_TRUE(catalog->TryValidate(loadout.CopySecondaries(), GameMode::SuddenSkorrun, validated))
+        << loadout.ToString();
   }
 }
 
@@ -92,8 +93,8 @@ TEST_F(ShippedContentFixture, EverySpellDoesSomethingUsefulOnThisArena) {
     EXPECT_GT(state.Cooldown(), 0.2f) << ToString(entry.id);
     EXPECT_LT(state.Cooldown(), 12.0f) << ToString(entry.id);
   }
-  for (SpellId attack : {SpellId::FireOrb, SpellId::Repulse, SpellId::ElectricShock, SpellId::RicochetOrb, SpellId::Splitter,
-                         SpellId::Meteor}) {
+  for (SpellId attack : {SpellId::FireOrb, SpellId::Repulse, SpellId::ElectricShock, SpellId::RicochetOrb,
+                         SpellId::Splitter, SpellId::Meteor}) {
     EXPECT_GT(Fresh(attack).Impact(), 0.0f) << ToString(attack);
     EXPECT_GT(Fresh(attack).Knockback(), 0.0f) << ToString(attack);
     EXPECT_GT(Fresh(attack).HealthDamage(), 0.0f) << ToString(attack);
@@ -113,8 +114,9 @@ TEST_F(ShippedContentFixture, EverySpellDoesSomethingUsefulOnThisArena) {
     EXPECT_GE(e->ProjectileSpeed() * e->ProjectileLifetime(), e->CastRange()) << ToString(thrown);
   }
   const auto* splitter = catalog->Find(SpellId::Splitter)->definition->As<ExpansionSpellDefinition>();
-  EXPECT_GE(splitter->ProjectileSpeed() * splitter->ProjectileLifetime() + splitter->ShardSpeed() * splitter->ShardLifetime(),
-            splitter->CastRange());
+  EXPECT_GE(
+      splitter->ProjectileSpeed() * splitter->ProjectileLifetime() + splitter->ShardSpeed() * splitter->ShardLifetime(),
+      splitter->CastRange());
   // A meteor can be walked out of from its centre before it lands, and it lands beyond its own radius.
   const auto* meteor = catalog->Find(SpellId::Meteor)->definition->As<ExpansionSpellDefinition>();
   EXPECT_LT(Fresh(SpellId::Meteor).Radius() / 6.0f, meteor->TelegraphDuration() * 0.6f);
@@ -188,8 +190,9 @@ TEST_F(ShippedContentFixture, ACorruptedShippedCatalogIsRefusedNamingTheEntry) {
 }
 
 TEST(SpellUpgradeJsonTests, RefusesBadUpgradesNamingThem) {
-  const json valid{{"upgradeId", "fire_orb.searing_core"}, {"displayName", "Searing Core"}, {"description", "More impact."},
-                   {"targetSpellId", "FireOrb"}, {"upgradeType", "Impact"}, {"amount", 4}};
+  const json valid{
+      {"upgradeId", "fire_orb.searing_core"}, {"displayName", "Searing Core"}, {"description", "More impact."},
+      {"targetSpellId", "FireOrb"},           {"upgradeType", "Impact"},       {"amount", 4}};
   std::string error;
   ASSERT_TRUE(SpellUpgradeDefinition::FromJson(valid, error)) << error;
   json longest = valid;
@@ -209,7 +212,8 @@ TEST(SpellUpgradeJsonTests, RefusesBadUpgradesNamingThem) {
       {[](json& u) { u.erase("targetSpellId"); }, "needs exactly one of \"targetSpellId\" and \"targetSlotIndex\""},
       {[](json& u) { u["targetSlotIndex"] = 0; }, "needs exactly one of"},
       {[](json& u) { u["targetSpellId"] = "None"; }, "field \"targetSpellId\" must name a spell"},
-      {[](json& u) { u["targetSpellId"] = "OrvelleShield"; }, "field \"upgradeType\" Impact does not fit OrvelleShield"},
+      {[](json& u) { u["targetSpellId"] = "OrvelleShield"; },
+       "field \"upgradeType\" Impact does not fit OrvelleShield"},
       {[](json& u) { u["upgradeType"] = "Damage"; }, "field \"upgradeType\" has the unknown value \"Damage\""},
       {[](json& u) { u["amount"] = -4; }, "field \"amount\" must be above 0"},
       {[](json& u) { u.erase("amount"); }, "field \"amount\" must be above 0"},
@@ -253,8 +257,8 @@ TEST(SpellUpgradeJsonTests, RefusesBadUpgradesNamingThem) {
 }
 
 TEST(SpellUpgradeJsonTests, CatalogRefusesDuplicatesNamingTheUpgrade) {
-  const json upgrade{{"upgradeId", "blink.long_step"}, {"displayName", "Long Step"}, {"description", "Farther."},
-                     {"targetSpellId", "Blink"}, {"upgradeType", "BlinkDistance"}, {"amount", 1}};
+  const json upgrade{{"upgradeId", "blink.long_step"}, {"displayName", "Long Step"},     {"description", "Farther."},
+                     {"targetSpellId", "Blink"},       {"upgradeType", "BlinkDistance"}, {"amount", 1}};
   json bad = upgrade;
   bad["amount"] = 0;
   std::string error;

@@ -30,9 +30,10 @@ TEST(SpellCatalogTests, LookupsSkipNoneAndOutOfRangeIndexes) {
 }
 
 TEST(SpellCatalogTests, SecondaryCandidatesNeedSelectableEnabledDefinedAndOfferedEntries) {
-  std::vector<SpellCatalogEntry> entries{spelltest::Entry(SpellId::FireOrb), spelltest::Entry(SpellId::Repulse),
-                                         spelltest::Entry(SpellId::Blink), spelltest::Entry(SpellId::Meteor),
-                                         spelltest::Entry(SpellId::Splitter), spelltest::Entry(SpellId::RiftSwap, SpellModes::Survival)};
+  std::vector<SpellCatalogEntry> entries{
+      spelltest::Entry(SpellId::FireOrb),  spelltest::Entry(SpellId::Repulse),
+      spelltest::Entry(SpellId::Blink),    spelltest::Entry(SpellId::Meteor),
+      spelltest::Entry(SpellId::Splitter), spelltest::Entry(SpellId::RiftSwap, SpellModes::Survival)};
   entries[2].selectable = false;
   entries[3].enabled = false;
   entries[4].definition = nullptr;
@@ -53,10 +54,10 @@ TEST(SpellCatalogTests, ValidationOfThreeOrMoreCandidates) {
   const Case cases[] = {
       {{SpellId::Repulse, SpellId::Blink, SpellId::Meteor}, true},
       {{SpellId::Meteor, SpellId::Repulse, SpellId::Blink}, true},
-      {{SpellId::Repulse, SpellId::Repulse, SpellId::Blink}, false},       // repeat
-      {{SpellId::FireOrb, SpellId::Blink, SpellId::Repulse}, false},       // the primary
-      {{SpellId::Repulse, SpellId::None, SpellId::Blink}, false},          // a gap although 10 are offered
-      {{SpellId::Repulse, SpellId::Blink}, false},                         // two ids
+      {{SpellId::Repulse, SpellId::Repulse, SpellId::Blink}, false},  // repeat
+      {{SpellId::FireOrb, SpellId::Blink, SpellId::Repulse}, false},  // the primary
+      {{SpellId::Repulse, SpellId::None, SpellId::Blink}, false},     // a gap although 10 are offered
+      {{SpellId::Repulse, SpellId::Blink}, false},                    // two ids
       {{SpellId::Repulse, SpellId::Blink, SpellId::Meteor, SpellId::Splitter}, false},
       {{SpellId::Repulse, SpellId::Blink, static_cast<SpellId>(200)}, false},
       {{}, false},
@@ -111,11 +112,14 @@ TEST(SpellCatalogTests, RepairKeepsValidPositionsAndFillsGapsInCatalogOrder) {
   };
   const Case cases[] = {
       {{}, {SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield}},
-      {{SpellId::Blink, SpellId::Blink, static_cast<SpellId>(200)}, {SpellId::Blink, SpellId::Repulse, SpellId::OrvelleShield}},
-      {{SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap}, {SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap}},
+      {{SpellId::Blink, SpellId::Blink, static_cast<SpellId>(200)},
+       {SpellId::Blink, SpellId::Repulse, SpellId::OrvelleShield}},
+      {{SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap},
+       {SpellId::Meteor, SpellId::Splitter, SpellId::RiftSwap}},
       {{SpellId::None, SpellId::FireOrb, SpellId::Repulse}, {SpellId::Blink, SpellId::OrvelleShield, SpellId::Repulse}},
       {{SpellId::Meteor}, {SpellId::Meteor, SpellId::Repulse, SpellId::Blink}},
-      {{SpellId::Meteor, SpellId::Meteor, SpellId::Meteor, SpellId::Splitter}, {SpellId::Meteor, SpellId::Repulse, SpellId::Blink}},
+      {{SpellId::Meteor, SpellId::Meteor, SpellId::Meteor, SpellId::Splitter},
+       {SpellId::Meteor, SpellId::Repulse, SpellId::Blink}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(catalog.Repair(c.preference, Survival), c.expected) << c.expected.ToString();
@@ -123,7 +127,8 @@ TEST(SpellCatalogTests, RepairKeepsValidPositionsAndFillsGapsInCatalogOrder) {
 }
 
 TEST(SpellCatalogTests, RepairDropsSpellsTheModeDoesNotOfferAndLeavesNoneWhenRunningOut) {
-  std::vector<SpellCatalogEntry> entries{spelltest::Entry(SpellId::FireOrb), spelltest::Entry(SpellId::Meteor, SpellModes::Survival),
+  std::vector<SpellCatalogEntry> entries{spelltest::Entry(SpellId::FireOrb),
+                                         spelltest::Entry(SpellId::Meteor, SpellModes::Survival),
                                          spelltest::Entry(SpellId::Repulse)};
   const SpellCatalog catalog(entries);
   EXPECT_EQ(catalog.Repair(Ids{SpellId::Meteor, SpellId::None, SpellId::None}, Survival),
@@ -158,12 +163,14 @@ struct CatalogJsonFixture : ::testing::Test {
       {"Spells/Repulse", DefinitionDoc(SpellId::Repulse)},
       {"Spells/Blink", DefinitionDoc(SpellId::Blink)},
       {"Spells/Meteor", DefinitionDoc(SpellId::Meteor)},
-      {"Spells/BrokenMeteor", json{{"kind", "Expansion"}, {"spellId", "meteor"}, {"displayName", "Meteor"}, {"meteorRadius", -2}}},
-      {"Spells/RepulseAsProjectile", json{{"kind", "Projectile"}, {"spellId", "repulse_wave"}, {"displayName", "Repulse"}}},
+      {"Spells/BrokenMeteor",
+       json{{"kind", "Expansion"}, {"spellId", "meteor"}, {"displayName", "Meteor"}, {"meteorRadius", -2}}},
+      {"Spells/RepulseAsProjectile",
+       json{{"kind", "Projectile"}, {"spellId", "repulse_wave"}, {"displayName", "Repulse"}}},
   });
   json Valid() const {
-    return json{{"entries", json::array({EntryDoc(SpellId::FireOrb), EntryDoc(SpellId::Repulse), EntryDoc(SpellId::Blink),
-                                         EntryDoc(SpellId::Meteor)})}};
+    return json{{"entries", json::array({EntryDoc(SpellId::FireOrb), EntryDoc(SpellId::Repulse),
+                                         EntryDoc(SpellId::Blink), EntryDoc(SpellId::Meteor)})}};
   }
 };
 
@@ -197,13 +204,16 @@ TEST_F(CatalogJsonFixture, RefusesBadEntriesNamingThem) {
       {[](json& d) { d["version"] = 2; }, "SpellCatalog: unknown field \"version\""},
       {[](json& d) { d["entries"][2] = nullptr; }, "SpellCatalog entry 2: must be a JSON object"},
       {[](json& d) { d["entries"][2].erase("id"); }, "SpellCatalog entry 2: field \"id\" is missing"},
-      {[](json& d) { d["entries"][2]["id"] = "Teleport"; }, "SpellCatalog entry 2 (Teleport): field \"id\" has the unknown value"},
+      {[](json& d) { d["entries"][2]["id"] = "Teleport"; },
+       "SpellCatalog entry 2 (Teleport): field \"id\" has the unknown value"},
       {[](json& d) { d["entries"][2]["id"] = "None"; }, "SpellCatalog entry 2 (None): field \"id\" must name a spell"},
-      {[](json& d) { d["entries"][2].erase("definition"); }, "SpellCatalog entry 2 (Blink): field \"definition\" is missing"},
+      {[](json& d) { d["entries"][2].erase("definition"); },
+       "SpellCatalog entry 2 (Blink): field \"definition\" is missing"},
       {[](json& d) { d["entries"][2]["definition"] = "Spells/Nowhere"; },
        "SpellCatalog entry 2 (Blink): field \"definition\" \"Spells/Nowhere\" could not be loaded: not found"},
       {[](json& d) { d["entries"][3]["definition"] = "Spells/BrokenMeteor"; },
-       "SpellCatalog entry 3 (Meteor): field \"definition\" \"Spells/BrokenMeteor\" could not be loaded: spell definition "
+       "SpellCatalog entry 3 (Meteor): field \"definition\" \"Spells/BrokenMeteor\" could not be loaded: spell "
+       "definition "
        "\"meteor\": field \"meteorRadius\" must be at least 0.1"},
       {[](json& d) { d["entries"][2]["definition"] = "Spells/Repulse"; },
        "SpellCatalog entry 2 (Blink): field \"definition\" is the spell Repulse, not Blink"},
@@ -211,14 +221,21 @@ TEST_F(CatalogJsonFixture, RefusesBadEntriesNamingThem) {
        "field \"kind\" Projectile is the wrong kind for Repulse (expected Area)"},
       {[](json& d) { d["entries"][2]["executor"] = "Projectile"; },
        "SpellCatalog entry 2 (Blink): field \"executor\" Projectile disagrees with the definition's kind Movement"},
-      {[](json& d) { d["entries"][2]["modes"] = "Ranked"; }, "SpellCatalog entry 2 (Blink): field \"modes\" has the unknown value"},
-      {[](json& d) { d["entries"][2]["tags"] = json::array({"Fast"}); }, "SpellCatalog entry 2 (Blink): field \"tags\" holds an unknown tag"},
-      {[](json& d) { d["entries"][2]["enabled"] = "yes"; }, "SpellCatalog entry 2 (Blink): field \"enabled\" must be true or false"},
-      {[](json& d) { d["entries"][2]["selectible"] = true; }, "SpellCatalog entry 2 (Blink): unknown field \"selectible\""},
-      {[](json& d) { d["entries"][3] = EntryDoc(SpellId::Repulse); }, "SpellCatalog entry 3 (Repulse): duplicate id, already used by entry 1"},
+      {[](json& d) { d["entries"][2]["modes"] = "Ranked"; },
+       "SpellCatalog entry 2 (Blink): field \"modes\" has the unknown value"},
+      {[](json& d) { d["entries"][2]["tags"] = json::array({"Fast"}); },
+       "SpellCatalog entry 2 (Blink): field \"tags\" holds an unknown tag"},
+      {[](json& d) { d["entries"][2]["enabled"] = "yes"; },
+       "SpellCatalog entry 2 (Blink): field \"enabled\" must be true or false"},
+      {[](json& d) { d["entries"][2]["selectible"] = true; },
+       "SpellCatalog entry 2 (Blink): unknown field \"selectible\""},
+      {[](json& d) { d["entries"][3] = EntryDoc(SpellId::Repulse); },
+       "SpellCatalog entry 3 (Repulse): duplicate id, already used by entry 1"},
       {[](json& d) { d["entries"].erase(0); }, "SpellCatalog: no entry for FireOrb"},
-      {[](json& d) { d["entries"][0]["enabled"] = false; }, "SpellCatalog entry 0 (FireOrb): the primary spell must be enabled"},
-      {[](json& d) { d["entries"][0]["modes"] = "Sudden"; }, "SpellCatalog entry 0 (FireOrb): the primary spell must be enabled and offered in both modes"},
+      {[](json& d) { d["entries"][0]["enabled"] = false; },
+       "SpellCatalog entry 0 (FireOrb): the primary spell must be enabled"},
+      {[](json& d) { d["entries"][0]["modes"] = "Sudden"; },
+       "SpellCatalog entry 0 (FireOrb): the primary spell must be enabled and offered in both modes"},
   };
   for (const Case& c : cases) {
     json doc = Valid();

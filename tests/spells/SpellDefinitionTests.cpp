@@ -30,6 +30,17 @@ TEST(SpellLegacyIdTests, OnlyTheExactTextMatches) {
   EXPECT_EQ(SpellCatalog::FromLegacy(std::string("meteor")), SpellId::Meteor);
 }
 
+TEST(SpellEnumTests, TagsReadAsFlagNamesInBitOrder) {
+  EXPECT_EQ(FormatTags(SpellTags::None), "None");
+  EXPECT_EQ(FormatTags(SpellTags::Skillshot | SpellTags::Attack | SpellTags::Zoning), "Attack / Zoning / Skillshot");
+  EXPECT_EQ(FormatTags(static_cast<SpellTags>(1u << 20)), "None");
+  SpellExecutorKind kind{};
+  EXPECT_TRUE(TryParse("Expansion", kind));
+  EXPECT_EQ(kind, SpellExecutorKind::Expansion);
+  EXPECT_FALSE(TryParse("expansion", kind));
+  EXPECT_EQ(ToString(static_cast<SpellId>(42)), "42");
+}
+
 TEST(SpellDefinitionTests, StoredStableIdWinsOverTheText) {
   SpellDefinitionFields fields = spelltest::Common(SpellId::Meteor);
   fields.stableId = SpellId::GravityWell;
@@ -106,7 +117,8 @@ TEST(SpellDefinitionTests, KindTestsAreExactClassTests) {
 TEST(SpellDefinitionJsonTests, ReadsEachKindWithDefaultsForOmittedFields) {
   std::string error;
   const auto orb = SpellDefinition::FromJson(
-      json{{"kind", "Projectile"}, {"spellId", "force_orb"}, {"displayName", "Fire Orb"}, {"projectileSpeed", 14}}, error);
+      json{{"kind", "Projectile"}, {"spellId", "force_orb"}, {"displayName", "Fire Orb"}, {"projectileSpeed", 14}},
+      error);
   ASSERT_TRUE(orb) << error;
   const auto* projectile = orb->As<ProjectileSpellDefinition>();
   ASSERT_NE(projectile, nullptr);

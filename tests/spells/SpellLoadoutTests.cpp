@@ -46,7 +46,8 @@ TEST_F(SpellLoadoutFixture, AuthoredSlotsGetLevelOneStatesOnWaking) {
   {
     engine::Scene::BuildScope build(world.GetScene());
     configured = &authored.AddComponentWith<SpellLoadout>([&](SpellLoadout& l) {
-      ASSERT_TRUE(l.Configure({EntryOf(SpellId::FireOrb).definition, nullptr, EntryOf(SpellId::Blink).definition, nullptr}));
+      ASSERT_TRUE(
+          l.Configure({EntryOf(SpellId::FireOrb).definition, nullptr, EntryOf(SpellId::Blink).definition, nullptr}));
     });
   }
   ASSERT_NE(configured->GetRuntimeSpellState(0), nullptr);
@@ -74,17 +75,20 @@ TEST_F(SpellLoadoutFixture, RefusedAssignmentsChangeNothing) {
   const PlayerLoadout first(SpellId::Meteor, SpellId::Repulse, SpellId::Blink);
   ASSERT_TRUE(loadout.TryAssign(first, &catalog, Survival));
   EXPECT_FALSE(loadout.TryAssign(PlayerLoadout(SpellId::Meteor, SpellId::Meteor, SpellId::Blink), &catalog, Survival));
-  EXPECT_FALSE(loadout.TryAssign(PlayerLoadout(SpellId::Splitter, SpellId::Repulse, SpellId::Blink), nullptr, Survival));
+  EXPECT_FALSE(
+      loadout.TryAssign(PlayerLoadout(SpellId::Splitter, SpellId::Repulse, SpellId::Blink), nullptr, Survival));
   loadout.LockSelection();
   EXPECT_TRUE(loadout.SelectionLocked());
-  EXPECT_FALSE(loadout.TryAssign(PlayerLoadout(SpellId::Splitter, SpellId::Repulse, SpellId::Blink), &catalog, Survival));
+  EXPECT_FALSE(
+      loadout.TryAssign(PlayerLoadout(SpellId::Splitter, SpellId::Repulse, SpellId::Blink), &catalog, Survival));
   EXPECT_FALSE(loadout.Configure({}));
   EXPECT_EQ(loadout.Choices(), first);
   EXPECT_EQ(loadout.GetSpell(1), EntryOf(SpellId::Meteor).definition.get());
 }
 
 TEST_F(SpellLoadoutFixture, UpgradesStickUntilTheChoiceIsAppliedAgainOrTheMatchResets) {
-  ASSERT_TRUE(loadout.TryAssign(PlayerLoadout(SpellId::Meteor, SpellId::Repulse, SpellId::RicochetOrb), &catalog, Survival));
+  ASSERT_TRUE(
+      loadout.TryAssign(PlayerLoadout(SpellId::Meteor, SpellId::Repulse, SpellId::RicochetOrb), &catalog, Survival));
   const auto meteorRadius = spelltest::Upgrade("meteor.wide", SpellId::Meteor, SpellUpgradeType::Radius, 0.5f);
   const auto orbCooldown = spelltest::SlotUpgrade("slot0.quick", 0, SpellUpgradeType::CooldownReductionPercent, 0.1f);
   ASSERT_TRUE(loadout.ApplyAuthorizedUpgrade(*meteorRadius));
@@ -107,20 +111,23 @@ TEST_F(SpellLoadoutFixture, UpgradesStickUntilTheChoiceIsAppliedAgainOrTheMatchR
 }
 
 TEST_F(SpellLoadoutFixture, UpgradeSlotsFollowTheTargetSpellOrTheSlotIndex) {
-  ASSERT_TRUE(loadout.TryAssign(PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::Splitter), &catalog, Survival));
+  ASSERT_TRUE(
+      loadout.TryAssign(PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::Splitter), &catalog, Survival));
   const auto meteor = spelltest::Upgrade("meteor.far", SpellId::Meteor, SpellUpgradeType::CastRange, 1.0f);
   SpellUpgradeFields both = meteor->Fields();
   both.targetSlotIndex = 2;
   const SpellUpgradeDefinition meteorAtSlotTwo(both);
   EXPECT_EQ(loadout.ResolveUpgradeSlot(meteorAtSlotTwo), -1);  // the named spell decides, even with a slot index
   EXPECT_FALSE(loadout.ApplyAuthorizedUpgrade(meteorAtSlotTwo));
-  EXPECT_EQ(loadout.ResolveUpgradeSlot(*spelltest::Upgrade("split", SpellId::Splitter, SpellUpgradeType::ShardCount)), 3);
+  EXPECT_EQ(loadout.ResolveUpgradeSlot(*spelltest::Upgrade("split", SpellId::Splitter, SpellUpgradeType::ShardCount)),
+            3);
   EXPECT_EQ(loadout.ResolveUpgradeSlot(*spelltest::SlotUpgrade("far", 9, SpellUpgradeType::Impact)), 9);
   EXPECT_EQ(loadout.ResolveUpgradeSlot(nullptr), -1);
   EXPECT_FALSE(loadout.ApplyAuthorizedUpgrade(spelltest::SlotUpgrade("far", 9, SpellUpgradeType::Impact).get()));
   EXPECT_FALSE(loadout.ApplyAuthorizedUpgrade(nullptr));
   // An upgrade whose type does not fit the slot's spell is refused without a level.
-  EXPECT_FALSE(loadout.ApplyAuthorizedUpgrade(*spelltest::SlotUpgrade("orb.blink", 0, SpellUpgradeType::BlinkDistance)));
+  EXPECT_FALSE(
+      loadout.ApplyAuthorizedUpgrade(*spelltest::SlotUpgrade("orb.blink", 0, SpellUpgradeType::BlinkDistance)));
   EXPECT_EQ(loadout.SlotLevel(0), 1);
 }
 

@@ -150,7 +150,8 @@ TEST_F(UpgradeOfferFixture, EngineRandomAlwaysGivesThreeDistinctChoicesFromDisti
   engine::Random source(11);
   std::set<std::string> seen;
   for (int i = 0; i < 300; ++i) {
-    ASSERT_TRUE(UpgradeOfferGenerator::TryBuildThreeChoices(pool, &loadout, offer, UpgradeOfferGenerator::FromEngine(source)));
+    ASSERT_TRUE(
+        UpgradeOfferGenerator::TryBuildThreeChoices(pool, &loadout, offer, UpgradeOfferGenerator::FromEngine(source)));
     std::set<std::string> ids;
     std::set<int> slots;
     for (const auto& upgrade : offer) {
