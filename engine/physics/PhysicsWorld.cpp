@@ -529,6 +529,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyEntry& b, bool force) {
     body.setMassProps(0.0f, btVector3(0, 0, 0));
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
+    rb.linearVelocity_ = Vec3(0.0f);
+    rb.angularVelocity_ = Vec3(0.0f);
   } else {
     btVector3 inertia = detail::PlaceholderInertia(mass);
     if (b.solidCount > 0 && b.compound) b.compound->calculateLocalInertia(mass, inertia);

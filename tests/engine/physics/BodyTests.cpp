@@ -218,6 +218,15 @@ TEST_F(PhysicsBodyFixture, SameInputsGiveTheSamePoses) {
   EXPECT_GT(first.first.x, 0.01f);  // they did meet
 }
 
+TEST_F(PhysicsBodyFixture, DampingScalesVelocityPerStep) {
+  s.b.body->useGravity = false;
+  s.b.body->linearDamping = 1.0f;
+  s.b.body->SetPosition(Vec3(-4.0f, 6.0f, 0.0f));
+  s.b.body->SetLinearVelocity(Vec3(0.0f, 0.0f, 10.0f));
+  s.app.RunFor(1.0);  // 50 steps, each × 1 / (1 + 0.02)
+  EXPECT_NEAR(s.b.body->LinearVelocity().z, 10.0f / std::pow(1.02f, 50.0f), 0.01f);
+}
+
 TEST_F(PhysicsBodyFixture, GravityIsSettableAndFollowedPerBody) {
   s.physics.SetGravity(Vec3(0.0f, 0.0f, 0.0f));
   s.b.body->SetPosition(Vec3(-4.0f, 5.0f, 0.0f));

@@ -73,6 +73,26 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
   EXPECT_EQ(sensor.GetComponent<engine::SphereCollider>()->AttachedRigidbody(), s.b.body);
 }
 
+TEST_F(PhysicsTriggerFixture, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
+  // A projectile: no gravity, light, its one collider a trigger.
+  engine::GameObject& orb = s.scene.CreateGameObject("Orb");
+  orb.GetTransform().SetPosition(Vec3(2.0f, 1.0f, 0.0f));
+  auto& body = orb.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& rb) {
+    rb.useGravity = false;
+    rb.mass = 0.05f;
+  });
+  orb.AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) {
+    c.radius = 0.2f;
+    c.isTrigger = true;
+  });
+  Log(orb);
+  body.SetLinearVelocity(Vec3(10.0f, 0.0f, 0.0f));
+  s.app.RunFor(0.5);
+  EXPECT_EQ(lines, (Lines{"Orb>Pillar", "Orb<Pillar"}));
+  EXPECT_NEAR(body.Position().x, 7.0f, 1e-3f);  // straight through, undisturbed
+  EXPECT_NEAR(body.Position().y, 1.0f, 1e-6f);
+}
+
 TEST_F(PhysicsTriggerFixture, TwoTriggersPairButTwoStaticCollidersNever) {
   engine::BoxCollider& zone = Zone();
   // A static trigger overlapping the static zone and the static floor: nothing.
