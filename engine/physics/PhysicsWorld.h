@@ -41,7 +41,6 @@
 //   entered the world, capped at the buffer size; `found` as above.
 // - Hit pointers (RaycastHit::collider, Collider*) are non-owning and valid until the end of the
 //   frame.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
