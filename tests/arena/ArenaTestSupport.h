@@ -2,6 +2,7 @@
 // Shared arena fixtures: a small arena that passes every layout rule, a scripted random source
 // and a world whose log the test can read.
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,19 @@ inline game::ArenaDefinitionData GoodArenaData() {
   data.threePlayerSpawns = {{-7.5f, 1.2f, -7.5f}, {7.5f, 1.2f, -7.5f}, {7.5f, 1.2f, 7.5f}};
   data.fourPlayerSpawns = {{-7.5f, 1.2f, -7.5f}, {7.5f, 1.2f, -7.5f}, {-7.5f, 1.2f, 7.5f}, {7.5f, 1.2f, 7.5f}};
   return data;
+}
+
+// GoodArenaData as authored JSON, under another id.
+inline nlohmann::json GoodArenaJson(int id) {
+  return {
+      {"arenaId", id},
+      {"displayName", "Test Yard " + std::to_string(id)},
+      {"sockets", {{5, 0}, {0, 5}, {-5, 0}, {0, -5}, {3, 0}, {10.5, 0}}},
+      {"layouts", {{{"id", 1}, {"sockets", {0, 1, 2, 3}}}, {{"id", 2}, {"sockets", {4, 2, 5}}}}},
+      {"twoPlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, 7.5}}},
+      {"threePlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, -7.5}, {7.5, 1.2, 7.5}}},
+      {"fourPlayerSpawns", {{-7.5, 1.2, -7.5}, {7.5, 1.2, -7.5}, {-7.5, 1.2, 7.5}, {7.5, 1.2, 7.5}}},
+  };
 }
 
 inline std::shared_ptr<const game::ArenaDefinition> MakeArena(game::ArenaDefinitionData data) {
