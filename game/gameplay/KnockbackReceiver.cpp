@@ -1,0 +1,26 @@
+#include "game/gameplay/KnockbackReceiver.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/gameplay/KnockbackFeedback.h"
+#include "game/gameplay/PlayerMovement.h"
+
+namespace game {
+
+void KnockbackReceiver::FindMissing() {
+  if (!targetRigidbody) targetRigidbody = GetComponent<engine::Rigidbody>();
+  if (!playerMovement) playerMovement = GetComponent<PlayerMovement>();
+  if (!knockbackFeedback) knockbackFeedback = GetComponent<KnockbackFeedback>();
+}
+
+void KnockbackReceiver::ApplyAuthoritativeKnockback(const engine::Vec3& direction, float force) {
+  const engine::Vec3 flat = engine::Flatten(direction);
+  if (!(force > 0.0f) || !engine::IsFinite(flat) || engine::SqrMagnitude(flat) < 0.0001f) return;
+  FindMissing();
+  const engine::Vec3 d = engine::SafeNormalize(flat);
+  if (auto* movement = playerMovement.Get()) movement->SuspendMovementControl(movementControlLockDuration);
+  if (auto* body = targetRigidbody.Get()) body->AddImpulse((d + engine::Up * upwardLift) * force);
+  if (auto* feedback = knockbackFeedback.Get()) feedback->Play(d, force);
+}
+
+}  // namespace game

@@ -1,0 +1,88 @@
+#pragma once
+// A small headless match scene for gameplay tests: a floor whose top is y = 0, participants
+// built like the game's (capsule body and the gameplay components), a gate the test opens and
+// closes, and a manual clock.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/gameplay/KnockbackReceiver.h"
+#include "game/gameplay/LocalGameplayAuthority.h"
+#include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/ParticipantHealth.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/PlayerImpact.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/contracts/IMatchCommandGate.h"
+#include "game/gameplay/contracts/ParticipantIdentity.h"
+
+namespace game::test {
+
+class TestGate : public engine::Component, public IMatchCommandGate, public IUpgradeSelectionGate {
+ public:
+  bool open = true;
+  bool upgrades = false;
+  std::vector<ParticipantEliminatedResult> eliminations;
+  bool CanAcceptGameplayCommands() const override { return open; }
+  bool CanAcceptUpgradeChoices() const override { return upgrades; }
+  void NotifyAuthoritativeParticipantEliminated(const ParticipantEliminatedResult& r) override { eliminations.push_back(r); }
+};
+
+struct TestScene {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  engine::Scene& scene = world.GetScene();
+  engine::World::Scope scope{world};
+  LocalGameplayAuthority* authority = nullptr;
+  TestGate* gate = nullptr;
+
+  explicit TestScene(bool withFloor = true) {
+    if (withFloor) {
+      auto& floor = scene.CreateGameObject("Floor");
+      floor.GetTransform().SetPosition({0, -0.5f, 0});
+      floor.AddComponent<engine::BoxCollider>().size = {40, 1, 40};
+    }
+    auto& hub = scene.CreateGameObject("Match");
+    gate = &hub.AddComponent<TestGate>();
+    authority = &hub.AddComponent<LocalGameplayAuthority>();
+  }
+
+  // A participant object with the body and the gameplay components; `id` < 0 leaves the
+  // identity off.
+  PlayerElimination& AddParticipant(const std::string& name, const engine::Vec3& position, int id = -1) {
+    auto& go = scene.CreateGameObject(name);
+    go.GetTransform().SetPosition(position);
+    if (id >= 0) go.AddComponent<ParticipantIdentity>().participantId = id;
+    auto& body = go.AddComponent<engine::Rigidbody>();
+    body.FreezeRotation(true);
+    auto& capsule = go.AddComponent<engine::CapsuleCollider>();
+    capsule.radius = 0.5f;
+    capsule.height = 2.0f;
+    capsule.friction = 0.0f;  // wizards slide: movement sets the velocity each step
+    go.AddComponent<ParticipantCommandSource>();
+    go.AddComponent<PlayerMovement>();
+    go.AddComponent<ParticipantHealth>();
+    go.AddComponent<PlayerImpact>();
+    go.AddComponent<KnockbackReceiver>();
+    return go.AddComponent<PlayerElimination>();
+  }
+
+  void Configure(const std::vector<PlayerElimination*>& participants) {
+    std::vector<engine::Ref<PlayerElimination>> list;
+    for (auto* p : participants) list.emplace_back(p);
+    authority->Configure(engine::MakeRef<IMatchCommandGate>(gate), list);
+  }
+
+  // One physics step per frame.
+  void Step(int steps = 1) {
+    for (int i = 0; i < steps; ++i) app.Frame(0.02);
+  }
+};
+
+}  // namespace game::test
