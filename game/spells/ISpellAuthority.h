@@ -1,0 +1,79 @@
+#pragma once
+// The simulating gameplay authority's own operations that spell code calls beyond
+// IGameplayAuthority: the projectile ledger, the competitive and expansion spells and the
+// Void refresh after a teleport. Implemented by the local gameplay authority; spell code reaches
+// it with dynamic_cast from the IGameplayAuthority it was given, and any other authority (the
+// online forwarder) simply lacks these operations.
+//
+// The later spells' operations have refusing defaults so that the authority builds before they
+// exist; their builders override them.
+#include <cstdint>
+#include <span>
+
+#include "engine/core/Math.h"
+#include "game/gameplay/contracts/GameplayRecords.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace game {
+
+class RuntimeSpellState;
+
+class ISpellAuthority {
+ public:
+  virtual ~ISpellAuthority() = default;
+
+  // ---- Projectile ledger -------------------------------------------------------------------
+  // Raised whenever the ledger is cleared (configuration, match reset, round start). Ids restart
+  // at 1 after a clear, so a projectile keeps the generation it was issued in and acts on the
+  // ledger only while it is current.
+  virtual std::uint64_t LedgerGeneration() const = 0;
+  // ReleaseProjectile for a projectile issued in `generation`; nothing once the ledger has been
+  // cleared since, so a late release never touches a newer projectile with the same id.
+  virtual void ReleaseProjectileOfGeneration(std::int64_t projectileId, std::uint64_t generation) = 0;
+  // A ricochet orb, rift swap orb or main splitter for an accepted cast: ledger entry from the
+  // cast record, placed ahead of the spawn point (or of the owner's body).
+  virtual bool TryCreateExpansionProjectile(ParticipantId owner, std::int64_t castId, const RuntimeSpellState* spell,
+                                            const engine::Vec3& aim, const engine::Transform* projectileSpawn,
+                                            ProjectileSpawnResult& result) = 0;
+  // A bounce (addBounce) or a turn of a projectile the owner holds; false leaves the entry as it
+  // was (and refuses a bounce beyond the entry's maximum).
+  virtual bool UpdateProjectileTrajectory(std::int64_t projectileId, ParticipantId owner, const engine::Vec3& direction,
+                                          bool addBounce, ProjectileSpawnResult& updated) = 0;
+  virtual int CountProjectiles(ProjectileKind kind) const = 0;
+  // The registered participant's object, or null.
+  virtual engine::GameObject* FindParticipantObject(ParticipantId id) const = 0;
+
+  // ---- Survival ----------------------------------------------------------------------------
+  // Re-evaluates the participant's Void exposure at once (after a blink, rewind or swap).
+  virtual void RefreshRecovery(ParticipantId id) = 0;
+
+  // ---- Shield, electric shock and time rewind ------------------------------------------------
+  virtual bool ExecuteCompetitiveSpell(ParticipantId id, std::int64_t castId, const RuntimeSpellState* spell,
+                                       const engine::Vec3& aim) {
+    return false;
+  }
+
+  // ---- Gravity well, meteor and splitter -----------------------------------------------------
+  virtual bool TryCreateGravityWell(ParticipantId owner, std::int64_t castId, const RuntimeSpellState* spell,
+                                    const engine::Vec3& aim) {
+    return false;
+  }
+  virtual bool TryCreateMeteor(ParticipantId owner, std::int64_t castId, const RuntimeSpellState* spell,
+                               const engine::Vec3& aim) {
+    return false;
+  }
+  // Shards of a main splitter projectile that has not split yet, written to `results`; false
+  // (created 0) when none could be made.
+  virtual bool TryCreateSplitterShards(std::int64_t parentProjectileId, const engine::Vec3& position,
+                                       const engine::Vec3& forward, std::span<ProjectileSpawnResult> results,
+                                       int& created) {
+    created = 0;
+    return false;
+  }
+};
+
+}  // namespace game
