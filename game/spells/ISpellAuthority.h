@@ -74,6 +74,16 @@ class ISpellAuthority {
     created = 0;
     return false;
   }
+
+  // ---- Safe ground for the blink -------------------------------------------------------------
+  // While a collapsing arena is in use: true, with the half-width a blink is clamped to (the
+  // safe half-width less 1). False without one; the blink then uses its own fallback square.
+  virtual bool TryGetCollapsingBlinkExtent(float& extent) const { return false; }
+  // The collapsing arena's safe ground with `clearance`; false without a collapsing arena.
+  virtual bool IsOnCollapsingSafeGround(const engine::Vec3& point, float clearance) const { return false; }
+  // Whether the participant plays with health (OrvelleSurvival): a blink that starts off the
+  // fixed platform must then lead back onto it.
+  virtual bool IsHealthEnabled(const engine::GameObject& participant) const { return true; }
 };
 
 }  // namespace game
