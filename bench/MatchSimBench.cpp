@@ -1,0 +1,54 @@
+// A whole offline match of four bots, headless on fixed 0.02-second frames: how many simulated
+// seconds one core runs per second of wall time (the "sim_seconds" rate; the goal is at least
+// 300 times real time).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "game/gameplay/RoundManager.h"
+#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/scenes/PrototypeArenaScene.h"
+
+namespace {
+
+constexpr double FrameSeconds = 0.02;
+constexpr double MaximumMatchSeconds = 3600.0;
+
+// Simulated seconds of one match from its first frame to MatchOver.
+double RunOneMatch(game::GameMode mode, std::uint32_t seed) {
+  engine::World world(engine::WorldOptions{.randomSeed = seed, .logEcho = false});
+  engine::World::Scope scope(world);
+  engine::Application app(world);
+  game::MatchModeSelection::Select(mode);
+  game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false});
+  world.Scenes().Load(game::PrototypeArenaScene::Name);
+  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
+  do {
+    app.Frame(FrameSeconds);
+  } while (round && round->State() != game::RoundState::MatchOver &&
+           world.GetTime().GameTimeAsDouble() < MaximumMatchSeconds);
+  return world.GetTime().GameTimeAsDouble();
+}
+
+void BM_FullBotMatch(benchmark::State& state) {
+  const auto mode = static_cast<game::GameMode>(state.range(0));
+  std::uint32_t seed = 1;
+  double simulated = 0.0;
+  for (auto _ : state) simulated += RunOneMatch(mode, seed++);
+  state.counters["sim_seconds"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["sim_seconds_per_match"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FullBotMatch)
+    ->Arg(static_cast<int>(game::GameMode::OrvelleSurvival))
+    ->Arg(static_cast<int>(game::GameMode::SuddenSkorrun))
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,211 @@
+#include "game/scenes/PrototypeArenaScene.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/arena/ArenaCatalog.h"
+#include "game/arena/OrvelleCollapseController.h"
+#include "game/gameplay/BotUpgradeSelector.h"
+#include "game/gameplay/KnockbackFeedback.h"
+#include "game/gameplay/KnockbackReceiver.h"
+#include "game/gameplay/LocalGameplayAuthority.h"
+#include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/ParticipantHealth.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/PlayerImpact.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/RoundManager.h"
+#include "game/gameplay/SimpleArenaBot.h"
+#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/spells/AreaSpellExecutor.h"
+#include "game/spells/MovementSpellExecutor.h"
+#include "game/spells/ParticipantSpellState.h"
+#include "game/spells/ProjectileSpellExecutor.h"
+#include "game/spells/ProjectileTemplate.h"
+#include "game/spells/SpellCaster.h"
+#include "game/spells/SpellLoadout.h"
+#include "game/spells/SpellUpgradeCatalog.h"
+
+namespace game {
+namespace {
+
+using engine::Vec3;
+
+constexpr int SeatCount = 4;
+
+// How one bot plays: its temperament and the secondaries it brings in each mode. Between them
+// the bots carry every spell a bot knows how to use, so every match shows the whole book. The
+// Void-recovery spells (rewind, rift swap) only pay off where there is a Void, so the sudden
+// loadouts leave them out.
+struct BotProfile {
+  float decisionInterval;
+  float minimumCastInterval;
+  float maximumCastInterval;
+  float tooCloseDistance;
+  float preferredDistanceMinimum;
+  float preferredDistanceMaximum;
+  float minimumStrafeDuration;
+  float maximumStrafeDuration;
+  float aimErrorDegrees;
+  PlayerLoadout survival;
+  PlayerLoadout sudden;
+};
+
+// Seat 0 (used when the human seat is a bot), then "Bot 1".."Bot 3".
+const std::array<BotProfile, SeatCount> Profiles = {{
+    // Steady all-rounder.
+    {0.2f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f,
+     PlayerLoadout(SpellId::ElectricShock, SpellId::Splitter, SpellId::TimeRewind),
+     PlayerLoadout(SpellId::ElectricShock, SpellId::Splitter, SpellId::GravityWell)},
+    // Brawler: closes in, casts often, aims loosely.
+    {0.18f, 1.2f, 2.2f, 2.5f, 4.0f, 6.5f, 1.0f, 2.2f, 7.0f,
+     PlayerLoadout(SpellId::ElectricShock, SpellId::GravityWell, SpellId::RicochetOrb),
+     PlayerLoadout(SpellId::ElectricShock, SpellId::GravityWell, SpellId::RicochetOrb)},
+    // Marksman: keeps its distance and aims well, casts a little less.
+    {0.22f, 1.6f, 2.7f, 3.5f, 5.5f, 9.0f, 1.4f, 2.8f, 3.0f,
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::Splitter),
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::Splitter)},
+    // Trickster: restless circling.
+    {0.2f, 1.3f, 2.4f, 3.0f, 4.5f, 7.5f, 0.8f, 1.8f, 6.0f,
+     PlayerLoadout(SpellId::TimeRewind, SpellId::RiftSwap, SpellId::RicochetOrb),
+     PlayerLoadout(SpellId::RicochetOrb, SpellId::Meteor, SpellId::OrvelleShield)},
+}};
+
+// Participant body: a capsule standing on the ground (surface at height 0.5).
+constexpr float BodyRadius = 0.5f;
+constexpr float BodyHeight = 2.0f;
+
+std::string SeatName(int seat, bool humanSeat) {
+  if (humanSeat) return seat == 0 ? "Player" : "Bot " + std::to_string(seat);
+  return "Bot " + std::to_string(seat == 0 ? SeatCount : seat);
+}
+
+Vec3 SeatPosition(const ArenaCatalog& catalog, int seat) {
+  if (const auto spawn = catalog.FixedArena().Spawn(SeatCount, seat)) return *spawn;
+  const float x = (seat % 2 == 0) ? -6.0f : 6.0f;
+  const float z = (seat < 2) ? -6.0f : 6.0f;
+  return {x, 1.2f, z};
+}
+
+engine::GameObject& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
+  auto& platform = scene.CreateGameObject("FixedPlatform");
+  platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
+  platform.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& box) { box.size = {20.0f, 1.0f, 20.0f}; });
+
+  auto& arena = scene.CreateGameObject("Arena");
+  objects.arenaController = &arena.AddComponentWith<OrvelleCollapseController>(
+      [&](OrvelleCollapseController& controller) { controller.fixedPlatform = &platform; });
+  objects.arena = &arena;
+  objects.fixedPlatform = &platform;
+  return arena;
+}
+
+void AddBody(engine::GameObject& go) {
+  go.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& body) {
+    body.mass = 1.0f;
+    body.FreezeRotation(true);
+    body.interpolate = true;
+  });
+  go.AddComponentWith<engine::CapsuleCollider>([](engine::CapsuleCollider& capsule) {
+    capsule.radius = BodyRadius;
+    capsule.height = BodyHeight;
+  });
+}
+
+void AddBot(engine::GameObject& go, const BotProfile& profile) {
+  go.AddComponentWith<SimpleArenaBot>([&](SimpleArenaBot& bot) {
+    bot.decisionInterval = profile.decisionInterval;
+    bot.minimumCastInterval = profile.minimumCastInterval;
+    bot.maximumCastInterval = profile.maximumCastInterval;
+    bot.tooCloseDistance = profile.tooCloseDistance;
+    bot.preferredDistanceMinimum = profile.preferredDistanceMinimum;
+    bot.preferredDistanceMaximum = profile.preferredDistanceMaximum;
+    bot.minimumStrafeDuration = profile.minimumStrafeDuration;
+    bot.maximumStrafeDuration = profile.maximumStrafeDuration;
+    bot.aimErrorDegrees = profile.aimErrorDegrees;
+    bot.preferredSurvivalLoadout = profile.survival;
+    bot.preferredSuddenLoadout = profile.sudden;
+  });
+  go.AddComponent<BotUpgradeSelector>();
+}
+
+PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& position, bool isBot,
+                                    const std::shared_ptr<const ProjectileTemplate>& projectile,
+                                    const PrototypeArenaScene::Options& options) {
+  auto& go = scene.CreateGameObject(SeatName(seat, options.humanSeat));
+  go.GetTransform().SetPositionAndRotation(position, engine::LookRotation(engine::Flatten(-position)));
+  go.AddComponentWith<ParticipantIdentity>([&](ParticipantIdentity& identity) { identity.participantId = seat; });
+  AddBody(go);
+  go.AddComponent<ParticipantCommandSource>();
+  go.AddComponent<PlayerMovement>();
+  go.AddComponent<SpellLoadout>();
+  go.AddComponent<SpellCaster>();
+  go.AddComponent<ParticipantSpellState>();
+  go.AddComponentWith<ProjectileSpellExecutor>([&](ProjectileSpellExecutor& executor) { executor.Configure(projectile); });
+  go.AddComponent<AreaSpellExecutor>();
+  go.AddComponent<MovementSpellExecutor>();
+  go.AddComponent<ParticipantHealth>();
+  go.AddComponent<PlayerImpact>();
+  go.AddComponent<KnockbackReceiver>();
+  go.AddComponent<KnockbackFeedback>();
+  auto& elimination = go.AddComponent<PlayerElimination>();
+  if (isBot) AddBot(go, Profiles[static_cast<std::size_t>(seat)]);
+  return elimination;
+}
+
+std::shared_ptr<const ProjectileTemplate> MakeProjectileTemplate(const PrototypeArenaScene::Options& options) {
+  auto projectile = std::make_shared<ProjectileTemplate>();
+  projectile->name = "Projectile";
+  projectile->colliderRadius = 0.3f;
+  projectile->dress = options.dressProjectile;
+  projectile->style = options.styleProjectile;
+  return projectile;
+}
+
+void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, bool humanSeat) {
+  auto& match = scene.CreateGameObject("Match");
+  objects.authority = &match.AddComponent<LocalGameplayAuthority>();
+  objects.roundManager = &match.AddComponentWith<RoundManager>([&](RoundManager& round) {
+    for (PlayerElimination* p : objects.participants) round.participants.emplace_back(p);
+    if (humanSeat) round.humanParticipant = objects.participants.front();
+    round.gameplayAuthority = objects.authority;
+    if (const auto catalog = SpellUpgradeCatalog::Load()) round.upgradePool = catalog->Upgrades();
+    round.roundWinsToWinMatch = 5;
+  });
+  objects.match = &match;
+  for (PlayerElimination* p : objects.participants) {
+    p->roundManager = engine::MakeRef<IRoundManagerLink>(objects.roundManager);
+  }
+}
+
+}  // namespace
+
+PrototypeArenaScene::Objects PrototypeArenaScene::Build(engine::Scene& scene, const Options& options) {
+  Objects objects;
+  engine::Scene::BuildScope build(scene);
+  BuildArena(scene, objects);
+  const std::shared_ptr<const ArenaCatalog> arenas = ArenaCatalog::Load();
+  const auto projectile = MakeProjectileTemplate(options);
+  for (int seat = 0; seat < SeatCount; ++seat) {
+    const bool isBot = seat != 0 || !options.humanSeat || options.autoplay;
+    objects.participants.push_back(
+        &BuildParticipant(scene, seat, SeatPosition(*arenas, seat), isBot, projectile, options));
+  }
+  BuildMatch(scene, objects, options.humanSeat);
+  if (options.decorate) options.decorate(objects);
+  return objects;
+}
+
+void PrototypeArenaScene::Register(engine::SceneManager& scenes, Options options) {
+  scenes.Register(std::string(Name), [options = std::move(options)](engine::Scene& scene) { Build(scene, options); });
+}
+
+}  // namespace game

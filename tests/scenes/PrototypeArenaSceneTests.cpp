@@ -1,0 +1,219 @@
+// "PrototypeArena": what the builder puts in the scene, and whole bot matches on it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/arena/ArenaDefinition.h"
+#include "game/arena/OrvelleCollapseController.h"
+#include "game/gameplay/BotUpgradeSelector.h"
+#include "game/gameplay/LocalGameplayAuthority.h"
+#include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/RoundManager.h"
+#include "game/gameplay/SimpleArenaBot.h"
+#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/scenes/PrototypeArenaScene.h"
+#include "game/spells/ProjectileSpellExecutor.h"
+#include "game/spells/SpellCaster.h"
+#include "game/spells/SpellLoadout.h"
+#include "game/spells/SpellUpgradeCatalog.h"
+
+namespace game {
+namespace {
+
+struct ArenaWorld {
+  engine::World world;
+  engine::World::Scope scope{world};
+  engine::Application app{world};
+
+  explicit ArenaWorld(GameMode mode, PrototypeArenaScene::Options options = {}, std::uint32_t seed = 3)
+      : world(engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .randomSeed = seed, .logEcho = false}) {
+    MatchModeSelection::Select(mode);
+    PrototypeArenaScene::Register(world.Scenes(), std::move(options));
+    EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
+  }
+  engine::Scene& Scene() { return world.GetScene(); }
+  RoundManager& Round() { return *Scene().FindObjectOfType<RoundManager>(); }
+  PlayerElimination& Seat(int i) { return *Round().participants[static_cast<std::size_t>(i)].Get(); }
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) app.Frame(0.02);
+  }
+  bool RunUntil(RoundState state, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
+      if (Round().State() == state) return true;
+      Step();
+    }
+    return Round().State() == state;
+  }
+};
+
+TEST(PrototypeArenaScene, BuildsTheArenaFourParticipantsAndTheMatch) {
+  ArenaWorld w(GameMode::OrvelleSurvival);
+  auto& scene = w.Scene();
+  EXPECT_EQ(scene.Name(), "PrototypeArena");
+  auto* arena = scene.FindObjectOfType<OrvelleCollapseController>();
+  ASSERT_NE(arena, nullptr);
+  EXPECT_NE(arena->fixedPlatform.Get(), nullptr);
+  RoundManager& round = w.Round();
+  ASSERT_EQ(round.participants.size(), 4u);
+  EXPECT_EQ(round.GameplayAuthority(), scene.FindObjectOfType<LocalGameplayAuthority>());
+  EXPECT_EQ(round.HumanParticipant(), &w.Seat(0));
+  EXPECT_EQ(round.upgradePool.size(), SpellUpgradeCatalog::Load()->Upgrades().size());
+  EXPECT_EQ(round.RoundWinsToWinMatch(), 5);
+
+  const char* names[] = {"Player", "Bot 1", "Bot 2", "Bot 3"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    PlayerElimination& p = w.Seat(i);
+    EXPECT_EQ(p.Owner().Name(), names[i]);
+    EXPECT_EQ(p.GetComponent<ParticipantIdentity>()->Id(), ParticipantId(i));
+    EXPECT_EQ(p.Manager(), &round);
+    EXPECT_NE(p.GetComponent<engine::Rigidbody>(), nullptr);
+    EXPECT_NE(p.GetComponent<SpellCaster>(), nullptr);
+    EXPECT_TRUE(p.GetComponent<ProjectileSpellExecutor>()->projectileTemplate);
+    EXPECT_EQ(p.GetComponent<SimpleArenaBot>() != nullptr, i != 0);
+    EXPECT_EQ(p.GetComponent<BotUpgradeSelector>() != nullptr, i != 0);
+  }
+}
+
+TEST(PrototypeArenaScene, BotsBringLoadoutsThatTogetherCoverEverySpellTheyCanUse) {
+  for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    SCOPED_TRACE(ToString(mode));
+    ArenaWorld w(mode);
+    w.Step();
+    std::set<SpellId> carried;
+    for (int i = 1; i < 4; ++i) {
+      const SpellLoadout* loadout = w.Seat(i).GetComponent<SpellLoadout>();
+      EXPECT_TRUE(loadout->SelectionLocked());
+      for (SpellId id : loadout->Choices().CopySecondaries()) carried.insert(id);
+    }
+    std::set<SpellId> expected{SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::GravityWell,
+                               SpellId::RicochetOrb,   SpellId::Splitter,      SpellId::Meteor};
+    // The Void-recovery spells only where there is a Void.
+    if (mode == GameMode::OrvelleSurvival) expected.insert({SpellId::TimeRewind, SpellId::RiftSwap});
+    EXPECT_EQ(carried, expected);
+  }
+}
+
+TEST(PrototypeArenaScene, OptionsDecideWhoIsABot) {
+  {
+    ArenaWorld w(GameMode::OrvelleSurvival, {.autoplay = true});
+    EXPECT_EQ(w.Seat(0).Owner().Name(), "Player");
+    EXPECT_NE(w.Seat(0).GetComponent<SimpleArenaBot>(), nullptr);
+    EXPECT_EQ(w.Round().HumanParticipant(), &w.Seat(0));
+  }
+  {
+    ArenaWorld w(GameMode::OrvelleSurvival, {.humanSeat = false});
+    EXPECT_EQ(w.Seat(0).Owner().Name(), "Bot 4");
+    EXPECT_NE(w.Seat(0).GetComponent<SimpleArenaBot>(), nullptr);
+    EXPECT_EQ(w.Round().HumanParticipant(), nullptr);
+  }
+}
+
+TEST(PrototypeArenaScene, TheDecorateHookSeesTheGameplayObjectsBeforeTheyWake) {
+  bool called = false;
+  ArenaWorld w(GameMode::OrvelleSurvival, {.decorate = [&](const PrototypeArenaScene::Objects& objects) {
+                 called = true;
+                 EXPECT_EQ(objects.participants.size(), 4u);
+                 EXPECT_NE(objects.roundManager, nullptr);
+                 EXPECT_FALSE(objects.roundManager->IsAwake());
+               }});
+  EXPECT_TRUE(called);
+}
+
+TEST(PrototypeArenaScene, SurvivalUsesACollapsingArenaAndItsSpawnPoints) {
+  ArenaWorld w(GameMode::OrvelleSurvival);
+  w.Step();
+  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  ASSERT_TRUE(arena->IsDynamic());
+  EXPECT_FALSE(arena->fixedPlatform->ActiveSelf());
+  for (int i = 0; i < 4; ++i) {
+    const auto spawn = arena->Spawn(4, i);
+    ASSERT_TRUE(spawn);
+    EXPECT_NEAR(w.Seat(i).GetTransform().Position().x, spawn->x, 0.05f);
+    EXPECT_NEAR(w.Seat(i).GetTransform().Position().z, spawn->z, 0.05f);
+  }
+}
+
+// On a collapsing arena the bot keeps inside the current safe ground, not its configured square.
+TEST(PrototypeArenaScene, BotsKeepInsideTheCollapsingArenasSafeGround) {
+  ArenaWorld w(GameMode::OrvelleSurvival);
+  ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
+  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  auto& bot = *w.Seat(1).GetComponent<SimpleArenaBot>();
+  w.Seat(1).GetTransform().SetPosition({0, 1.5f, 0});
+  bot.CurrentEdgePush();
+  const ArenaSnapshot& snapshot = arena->Snapshot();
+  const float expected = snapshot.WarningRegion > 0 ? arena->Definition()->Extent(snapshot.WarningRegion - 1) - 1.0f
+                                                    : arena->SafeExtent() - 1.0f;
+  EXPECT_FLOAT_EQ(bot.SafeExtentInUse(), expected);
+  // Standing on the very edge of the safe ground pushes it back in at full strength.
+  w.Seat(1).GetTransform().SetPosition({bot.SafeExtentInUse(), 1.5f, 0});
+  EXPECT_NEAR(bot.CurrentEdgePush().x, -bot.edgeAvoidanceStrength, 1e-4f);
+}
+
+// Pillars on safe ground push a passing bot aside; once their region is gone they do not.
+TEST(PrototypeArenaScene, PillarsOnCollapsedGroundAreIgnored) {
+  ArenaWorld w(GameMode::OrvelleSurvival);
+  ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
+  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  const ArenaDefinition& definition = *arena->Definition();
+  const ArenaSnapshot snapshot = arena->Snapshot();
+  const ArenaLayout* layout = definition.ResolveLayout(snapshot.LayoutId);
+  ASSERT_NE(layout, nullptr);
+  // The outermost pillar: its region collapses first.
+  int outer = -1;
+  engine::Vec2 pillar{0.0f};
+  for (int i = 0; i < layout->Count(); ++i) {
+    const auto socket = definition.ResolveSocket(*layout, i, snapshot.Rotation, snapshot.Mirror);
+    if (!socket) continue;
+    const int region = definition.RegionAt(*socket);
+    if (region > outer) {
+      outer = region;
+      pillar = *socket;
+    }
+  }
+  ASSERT_GE(outer, 0);
+  auto& bot = *w.Seat(1).GetComponent<SimpleArenaBot>();
+  w.Seat(1).GetTransform().SetPosition({pillar.x + 1.0f, 1.5f, pillar.y});
+  const engine::Vec3 circling(0.0f, 0.0f, 1.0f);
+  EXPECT_GT(engine::Magnitude(bot.CurrentPillarPush(circling)), 1.0f);
+
+  // Run the collapse clock forward until the pillar's region has gone.
+  double now = snapshot.CollapseAt;
+  for (int i = 0; i < 40 && (arena->Snapshot().SafeRegionMask & (1 << outer)) != 0; ++i) {
+    now += 30.0;
+    arena->TickAuthority(true, now);
+  }
+  ASSERT_EQ(arena->Snapshot().SafeRegionMask & (1 << outer), 0);
+  EXPECT_EQ(bot.CurrentPillarPush(circling), engine::Vec3(0.0f));
+}
+
+// A whole match of four bots on each mode ends with a winner who took five rounds.
+TEST(PrototypeArenaScene, AFullBotMatchEndsInEitherMode) {
+  for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    SCOPED_TRACE(ToString(mode));
+    ArenaWorld w(mode, {.autoplay = true, .humanSeat = false}, 11);
+    int resolved = 0;
+    ParticipantId winner = ParticipantId::Invalid();
+    w.Step();
+    w.Round().GameplayAuthority()->RoundResolved().Subscribe([&](const RoundResolvedResult& r) {
+      ++resolved;
+      if (r.MatchResolved) winner = r.WinnerParticipantId;
+    });
+    ASSERT_TRUE(w.RunUntil(RoundState::MatchOver, 1500.0));
+    ASSERT_TRUE(winner.IsValid());
+    EXPECT_EQ(w.Round().GetRoundWins(w.Round().GameplayAuthority()->GetParticipant(winner)), 5);
+    EXPECT_GE(resolved, 5);
+  }
+}
+
+}  // namespace
+}  // namespace game

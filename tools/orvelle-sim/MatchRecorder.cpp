@@ -1,0 +1,88 @@
+#include "MatchRecorder.h"
+
+#include "engine/core/GameObject.h"
+#include "game/gameplay/LocalGameplayAuthority.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/spells/SpellCatalog.h"
+#include "game/spells/SpellEnums.h"
+
+namespace orvellesim {
+
+nlohmann::json MatchReport::ToJson() const {
+  nlohmann::json doc;
+  doc["mode"] = game::ToString(mode);
+  doc["seed"] = seed;
+  doc["arena"] = {{"id", arenaId}, {"name", arenaName}};
+  doc["finished"] = finished;
+  doc["rounds"] = roundWinners.size();
+  doc["roundWinners"] = roundWinners;
+  doc["matchWinner"] = finished ? nlohmann::json(matchWinner) : nlohmann::json(nullptr);
+  doc["casts"] = casts;
+  doc["hits"] = hits;
+  doc["blocks"] = blocks;
+  doc["reflections"] = reflections;
+  doc["eliminations"] = {{"spell", eliminationsBySpell}, {"void", eliminationsByVoid}, {"fall", eliminationsByFall}};
+  doc["loadouts"] = loadouts;
+  doc["simSeconds"] = simSeconds;
+  doc["wallSeconds"] = wallSeconds;
+  return doc;
+}
+
+void MatchRecorder::Attach(game::LocalGameplayAuthority& authority) {
+  authority_ = &authority;
+  authority.SpellCastResolved().Subscribe([this](const game::SpellCastResult& r) { OnCast(r); });
+  authority.SpellHitResolved().Subscribe([this](const game::SpellHitResult& r) { OnHit(r); });
+  authority.HealthChanged().Subscribe([this](const game::HealthChangedResult& r) { OnHealth(r); });
+  authority.ParticipantEliminated().Subscribe([this](const game::ParticipantEliminatedResult& r) { OnEliminated(r); });
+  authority.RoundResolved().Subscribe([this](const game::RoundResolvedResult& r) { OnRound(r); });
+}
+
+std::string MatchRecorder::NameOf(game::ParticipantId id) const {
+  const game::PlayerElimination* participant = authority_ ? authority_->GetParticipant(id) : nullptr;
+  return participant ? participant->Owner().Name() : "P" + id.ToString();
+}
+
+void MatchRecorder::OnCast(const game::SpellCastResult& result) {
+  if (!result.Accepted) return;
+  ++report_.casts[game::ToString(game::SpellCatalog::FromLegacy(result.SpellId))];
+}
+
+void MatchRecorder::OnHit(const game::SpellHitResult& result) {
+  if (!result.Accepted) return;
+  if (result.Reflected) {
+    ++report_.reflections;
+  } else if (result.Blocked) {
+    ++report_.blocks;
+  } else {
+    ++report_.hits;
+  }
+}
+
+void MatchRecorder::OnHealth(const game::HealthChangedResult& result) {
+  if (result.CurrentHealth <= 0.0f) deaths_[result.Target.Value] = result.Reason;
+}
+
+void MatchRecorder::OnEliminated(const game::ParticipantEliminatedResult& result) {
+  if (!result.Accepted) return;
+  const auto death = deaths_.find(result.ParticipantId.Value);
+  if (death == deaths_.end()) {
+    ++report_.eliminationsByFall;
+    return;
+  }
+  if (death->second == game::HealthDamageReason::Void) {
+    ++report_.eliminationsByVoid;
+  } else {
+    ++report_.eliminationsBySpell;
+  }
+  deaths_.erase(death);
+}
+
+void MatchRecorder::OnRound(const game::RoundResolvedResult& result) {
+  if (!result.Resolved) return;
+  deaths_.clear();
+  const bool winner = result.WinnerParticipantId.IsValid();
+  report_.roundWinners.push_back(winner ? NameOf(result.WinnerParticipantId) : "draw");
+  if (result.MatchResolved && winner) report_.matchWinner = NameOf(result.WinnerParticipantId);
+}
+
+}  // namespace orvellesim

@@ -1,0 +1,68 @@
+#pragma once
+// Listens to one match's gameplay authority and keeps what orvelle-sim reports of it: round and
+// match winners, accepted casts per spell, hits, and eliminations by cause.
+//
+// Causes: "spell" when the participant's health ran out to a spell (or a rewind), "void" when
+// the Void drained it, "fall" for everything else (falling off the platform, leaving the arena
+// in SuddenSkorrun, a forced elimination).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/gameplay/contracts/GameMode.h"
+#include "game/gameplay/contracts/GameplayRecords.h"
+
+namespace game {
+class LocalGameplayAuthority;
+}
+
+namespace orvellesim {
+
+struct MatchReport {
+  game::GameMode mode = game::GameMode::OrvelleSurvival;
+  std::uint32_t seed = 0;
+  std::int32_t arenaId = 0;
+  std::string arenaName;
+  std::vector<std::string> roundWinners;  // a name, or "draw"
+  std::string matchWinner;                // empty while unfinished
+  bool finished = false;
+  std::map<std::string, int> casts;  // accepted casts by spell name
+  int hits = 0;                      // accepted hits that landed (not blocked or reflected)
+  int blocks = 0;
+  int reflections = 0;
+  int eliminationsBySpell = 0;
+  int eliminationsByVoid = 0;
+  int eliminationsByFall = 0;
+  std::map<std::string, std::vector<std::string>> loadouts;  // participant name -> secondaries
+  double simSeconds = 0.0;
+  double wallSeconds = 0.0;
+
+  nlohmann::json ToJson() const;
+};
+
+class MatchRecorder {
+ public:
+  explicit MatchRecorder(MatchReport& report) : report_(report) {}
+
+  // Subscribes to the authority's events; the authority must outlive the match's run.
+  void Attach(game::LocalGameplayAuthority& authority);
+
+ private:
+  std::string NameOf(game::ParticipantId id) const;
+  void OnCast(const game::SpellCastResult& result);
+  void OnHit(const game::SpellHitResult& result);
+  void OnHealth(const game::HealthChangedResult& result);
+  void OnEliminated(const game::ParticipantEliminatedResult& result);
+  void OnRound(const game::RoundResolvedResult& result);
+
+  MatchReport& report_;
+  game::LocalGameplayAuthority* authority_ = nullptr;
+  // Why each participant's health last ran out this round, until its elimination is seen.
+  std::unordered_map<std::int32_t, game::HealthDamageReason> deaths_;
+};
+
+}  // namespace orvellesim

@@ -1,0 +1,16 @@
+#pragma once
+// One offline match with four bots in a world of its own, seeded, on a manual clock of fixed
+// 0.02-second frames (one physics step each) and without rendering, run until it is over or the
+// time limit is reached.
+#include <cstdint>
+
+#include "MatchRecorder.h"
+#include "SimOptions.h"
+
+namespace orvellesim {
+
+inline constexpr double FrameSeconds = 0.02;
+
+MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds);
+
+}  // namespace orvellesim
