@@ -180,3 +180,66 @@ TEST_F(SurvivalScene, FinalVoidTieBreakIsNotTrackedWithoutACollapsingArena) {
 
 }  // namespace
 }  // namespace game
+
+#include "game/arena/OrvelleCollapseController.h"
+
+namespace game {
+namespace {
+
+// Two wizards at 2 health in the Void of a fully collapsed arena fall in the same step.
+struct FinalCollapse : ::testing::Test {
+  test::TestScene t{false};
+  OrvelleCollapseController* arena = nullptr;
+  PlayerElimination* a = nullptr;
+  PlayerElimination* b = nullptr;
+  void SetUp() override {
+    arena = &t.scene.CreateGameObject("Arena").AddComponent<OrvelleCollapseController>();
+    t.authority->SetArena(arena);
+    a = &t.AddParticipant("A", {1, 1.52f, 0}, 0);
+    b = &t.AddParticipant("B", {-1, 1.52f, 0}, 1);
+    t.Configure({a, b});
+    arena->PrepareRound(GameMode::OrvelleSurvival, true, 1);
+    for (double now = 0; now < 600 && !arena->FullyCollapsed(); now += 1.0) arena->TickAuthority(true, now);
+    ASSERT_TRUE(arena->FullyCollapsed());
+    for (auto* p : {a, b}) p->GetComponent<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
+  }
+  RoundResolvedResult RunToTheEnd() {
+    for (int i = 0; i < 20 && t.authority->GetMatchState().AliveCount() > 0; ++i) t.Step();
+    EXPECT_TRUE(a->IsEliminated());
+    EXPECT_TRUE(b->IsEliminated());
+    return t.authority->TryResolveRound(5);
+  }
+};
+
+TEST_F(FinalCollapse, LowerImpactWinsTheTieBreak) {
+  a->GetComponent<PlayerImpact>()->ApplyAuthoritativeImpact(50);
+  b->GetComponent<PlayerImpact>()->ApplyAuthoritativeImpact(20);
+  const auto round = RunToTheEnd();
+  EXPECT_TRUE(round.Resolved);
+  EXPECT_FALSE(round.IsDraw);
+  EXPECT_EQ(round.WinnerParticipantId, ParticipantId(1));
+}
+
+TEST_F(FinalCollapse, EqualWizardsAreSettledByTheRandomSource) {
+  for (int draw : {0, 1}) {
+    SCOPED_TRACE(draw);
+    std::vector<int> asked;
+    t.authority->tieBreakRandom = [&](int min, int max) {
+      asked.push_back(max);
+      return draw;
+    };
+    t.authority->ResetMatch();
+    for (auto* p : {a, b}) {
+      p->ResetElimination();
+      p->GetComponent<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
+    }
+    const auto round = RunToTheEnd();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), 2);  // the second tied wizard draws from [0, 2)
+    // Draw 0: the second wizard replaces the first as candidate.
+    EXPECT_EQ(round.WinnerParticipantId, ParticipantId(draw == 0 ? 1 : 0));
+  }
+}
+
+}  // namespace
+}  // namespace game
