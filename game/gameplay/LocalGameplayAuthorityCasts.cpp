@@ -212,8 +212,7 @@ void LocalGameplayAuthority::ReleaseProjectile(std::int64_t projectileId) {
   for (const auto& [id, entry] : projectiles_) {
     if (entry.CastId == castId) return;
   }
-  // A cast never has a pending meteor and projectiles at once, so no meteor can need the record.
-  ReleaseCast(castId);
+  if (!HasPendingMeteor(castId)) ReleaseCast(castId);
 }
 
 void LocalGameplayAuthority::ReleaseProjectileOfGeneration(std::int64_t projectileId, std::uint64_t generation) {

@@ -2,6 +2,7 @@
 // catalog, real participants and real physics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -145,7 +146,15 @@ TEST(CastAuthorityIntake, RejectionsComeInOrder) {
       {"cooldown", [](CastMatch& m) { m.Caster(0).ApplyAcceptedCooldown(0); }, 0, 0, {nan, 0, 0}, R::CooldownActive},
       {"non-finite aim", [](CastMatch&) {}, 0, 0, {nan, 0, 0}, R::InvalidAim},
       {"an expansion spell without a direction", [](CastMatch&) {}, 0, Split, {0, 4, 0}, R::InvalidAim},
-      {"the executor fails (no blink yet)", [](CastMatch&) {}, 3, 1, {1, 0, 0}, R::ExecutionFailed},
+      {"no executor carries the spell out",
+       [](CastMatch& m) {
+         m.w.scene.Destroy(*m.participants[0]->GetComponent<AreaSpellExecutor>());
+         m.w.Step();
+       },
+       0, Push, {1, 0, 0}, R::ExecutionFailed},
+      {"the executor fails",
+       [](CastMatch& m) { m.participants[0]->GetComponent<ProjectileSpellExecutor>()->projectileTemplate.reset(); }, 0,
+       Orb, {1, 0, 0}, R::ExecutionFailed},
   };
   for (const Row& row : rows) {
     CastMatch m;
@@ -164,7 +173,8 @@ TEST(CastAuthorityIntake, RejectionsComeInOrder) {
     EXPECT_EQ(result.SequenceNumber, 42u) << row.name;
     ASSERT_EQ(m.casts.size(), 1u) << row.name << ": rejections are reported too";
     EXPECT_EQ(m.casts[0].RejectionReason, row.expected) << row.name;
-    EXPECT_TRUE(m.spawned.empty()) << row.name;
+    EXPECT_EQ(m.authority->CountProjectiles(ProjectileKind::Standard), 0) << row.name << ": nothing left in the ledger";
+    EXPECT_EQ(m.authority->FindCast(1), nullptr) << row.name;
   }
 }
 
@@ -507,6 +517,34 @@ TEST_F(CastAuthorityTest, AStaleOrbEndsOnItsOwnWithoutHittingAnyone) {
   m.Configure();
   m.w.RunFor(0.6);
   EXPECT_TRUE(m.hits.empty());
+  EXPECT_TRUE(Projectile::ActiveProjectiles().empty());
+}
+
+// Runs until the cast's main splitter is gone; returns the most shards seen alive at once.
+int FlySplitter(CastMatch& m) {
+  int most = 0;
+  for (int step = 0; step < 40; ++step) {
+    m.w.Step();
+    most = std::max(most, m.authority->CountProjectiles(ProjectileKind::SplitterShard));
+  }
+  return most;
+}
+
+TEST_F(CastAuthorityTest, ASplitterSplitsAtASolidWallButNotInATrigger) {
+  m.w.AddBox("Wall", {0, 1, 4}, {6, 3, 1});
+  ASSERT_TRUE(m.Cast(0, Split, {0, 0, 1}).Accepted);
+  EXPECT_EQ(FlySplitter(m), 5) << "the shipped splitter makes five shards";
+  EXPECT_EQ(m.authority->CountProjectiles(ProjectileKind::SplitterMain), 0);
+  EXPECT_EQ(m.authority->FindCast(1), nullptr) << "every shard ended and the cast went with the last";
+
+  m.w.scene.Destroy(*m.w.scene.Find("Wall"));
+  m.w.AddBox("Zone", {0, 1, 4}, {6, 3, 1}, true);
+  m.w.Step();
+  m.Caster(0).ResetCooldowns();
+  const SpellCastResult second = m.Cast(0, Split, {0, 0, 1});
+  ASSERT_TRUE(second.Accepted);
+  EXPECT_EQ(FlySplitter(m), 0) << "a trigger ends the splitter without shards";
+  EXPECT_EQ(m.authority->FindCast(second.CastId), nullptr);
   EXPECT_TRUE(Projectile::ActiveProjectiles().empty());
 }
 
