@@ -11,13 +11,12 @@
 #include "game/gameplay/contracts/CombatFeedback.h"
 #include "game/gameplay/contracts/ParticipantIdentity.h"
 #include "game/gameplay/contracts/PlanarDirection.h"
+#include "game/spells/M26SpellRules.h"
 #include "game/spells/ParticipantSpellState.h"
 #include "game/spells/SpellLegacyIds.h"
 
 namespace game {
 namespace {
-
-constexpr int MaximumShardHitsPerTarget = 2;
 
 float ToForce(double value) {
   if (std::isnan(value) || value <= 0.0) return 0.0f;
@@ -58,7 +57,7 @@ GameplayRejectionReason LocalGameplayAuthority::ValidateHit(const SpellHitReques
     return R::InvalidAim;
   }
   const ProjectileSpawnResult* projectile = request.ProjectileId > 0 ? FindProjectile(request.ProjectileId) : nullptr;
-  const int limit = projectile && projectile->Kind == ProjectileKind::SplitterShard ? MaximumShardHitsPerTarget : 1;
+  const int limit = projectile && projectile->Kind == ProjectileKind::SplitterShard ? M26SpellRules::MaximumShardHitsPerTarget : 1;
   if (auto it = acceptedHits_.find(HitKey{request.CastId, request.TargetParticipantId});
       it != acceptedHits_.end() && it->second >= limit) {
     return R::Duplicate;

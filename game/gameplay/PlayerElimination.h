@@ -3,6 +3,7 @@
 // its actions. The element type of the participant lists of the round drivers and the authority.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "game/spells/IEliminationStatus.h"
 
 namespace engine {
 class Rigidbody;
@@ -31,7 +32,7 @@ class IDuelistVisual {
   virtual void ResetForRound() = 0;
 };
 
-class PlayerElimination : public engine::Component {
+class PlayerElimination : public engine::Component, public IEliminationStatus {
  public:
   static constexpr float RespawnEliminationGuardDuration = 0.5f;
 
@@ -48,7 +49,7 @@ class PlayerElimination : public engine::Component {
 
   void Configure(engine::Ref<IRoundManagerLink> manager) { roundManager = manager; }
   IRoundManagerLink* Manager() const { return roundManager.Get(); }
-  bool IsEliminated() const { return isEliminated_; }
+  bool IsEliminated() const override { return isEliminated_; }
   float EliminationDetectionEnabledAt() const { return eliminationDetectionEnabledAt_; }
 
   void SetActionsEnabled(bool isEnabled);

@@ -176,6 +176,8 @@ TEST(PlanarDirectionTests, OutwardDirectionFallsBack) {
   EXPECT_EQ(OutwardDirection({1, 0, 1}, {1, 3, 1}, {0, 1, 0}), engine::Forward);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(OutwardDirection({0, 0, 0}, {nan, 0, 0}, {2, 0, 0}), engine::Vec3(1, 0, 0));
+  // Huge but finite offsets keep their direction.
+  EXPECT_EQ(OutwardDirection({0, 0, 0}, {1e30f, 0, 0}, {0, 0, 1}), engine::Vec3(1, 0, 0));
 }
 
 }  // namespace
