@@ -17,7 +17,7 @@
 #include "game/gameplay/contracts/IMatchCommandGate.h"
 #include "game/gameplay/contracts/ISimulationRole.h"
 #include "game/spells/SpellCatalog.h"
-#include "tests/gameplay/casts/CastTestSupport.h"
+#include "tests/gameplay/casts/CastMatch.h"
 
 namespace {
 
@@ -25,80 +25,6 @@ using namespace casttest;
 using R = GameplayRejectionReason;
 
 constexpr int Orb = 0, Push = 1, Split = 2, Bounce = 3;  // slots of the default test loadout
-
-class CastGate : public engine::Component, public IMatchCommandGate {
- public:
-  bool open = true;
-  bool CanAcceptGameplayCommands() const override { return open; }
-  void NotifyAuthoritativeParticipantEliminated(const ParticipantEliminatedResult&) override {}
-};
-
-class ClientRole : public engine::Component, public ISimulationRole {
- public:
-  bool HasSimulationAuthority() const override { return false; }
-};
-
-// The match object with its gate and authority, and participants built like the game's.
-struct CastMatch {
-  CastWorld w;
-  CastGate* gate = nullptr;
-  LocalGameplayAuthority* authority = nullptr;
-  std::shared_ptr<const SpellCatalog> catalog = SpellCatalog::Load(w.world);
-  std::vector<PlayerElimination*> participants;
-  std::vector<SpellCastResult> casts;
-  std::vector<SpellHitResult> hits;
-  std::vector<ProjectileSpawnResult> spawned;
-
-  explicit CastMatch(GameMode mode = GameMode::OrvelleSurvival) {
-    auto& match = w.scene.CreateGameObject("Match");
-    gate = &match.AddComponent<CastGate>();
-    authority = &match.AddComponent<LocalGameplayAuthority>();
-    authority->TryConfigureRules(mode);
-    authority->SpellCastResolved().Subscribe([this](const SpellCastResult& r) { casts.push_back(r); });
-    authority->SpellHitResolved().Subscribe([this](const SpellHitResult& r) { hits.push_back(r); });
-    authority->ProjectileSpawned().Subscribe([this](const ProjectileSpawnResult& r) { spawned.push_back(r); });
-  }
-
-  PlayerElimination& Add(const std::string& name, const engine::Vec3& position,
-                         PlayerLoadout loadout = PlayerLoadout(SpellId::Repulse, SpellId::Splitter, SpellId::RicochetOrb),
-                         bool withCaster = true) {
-    engine::GameObject* go = nullptr;
-    {
-      engine::Scene::BuildScope build(w.scene);
-      go = &w.scene.CreateGameObject(name);
-      go->GetTransform().SetPosition(position);
-      go->AddComponent<ParticipantIdentity>().participantId = static_cast<int>(participants.size());
-      go->AddComponent<engine::Rigidbody>().FreezeRotation(true);
-      auto& capsule = go->AddComponent<engine::CapsuleCollider>();
-      capsule.radius = 0.5f;
-      capsule.height = 2.0f;
-      go->AddComponent<ParticipantCommandSource>();
-      go->AddComponent<PlayerMovement>();
-      go->AddComponent<ParticipantHealth>();
-      go->AddComponent<PlayerImpact>();
-      go->AddComponent<KnockbackReceiver>();
-      go->AddComponent<SpellLoadout>();
-      go->AddComponent<ProjectileSpellExecutor>().Configure(w.projectileTemplate);
-      go->AddComponent<AreaSpellExecutor>();
-      go->AddComponent<MovementSpellExecutor>();
-      if (withCaster) go->AddComponent<SpellCaster>();
-      participants.push_back(&go->AddComponent<PlayerElimination>());
-    }
-    go->GetComponent<SpellLoadout>()->ApplyReplicatedChoices(loadout, *catalog);
-    return *participants.back();
-  }
-
-  void Configure() {
-    std::vector<engine::Ref<PlayerElimination>> list(participants.begin(), participants.end());
-    authority->Configure(engine::MakeRef<IMatchCommandGate>(gate), list);
-  }
-
-  SpellCaster& Caster(int id) { return *participants.at(static_cast<std::size_t>(id))->GetComponent<SpellCaster>(); }
-
-  SpellCastResult Cast(int id, int slot, const engine::Vec3& aim, std::uint32_t sequence = 1) {
-    return authority->SubmitCast(CastSpellCommand{ParticipantId(id), slot, aim, sequence});
-  }
-};
 
 // Two wizards facing each other across x, configured and playing.
 class CastAuthorityTest : public ::testing::Test {

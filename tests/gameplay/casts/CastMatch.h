@@ -1,0 +1,102 @@
+#pragma once
+// A match object with its gate and the real authority, the shipped spell catalog and
+// participants built like the game's (body, movement, health, impact, knockback, loadout,
+// caster and executors), recording every cast, hit and spawn result.
+#include <string>
+#include <vector>
+
+#include "game/gameplay/KnockbackReceiver.h"
+#include "game/gameplay/LocalGameplayAuthority.h"
+#include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/ParticipantHealth.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/PlayerImpact.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/contracts/IMatchCommandGate.h"
+#include "game/gameplay/contracts/ISimulationRole.h"
+#include "game/spells/SpellCatalog.h"
+#include "tests/gameplay/casts/CastTestSupport.h"
+
+namespace casttest {
+
+class CastGate : public engine::Component, public IMatchCommandGate {
+ public:
+  bool open = true;
+  // Every notice, with the number of hit results seen when it came.
+  std::vector<std::pair<ParticipantEliminatedResult, std::size_t>> eliminations;
+  const std::vector<SpellHitResult>* hits = nullptr;
+  bool CanAcceptGameplayCommands() const override { return open; }
+  void NotifyAuthoritativeParticipantEliminated(const ParticipantEliminatedResult& r) override {
+    eliminations.emplace_back(r, hits ? hits->size() : 0);
+  }
+};
+
+class ClientRole : public engine::Component, public ISimulationRole {
+ public:
+  bool HasSimulationAuthority() const override { return false; }
+};
+
+// The match object with its gate and authority, and participants built like the game's.
+struct CastMatch {
+  CastWorld w;
+  CastGate* gate = nullptr;
+  LocalGameplayAuthority* authority = nullptr;
+  std::shared_ptr<const SpellCatalog> catalog = SpellCatalog::Load(w.world);
+  std::vector<PlayerElimination*> participants;
+  std::vector<SpellCastResult> casts;
+  std::vector<SpellHitResult> hits;
+  std::vector<ProjectileSpawnResult> spawned;
+
+  explicit CastMatch(GameMode mode = GameMode::OrvelleSurvival) {
+    auto& match = w.scene.CreateGameObject("Match");
+    gate = &match.AddComponent<CastGate>();
+    gate->hits = &hits;
+    authority = &match.AddComponent<LocalGameplayAuthority>();
+    authority->TryConfigureRules(mode);
+    authority->SpellCastResolved().Subscribe([this](const SpellCastResult& r) { casts.push_back(r); });
+    authority->SpellHitResolved().Subscribe([this](const SpellHitResult& r) { hits.push_back(r); });
+    authority->ProjectileSpawned().Subscribe([this](const ProjectileSpawnResult& r) { spawned.push_back(r); });
+  }
+
+  PlayerElimination& Add(const std::string& name, const engine::Vec3& position,
+                         PlayerLoadout loadout = PlayerLoadout(SpellId::Repulse, SpellId::Splitter, SpellId::RicochetOrb),
+                         bool withCaster = true) {
+    engine::GameObject* go = nullptr;
+    {
+      engine::Scene::BuildScope build(w.scene);
+      go = &w.scene.CreateGameObject(name);
+      go->GetTransform().SetPosition(position);
+      go->AddComponent<ParticipantIdentity>().participantId = static_cast<int>(participants.size());
+      go->AddComponent<engine::Rigidbody>().FreezeRotation(true);
+      auto& capsule = go->AddComponent<engine::CapsuleCollider>();
+      capsule.radius = 0.5f;
+      capsule.height = 2.0f;
+      go->AddComponent<ParticipantCommandSource>();
+      go->AddComponent<PlayerMovement>();
+      go->AddComponent<ParticipantHealth>();
+      go->AddComponent<PlayerImpact>();
+      go->AddComponent<KnockbackReceiver>();
+      go->AddComponent<SpellLoadout>();
+      go->AddComponent<ProjectileSpellExecutor>().Configure(w.projectileTemplate);
+      go->AddComponent<AreaSpellExecutor>();
+      go->AddComponent<MovementSpellExecutor>();
+      if (withCaster) go->AddComponent<SpellCaster>();
+      participants.push_back(&go->AddComponent<PlayerElimination>());
+    }
+    go->GetComponent<SpellLoadout>()->ApplyReplicatedChoices(loadout, *catalog);
+    return *participants.back();
+  }
+
+  void Configure() {
+    std::vector<engine::Ref<PlayerElimination>> list(participants.begin(), participants.end());
+    authority->Configure(engine::MakeRef<IMatchCommandGate>(gate), list);
+  }
+
+  SpellCaster& Caster(int id) { return *participants.at(static_cast<std::size_t>(id))->GetComponent<SpellCaster>(); }
+
+  SpellCastResult Cast(int id, int slot, const engine::Vec3& aim, std::uint32_t sequence = 1) {
+    return authority->SubmitCast(CastSpellCommand{ParticipantId(id), slot, aim, sequence});
+  }
+};
+
+}  // namespace casttest
