@@ -243,3 +243,33 @@ TEST_F(FinalCollapse, EqualWizardsAreSettledByTheRandomSource) {
 
 }  // namespace
 }  // namespace game
+
+#include "game/gameplay/EliminationZone.h"
+
+namespace game {
+namespace {
+
+TEST(EliminationZoneTests, AParticipantEnteringTheZoneIsReportedOthersAreIgnored) {
+  test::TestScene t;
+  ASSERT_TRUE(t.authority->TryConfigureRules(GameMode::SuddenSkorrun));
+  auto& a = t.AddParticipant("A", {0, 1, 0}, 0);
+  auto& b = t.AddParticipant("B", {-4, 1, 0}, 1);
+  t.Configure({&a, &b});
+  auto& zone = t.scene.CreateGameObject("Zone");
+  zone.GetTransform().SetPosition({6, 1, 0});
+  zone.AddComponent<engine::BoxCollider>().size = {2, 4, 20};
+  zone.AddComponent<EliminationZone>();
+  auto& crate = t.scene.CreateGameObject("Crate");
+  crate.GetTransform().SetPosition({6, 3, 0});
+  crate.AddComponent<engine::Rigidbody>();
+  crate.AddComponent<engine::BoxCollider>();
+  t.Step(3);
+  EXPECT_FALSE(a.IsEliminated());
+  a.GetTransform().SetPosition({6, 1, 0});
+  t.Step(2);
+  EXPECT_TRUE(a.IsEliminated());
+  EXPECT_FALSE(b.IsEliminated());
+}
+
+}  // namespace
+}  // namespace game

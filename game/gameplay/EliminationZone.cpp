@@ -1,0 +1,17 @@
+#include "game/gameplay/EliminationZone.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "game/gameplay/PlayerElimination.h"
+
+namespace game {
+
+void EliminationZone::Awake() {
+  if (auto* collider = GetComponent<engine::Collider>()) collider->isTrigger = true;
+}
+
+void EliminationZone::OnTriggerEnter(engine::Collider& other) {
+  if (auto* elimination = other.Owner().GetComponentInParent<PlayerElimination>()) elimination->DetectOutsideArena();
+}
+
+}  // namespace game
