@@ -44,17 +44,6 @@ engine::Ref<I> FindOnObject(const engine::GameObject& object) {
   return {};
 }
 
-// Asks the authority whether a rewind would succeed now; an authority that cannot tell yet
-// never lets the bot rewind.
-template <class Authority>
-bool AskRewind(Authority& authority, ParticipantId id) {
-  if constexpr (requires { authority.HasValidRewind(id); }) {
-    return authority.HasValidRewind(id);
-  } else {
-    return false;
-  }
-}
-
 }  // namespace
 
 void SimpleArenaBot::Awake() {
@@ -287,7 +276,8 @@ void SimpleArenaBot::CastSecondaries(const engine::Vec3& t, float d) {
     situation.shockRange = spell->ShockRange();
     situation.castRange = spell->CastRange();
     situation.radius = spell->Radius();
-    situation.chance = id == SpellId::OrvelleShield ? Draw(0.0f, 1.0f) : 1.0f;
+    // The shield's chance is drawn only when the target is near enough for it to matter.
+    situation.chance = id == SpellId::OrvelleShield && d < BotCastRules::ShieldDistance ? Draw(0.0f, 1.0f) : 1.0f;
     situation.selfHasHealth = health != nullptr;
     situation.selfVoidExposed = health && health->VoidExposed();
     situation.selfHealth = health ? health->CurrentHealth() : ParticipantHealth::MaxHealth;
@@ -313,7 +303,7 @@ engine::Vec3 SimpleArenaBot::SecondaryAim(const RuntimeSpellState& spell, const 
 bool SimpleArenaBot::RewindValid() const {
   const ParticipantCommandSource* source = commandSource_.Get();
   auto* authority = source ? dynamic_cast<LocalGameplayAuthority*>(source->Authority()) : nullptr;
-  return authority && AskRewind(*authority, source->GetParticipantId());
+  return authority && authority->HasValidRewind(source->GetParticipantId());
 }
 
 void SimpleArenaBot::CastPrimary(const engine::Vec3& t, float now) {
