@@ -14,6 +14,7 @@
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/BotUpgradeSelector.h"
+#include "game/gameplay/EliminationZone.h"
 #include "game/gameplay/KnockbackFeedback.h"
 #include "game/gameplay/KnockbackReceiver.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
@@ -95,10 +96,45 @@ Vec3 SeatPosition(const ArenaCatalog& catalog, int seat) {
   return {x, 1.2f, z};
 }
 
+// The fixed platform: 20 × 20, its surface at height 0.5.
+constexpr float PlatformHalfWidth = 10.0f;
+// Zones start where a wizard's body touches them just as its centre leaves the platform.
+constexpr float ZoneInnerEdge = PlatformHalfWidth + BodyRadius;
+constexpr float ZoneDepth = 20.0f;
+constexpr float ZoneBottom = -20.0f;
+constexpr float ZoneTop = 6.0f;
+
+void AddEliminationZone(engine::Scene& scene, engine::GameObject& platform, const char* name, const Vec3& centre,
+                        const Vec3& size) {
+  auto& zone = scene.CreateGameObject(name, &platform.GetTransform());
+  zone.GetTransform().SetLocalPosition(centre);
+  zone.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& box) {
+    box.size = size;
+    box.isTrigger = true;
+  });
+  zone.AddComponent<EliminationZone>();
+}
+
+// Around the fixed platform only, so they go with it when a collapsing arena is in use: in
+// SuddenSkorrun stepping off the platform eliminates at once, without waiting for the fall.
+void AddEliminationZones(engine::Scene& scene, engine::GameObject& platform) {
+  const float height = ZoneTop - ZoneBottom;
+  const float y = (ZoneTop + ZoneBottom) * 0.5f;
+  const float offset = ZoneInnerEdge + ZoneDepth * 0.5f;
+  const float length = 2.0f * (ZoneInnerEdge + ZoneDepth);
+  AddEliminationZone(scene, platform, "EliminationZone_North", {0.0f, y, offset}, {length, height, ZoneDepth});
+  AddEliminationZone(scene, platform, "EliminationZone_South", {0.0f, y, -offset}, {length, height, ZoneDepth});
+  AddEliminationZone(scene, platform, "EliminationZone_East", {offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
+  AddEliminationZone(scene, platform, "EliminationZone_West", {-offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
+}
+
 engine::GameObject& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
   auto& platform = scene.CreateGameObject("FixedPlatform");
   platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-  platform.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& box) { box.size = {20.0f, 1.0f, 20.0f}; });
+  platform.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& box) {
+    box.size = {2.0f * PlatformHalfWidth, 1.0f, 2.0f * PlatformHalfWidth};
+  });
+  AddEliminationZones(scene, platform);
 
   auto& arena = scene.CreateGameObject("Arena");
   objects.arenaController = &arena.AddComponentWith<OrvelleCollapseController>(

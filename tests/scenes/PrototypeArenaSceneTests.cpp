@@ -196,6 +196,27 @@ TEST(PrototypeArenaScene, PillarsOnCollapsedGroundAreIgnored) {
   EXPECT_EQ(bot.CurrentPillarPush(circling), engine::Vec3(0.0f));
 }
 
+// In SuddenSkorrun stepping off the platform eliminates at once; on a collapsing arena the
+// zones are gone with the platform and the same spot is safe ground.
+TEST(PrototypeArenaScene, SteppingOffTheFixedPlatformEliminatesAtOnce) {
+  {
+    ArenaWorld w(GameMode::SuddenSkorrun);
+    ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
+    w.Seat(2).GetTransform().SetPosition({10.6f, 1.5f, 0.0f});
+    w.Step(2);
+    EXPECT_TRUE(w.Seat(2).IsEliminated());
+    EXPECT_GT(w.Seat(2).GetTransform().Position().y, 0.0f);
+    EXPECT_FALSE(w.Seat(1).IsEliminated());
+  }
+  {
+    ArenaWorld w(GameMode::OrvelleSurvival);
+    ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
+    w.Seat(2).GetTransform().SetPosition({10.6f, 1.5f, 0.0f});
+    w.Step(2);
+    EXPECT_FALSE(w.Seat(2).IsEliminated());
+  }
+}
+
 // A whole match of four bots on each mode ends with a winner who took five rounds.
 TEST(PrototypeArenaScene, AFullBotMatchEndsInEitherMode) {
   for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
