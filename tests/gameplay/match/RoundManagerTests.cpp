@@ -142,6 +142,34 @@ TEST(RoundManagerPause, TimedSpellEffectsOutlastAPauseUnchanged) {
   EXPECT_FALSE(effects->ShieldActive());
 }
 
+// A pending meteor waits out a pause and lands once play goes on.
+TEST(RoundManagerPause, APendingMeteorLandsOnlyAfterThePause) {
+  MatchScene m({.participants = 2});
+  m.world.GetPrefs().SetString(std::string(LoadoutPreference::Key), "11,2,3");  // Meteor in slot 1
+  ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
+  ASSERT_EQ(m.Loadout(0).GetSpell(1)->StableId(), SpellId::Meteor);
+  std::vector<SpellHitResult> meteorHits;
+  m.authority->SpellHitResolved().Subscribe([&](const SpellHitResult& r) {
+    if (r.Accepted && r.SpellId == "meteor") meteorHits.push_back(r);
+  });
+  ASSERT_TRUE(Source(m.participants[0]).SubmitCast(1, {1, 0, 0}).Accepted);
+  const auto* effects = m.participants[0]->GetComponent<ParticipantSpellState>();
+  ASSERT_TRUE(effects->MeteorActive());
+  const engine::Vec3 impact = effects->MeteorCenter();
+  m.participants[1]->GetTransform().SetPosition({impact.x, 1.5f, impact.z});
+  m.Step();
+  m.round->SetPaused(true);
+  m.RunSeconds(3.0);
+  EXPECT_TRUE(meteorHits.empty());
+  EXPECT_TRUE(effects->MeteorActive());
+
+  m.round->SetPaused(false);
+  m.RunSeconds(1.5);
+  ASSERT_EQ(meteorHits.size(), 1u);
+  EXPECT_EQ(meteorHits[0].TargetParticipantId, ParticipantId(1));
+  EXPECT_FALSE(effects->MeteorActive());
+}
+
 // ---- Resolution ------------------------------------------------------------------------------------
 
 TEST(RoundManagerResolution, TwoFallsInOneStepResolveTheRoundOnce) {
