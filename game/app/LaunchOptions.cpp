@@ -44,6 +44,13 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         return result;
       }
       framesGiven = true;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--measure-frames") {
+      if (!hasValue || !ParseCount(argv[++i], o.measureFrames) || o.measureFrames == 0) {
+        result.error = "--measure-frames needs a whole number of frames (1 or more)";
+        return result;
+      }
     } else if (arg == "--screenshot") {
       if (!hasValue || std::string_view(argv[i + 1]).empty()) {
         result.error = "--screenshot needs a file path";
@@ -59,15 +66,25 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
     result.error = "--screenshot needs a window; it cannot be combined with --headless";
     return result;
   }
+  if (o.headless && o.measureFrames > 0) {
+    result.error = "--measure-frames times drawing; it cannot be combined with --headless";
+    return result;
+  }
+  if (o.headless) o.autoplay = true;
   if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
   return result;
 }
 
 const char* LaunchUsage() {
-  return "usage: orvelle-skorrun [--headless] [--frames N] [--screenshot FILE.png]\n"
-         "  --headless        run without a window or rendering\n"
-         "  --frames N        stop after N frames\n"
-         "  --screenshot PNG  save the last frame to PNG and stop (after 30 frames unless --frames)\n";
+  return "usage: orvelle-skorrun [--headless] [--frames N] [--screenshot FILE.png] [--autoplay]\n"
+         "                      [--measure-frames N]\n"
+         "  --headless          run without a window or rendering (a bot plays your seat)\n"
+         "  --frames N          stop after N frames\n"
+         "  --screenshot PNG    save the last frame to PNG and stop (after 30 frames unless --frames)\n"
+         "  --autoplay          a bot plays your seat\n"
+         "  --measure-frames N  time N unpaced frames after a warm-up and print the frame time\n"
+         "\n"
+         "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";
 }
 
 std::string DefaultPrefsPath() {

@@ -4,6 +4,9 @@
 //   --frames N        stop after N frames
 //   --screenshot PNG  after the last frame, save it to PNG (needs a window; 30 frames unless
 //                     --frames says otherwise)
+//   --autoplay        a bot plays the human's seat (always so headless)
+//   --measure-frames N  after a warm-up, time N frames back to back (no pacing) and print the
+//                     frame time of the arena scene (needs a window)
 //   --help
 #include <cstdint>
 #include <string>
@@ -15,6 +18,8 @@ struct LaunchOptions {
   bool help = false;
   std::int64_t frames = -1;  // negative: until the window closes
   std::string screenshotPath;
+  bool autoplay = false;
+  std::int64_t measureFrames = 0;  // 0: no measurement
 };
 
 struct LaunchParse {

@@ -1,18 +1,30 @@
-// The game: parse the flags, make the world, open the platform, load the first scene, run.
+// The game: parse the flags, make the world, open the platform, load the offline match, run.
 #include <cstdio>
-#include <string_view>
+#include <string>
 
 #include "engine/core/Application.h"
+#include "engine/core/Screen.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
+#include "game/app/ArenaSceneSetup.h"
+#include "game/app/FrameTimeProbe.h"
 #include "game/app/LaunchOptions.h"
-#include "game/app/PlaceholderArena.h"
+#include "game/scenes/PrototypeArenaScene.h"
 
 namespace {
-constexpr std::string_view FirstScene = "PrototypeArena";
+
+constexpr std::int64_t MeasureWarmupFrames = 60;
+
+void PrintFrameTime(engine::Application& app, const engine::Platform& platform, std::int64_t frames) {
+  const game::FrameTimeReport report = game::FrameTimeProbe::Measure(app, MeasureWarmupFrames, frames);
+  const engine::Screen& screen = app.GetWorld().Slot<engine::Screen>();
+  std::printf("PrototypeArena frame time at %dx%d on %s: %s\n", screen.Width(), screen.Height(),
+              platform.RendererDescription().c_str(), report.Describe().c_str());
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const game::LaunchParse parsed = game::ParseLaunchOptions(argc, argv);
@@ -29,15 +41,19 @@ int main(int argc, char** argv) {
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
   engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : game::DefaultPrefsPath()});
   engine::Application app(world);
-  game::RegisterPlaceholderArena(world.Scenes());
+  game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = launch.autoplay});
 
   engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless});
   if (!platform.Open()) {
     std::fprintf(stderr, "orvelle-skorrun: %s\n", platform.LastError().c_str());
     return 1;
   }
-  if (!world.Scenes().Load(FirstScene)) return 1;
-  platform.Run(launch.frames);
+  if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) return 1;
+  if (launch.measureFrames > 0) {
+    PrintFrameTime(app, platform, launch.measureFrames);
+  } else {
+    platform.Run(launch.frames);
+  }
 
   int status = 0;
   if (!launch.screenshotPath.empty() && !engine::Screenshot(world, launch.screenshotPath)) status = 1;

@@ -1,0 +1,26 @@
+#include "game/input/GroundAim.h"
+
+#include <cmath>
+
+namespace game {
+
+std::optional<engine::Vec3> GroundAim::IntersectPlane(const engine::Ray& ray, float planeHeight) {
+  if (!engine::IsFinite(ray.origin) || !engine::IsFinite(ray.direction) || !engine::IsFinite(planeHeight)) {
+    return std::nullopt;
+  }
+  if (std::fabs(ray.direction.y) < ParallelEpsilon) return std::nullopt;
+  const float distance = (planeHeight - ray.origin.y) / ray.direction.y;
+  if (!(distance > 0.0f) || !engine::IsFinite(distance)) return std::nullopt;
+  const engine::Vec3 point = ray.GetPoint(distance);
+  if (!engine::IsFinite(point)) return std::nullopt;
+  return point;
+}
+
+std::optional<engine::Vec3> GroundAim::DirectionTo(const engine::Vec3& origin, const engine::Vec3& target) {
+  const engine::Vec3 offset = engine::Flatten(target - origin);
+  if (!engine::IsFinite(offset)) return std::nullopt;
+  if (engine::SqrMagnitude(offset) < MinimumOffsetSqr) return std::nullopt;
+  return engine::SafeNormalize(offset);
+}
+
+}  // namespace game

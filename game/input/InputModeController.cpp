@@ -1,0 +1,58 @@
+#include "game/input/InputModeController.h"
+
+#include "game/input/MobileInputController.h"
+#include "game/input/PlayerInputController.h"
+#include "game/input/RunningPlatform.h"
+
+namespace game {
+
+void InputModeController::Configure(engine::Ref<PlayerInputController> desktopController,
+                                    engine::Ref<MobileInputController> mobileController,
+                                    engine::Ref<engine::GameObject> hud) {
+  desktopInputController = desktopController;
+  mobileInputController = mobileController;
+  mobileHud = hud;
+}
+
+void InputModeController::Awake() { ApplyInputMode(); }
+
+void InputModeController::OnEnable() { ApplyInputMode(); }
+
+void InputModeController::ApplyInputMode() {
+  if (!Enabled()) return;
+  const bool touch = RunningPlatform::IsAndroid();
+  SwitchInputs(!touch, touch);
+  if (engine::GameObject* hud = mobileHud.Get()) hud->SetActive(touch);
+}
+
+void InputModeController::SetInputEnabled(bool isEnabled) {
+  if (!isEnabled) {
+    SetEnabled(false);
+    SwitchInputs(false, false);
+    if (engine::GameObject* hud = mobileHud.Get()) hud->SetActive(false);
+    return;
+  }
+  // Enabling on an active object applies the mode through OnEnable; apply it here for an
+  // inactive one (and harmlessly again otherwise).
+  SetEnabled(true);
+  ApplyInputMode();
+  if (MobileInputController* touch = mobileInputController.Get(); touch && touch->Enabled()) touch->CancelInput();
+}
+
+void InputModeController::SwitchInputs(bool desktop, bool touch) {
+  // Off first, so a stop move from the input going off never follows the other's first move.
+  if (!desktop) {
+    if (PlayerInputController* keyboard = desktopInputController.Get()) keyboard->SetEnabled(false);
+  }
+  if (!touch) {
+    if (MobileInputController* mobile = mobileInputController.Get()) mobile->SetEnabled(false);
+  }
+  if (desktop) {
+    if (PlayerInputController* keyboard = desktopInputController.Get()) keyboard->SetEnabled(true);
+  }
+  if (touch) {
+    if (MobileInputController* mobile = mobileInputController.Get()) mobile->SetEnabled(true);
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+#include "game/input/MobileInputController.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "game/gameplay/ParticipantCommandSource.h"
+
+namespace game {
+
+void MobileInputController::Awake() {
+  if (!commandSource) commandSource = Owner().GetComponent<ParticipantCommandSource>();
+  const engine::Vec3 facing = engine::Flatten(GetTransform().Forward());
+  if (engine::SqrMagnitude(facing) >= 0.0001f) currentAimDirection_ = engine::SafeNormalize(facing);
+}
+
+void MobileInputController::Update() {
+  if (ParticipantCommandSource* source = commandSource.Get()) {
+    source->SubmitMove(engine::Vec2(0.0f), currentAimDirection_, activeAimSlot_ >= 0);
+  }
+}
+
+void MobileInputController::OnDisable() { CancelInput(); }
+
+void MobileInputController::CancelInput() {
+  ++cancelCount_;
+  activeAimSlot_ = -1;
+  if (ParticipantCommandSource* source = commandSource.Get()) {
+    source->SubmitMove(engine::Vec2(0.0f), currentAimDirection_, false);
+  }
+}
+
+}  // namespace game

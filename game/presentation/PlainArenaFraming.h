@@ -1,0 +1,22 @@
+#pragma once
+// Keeps the whole arena in view of the fixed arena camera whatever the window's shape: the
+// vertical field of view is the stage's 45° on wide screens and opens up on narrower ones
+// (4:3, portrait) so the view is never narrower than it is at 16:9. The camera never moves.
+#include "engine/core/Component.h"
+
+namespace game {
+
+class PlainArenaFraming : public engine::Component {
+ public:
+  // Vertical field of view at 16:9 and wider.
+  float wideFieldOfView = 45.0f;
+  // Never opens beyond this (very tall windows simply show less at the sides).
+  float maximumFieldOfView = 100.0f;
+
+  // The vertical field of view for a screen of this aspect (width / height).
+  static float FieldOfViewFor(float aspect, float wideFieldOfView, float maximumFieldOfView);
+
+  void LateUpdate() override;
+};
+
+}  // namespace game

@@ -1,0 +1,177 @@
+// A bot match of the game's arena scene, rendered (software GL is enough) and saved as a PNG:
+// the picture shows the warm ground, the dark Void around it and four wizards, each in its own
+// identity colour where the camera sees it. Pixels are checked by hue, not against a golden
+// image, so lighting and rasteriser differences do not matter.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screenshot.h"
+#include "game/app/ArenaSceneSetup.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/RoundManager.h"
+#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/presentation/PlainPalette.h"
+#include "game/scenes/PrototypeArenaScene.h"
+#include "../engine/platform/TestWindow.h"
+
+namespace {
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  // Row 0 is the top of the picture.
+  const unsigned char* At(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
+};
+
+bool LoadPng(const std::string& path, Png& png) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+  if (!data) return false;
+  png.rgb.assign(data, data + std::size_t(png.width) * std::size_t(png.height) * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+struct Hsv {
+  float h, s, v;  // degrees, 0..1, 0..1
+};
+
+Hsv ToHsv(float r, float g, float b) {
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
+  const float d = hi - lo;
+  float h = 0.0f;
+  if (d > 1e-6f) {
+    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
+    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
+    else h = 60.0f * ((r - g) / d + 4.0f);
+  }
+  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
+}
+
+Hsv PixelHsv(const Png& png, int x, int y) {
+  const unsigned char* p = png.At(x, y);
+  return ToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+}
+
+float HueDistance(float a, float b) {
+  const float d = std::fabs(a - b);
+  return std::min(d, 360.0f - d);
+}
+
+// The seat whose identity hue a clearly coloured pixel is nearest to (within 40°), or -1: the
+// muted ground, the dark Void, grey pillars and white highlights belong to nobody. Warm light
+// shifts every hue a little, so nearest wins rather than an exact match.
+int IdentityOf(const Hsv& p) {
+  if (p.s < 0.58f || p.v < 0.3f) return -1;
+  int best = -1;
+  float bestDistance = 40.0f;
+  for (int id = 0; id < 4; ++id) {
+    const engine::Color c = game::PlainPalette::Accent(id);
+    const float d = HueDistance(p.h, ToHsv(c.r, c.g, c.b).h);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = id;
+    }
+  }
+  return best;
+}
+
+bool IsGroundPixel(const Hsv& p) { return p.h > 15.0f && p.h < 45.0f && p.s > 0.2f && p.s < 0.58f && p.v > 0.3f; }
+
+bool IsVoidPixel(const unsigned char* p) { return p[0] < 40 && p[1] < 40 && p[2] < 50; }
+
+struct ArenaShot : ::testing::Test {
+  engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
+  engine::Application app{world};
+  std::unique_ptr<engine::Platform> platform;
+
+  void SetUp() override {
+    std::string why;
+    platform = testwindow::Open(app, why);
+    if (!platform) GTEST_SKIP() << "no OpenGL context available: " << why;
+    engine::World::Scope scope(world);
+    game::MatchModeSelection::Select(game::GameMode::OrvelleSurvival);
+    game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = true});
+    ASSERT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
+  }
+  void TearDown() override {
+    if (platform) platform->Close();
+  }
+};
+
+TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
+  // The intro, then about a second of play: everybody is still standing and moving.
+  app.RunFrames(240);
+  engine::World::Scope scope(world);
+  const auto path = std::filesystem::temp_directory_path() / ("orvelle_arena_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(engine::Screenshot(world, path.string()));
+  Png png;
+  ASSERT_TRUE(LoadPng(path.string(), png));
+  ASSERT_EQ(png.width, 1280);
+  ASSERT_EQ(png.height, 720);
+
+  // The ground fills the middle of the picture, the Void its top corners.
+  int ground = 0, samples = 0;
+  for (int y = 200; y < 520; y += 8) {
+    for (int x = 440; x < 840; x += 8) {
+      ++samples;
+      ground += IsGroundPixel(PixelHsv(png, x, y));
+    }
+  }
+  EXPECT_GT(ground, samples / 2) << "of " << samples << " samples in the middle";
+  EXPECT_TRUE(IsVoidPixel(png.At(8, 8)));
+  EXPECT_TRUE(IsVoidPixel(png.At(png.width - 9, 8)));
+
+  // Each wizard shows in its own colour around where the camera sees it, and nowhere does a
+  // patch of another wizard's colour sit in its place.
+  const engine::Camera* camera = engine::Camera::MainOf(world.GetScene());
+  ASSERT_NE(camera, nullptr);
+  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
+  ASSERT_NE(round, nullptr);
+  ASSERT_EQ(round->participants.size(), 4u);
+  for (const auto& ref : round->participants) {
+    const game::PlayerElimination* participant = ref.Get();
+    ASSERT_NE(participant, nullptr);
+    ASSERT_FALSE(participant->IsEliminated()) << participant->Owner().Name();
+    const int id = participant->GetComponent<game::ParticipantIdentity>()->participantId;
+    const engine::Vec3 screen = camera->WorldToScreenPoint(participant->GetTransform().Position());
+    const int cx = int(screen.x), cy = png.height - 1 - int(screen.y);
+    std::vector<int> counts(4, 0);
+    for (int y = std::max(0, cy - 40); y < std::min(png.height, cy + 40); ++y) {
+      for (int x = std::max(0, cx - 30); x < std::min(png.width, cx + 30); ++x) {
+        if (const int seat = IdentityOf(PixelHsv(png, x, y)); seat >= 0) ++counts[std::size_t(seat)];
+      }
+    }
+    const int own = counts[std::size_t(id)];
+    int strongestOther = 0;
+    for (int other = 0; other < 4; ++other) {
+      if (other != id) strongestOther = std::max(strongestOther, counts[std::size_t(other)]);
+    }
+    EXPECT_GT(own, 150) << participant->Owner().Name() << " at (" << cx << ", " << cy << ")";
+    EXPECT_GT(own, 3 * strongestOther) << participant->Owner().Name() << ": its own colour dominates where it stands";
+  }
+  // A failed check keeps the picture for a look.
+  if (HasFailure()) {
+    std::printf("arena screenshot kept at %s\n", path.string().c_str());
+  } else {
+    std::filesystem::remove(path);
+  }
+}
+
+}  // namespace

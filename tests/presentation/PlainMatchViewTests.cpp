@@ -1,0 +1,212 @@
+// The plain view of wizards and projectiles, and the game's arena scene dressed with it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "engine/core/Application.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/app/ArenaSceneSetup.h"
+#include "game/arena/OrvelleCollapseController.h"
+#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/RoundManager.h"
+#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/presentation/PlainArenaView.h"
+#include "game/presentation/PlainPalette.h"
+#include "game/presentation/PlainParticipantView.h"
+#include "game/presentation/PlainProjectileView.h"
+#include "game/scenes/PrototypeArenaScene.h"
+#include "game/spells/Projectile.h"
+
+namespace {
+
+using engine::Vec3;
+
+TEST(PlainPalette, FourDistinctIdentityColoursRepeatingBySeat) {
+  std::set<std::tuple<float, float, float>> seen;
+  for (int id = 0; id < 4; ++id) {
+    const engine::Color c = game::PlainPalette::Accent(id);
+    seen.insert({c.r, c.g, c.b});
+    EXPECT_EQ(game::PlainPalette::Accent(id + 4), c);
+  }
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(game::PlainPalette::Accent(-1), engine::Color::White());
+}
+
+struct WizardRig {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::World::Scope scope{world};
+  engine::Application app{world};
+  engine::GameObject* wizard = nullptr;
+  game::PlainParticipantView* view = nullptr;
+  game::PlayerElimination* elimination = nullptr;
+
+  explicit WizardRig(int id) {
+    engine::Scene::BuildScope build(world.GetScene());
+    wizard = &world.GetScene().CreateGameObject("Wizard");
+    wizard->GetTransform().SetPositionAndRotation({3, 1.5f, -2}, engine::LookRotation({1, 0, 0}));
+    wizard->AddComponentWith<game::ParticipantIdentity>([&](auto& i) { i.participantId = id; });
+    elimination = &wizard->AddComponent<game::PlayerElimination>();
+    view = &wizard->AddComponent<game::PlainParticipantView>();
+  }
+};
+
+TEST(PlainParticipantView, ACapsuleInTheSeatsColourWithAMarkerWhereItFaces) {
+  WizardRig rig(3);
+  EXPECT_EQ(rig.view->IdentityColor(), game::PlainPalette::Accent(3));
+  engine::GameObject* root = rig.wizard->FindChild("VisualRoot");
+  ASSERT_NE(root, nullptr);
+  engine::GameObject* body = root->FindChild("Body");
+  ASSERT_NE(body, nullptr);
+  const auto* mesh = body->GetComponent<engine::MeshRenderer>();
+  EXPECT_EQ(mesh->Mesh(), engine::PrimitiveType::Capsule);
+  EXPECT_EQ(mesh->SharedMaterial()->GetColor("_BaseColor"), game::PlainPalette::Accent(3));
+
+  // The wizard faces +x: the marker sits on that side of the body, and turns with it.
+  engine::GameObject* facing = root->FindChild("Facing");
+  ASSERT_NE(facing, nullptr);
+  Vec3 offset = facing->GetTransform().Position() - rig.wizard->GetTransform().Position();
+  EXPECT_GT(offset.x, 0.4f);
+  EXPECT_NEAR(offset.z, 0.0f, 1e-4f);
+  rig.wizard->GetTransform().SetRotation(engine::LookRotation({0, 0, -1}));
+  offset = facing->GetTransform().Position() - rig.wizard->GetTransform().Position();
+  EXPECT_LT(offset.z, -0.4f);
+}
+
+TEST(PlainParticipantView, AnEliminatedWizardShrinksAwayAndReturnsOnRespawn) {
+  WizardRig rig(1);
+  rig.app.Frame(1.0 / 60.0);
+  EXPECT_TRUE(rig.view->Shown());
+  rig.elimination->ApplyAuthoritativeElimination();
+  rig.app.RunFor(0.15, 1.0 / 60.0);
+  const float scale = rig.view->VisualRoot()->GetTransform().LocalScale().x;
+  EXPECT_GT(scale, 0.0f);
+  EXPECT_LT(scale, 0.9f);
+  rig.app.RunFor(0.3, 1.0 / 60.0);
+  EXPECT_FALSE(rig.view->Shown());
+
+  rig.elimination->RespawnAt({0, 1.5f, 0}, engine::IdentityRotation());
+  rig.app.Frame(1.0 / 60.0);
+  EXPECT_TRUE(rig.view->Shown());
+  EXPECT_EQ(rig.view->VisualRoot()->GetTransform().LocalScale(), Vec3(1.0f));
+}
+
+TEST(PlainProjectileView, ASphereInTheSpellsHueShardsSmaller) {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::World::Scope scope{world};
+  auto& orb = world.GetScene().CreateGameObject("Projectile");
+  game::PlainProjectileView::Dress(orb);
+  auto* view = orb.GetComponent<game::PlainProjectileView>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Sphere(), nullptr);
+  EXPECT_EQ(view->Sphere()->Mesh(), engine::PrimitiveType::Sphere);
+  game::PlainProjectileView::Style(orb, game::SpellId::FireOrb, game::ProjectileKind::Standard);
+  EXPECT_TRUE(view->Styled());
+  const float full = view->Sphere()->GetTransform().LocalScale().x;
+  const engine::Color fire = view->Sphere()->PropertyBlock().GetColor(engine::PropertyToId("_BaseColor"));
+  game::PlainProjectileView::Style(orb, game::SpellId::Splitter, game::ProjectileKind::SplitterShard);
+  EXPECT_LT(view->Sphere()->GetTransform().LocalScale().x, full);
+  EXPECT_NE(view->Sphere()->PropertyBlock().GetColor(engine::PropertyToId("_BaseColor")), fire);
+  EXPECT_EQ(orb.GetComponents<game::PlainProjectileView>().size(), 1u);
+}
+
+struct GameArena {
+  engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
+  engine::World::Scope scope{world};
+  engine::Application app{world};
+
+  explicit GameArena(game::GameMode mode) {
+    game::MatchModeSelection::Select(mode);
+    game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = true});
+    EXPECT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
+  }
+  engine::Scene& Scene() { return world.GetScene(); }
+};
+
+TEST(PlainMatchScene, EveryParticipantIsDressedInItsOwnColour) {
+  GameArena arena(game::GameMode::OrvelleSurvival);
+  const auto views = arena.Scene().FindObjectsOfType<game::PlainParticipantView>();
+  ASSERT_EQ(views.size(), 4u);
+  std::set<std::tuple<float, float, float>> colours;
+  for (const auto* v : views) colours.insert({v->IdentityColor().r, v->IdentityColor().g, v->IdentityColor().b});
+  EXPECT_EQ(colours.size(), 4u);
+}
+
+TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
+  {
+    GameArena arena(game::GameMode::OrvelleSurvival);
+    arena.app.RunFor(0.5, 1.0 / 60.0);
+    auto* controller = arena.Scene().FindObjectOfType<game::OrvelleCollapseController>();
+    ASSERT_TRUE(controller && controller->IsDynamic());
+    EXPECT_EQ(controller->Presentation(), arena.Scene().FindObjectOfType<game::PlainArenaView>());
+    auto* view = arena.Scene().FindObjectOfType<game::PlainArenaView>();
+    EXPECT_EQ(view->RegionCount(), controller->Definition()->RegionCount());
+    ASSERT_NE(controller->fixedVisuals.Get(), nullptr);
+    EXPECT_FALSE(controller->fixedVisuals->ActiveSelf()) << "the fixed platform's look goes with it";
+  }
+  {
+    GameArena arena(game::GameMode::SuddenSkorrun);
+    arena.app.RunFor(0.5, 1.0 / 60.0);
+    auto* controller = arena.Scene().FindObjectOfType<game::OrvelleCollapseController>();
+    ASSERT_TRUE(controller && !controller->IsDynamic());
+    EXPECT_TRUE(controller->fixedVisuals->ActiveSelf());
+    EXPECT_EQ(arena.Scene().FindObjectOfType<game::PlainArenaView>()->RegionCount(), 0);
+  }
+}
+
+TEST(PlainMatchScene, TheFixedCameraSeesTheLargestArenaWhole) {
+  GameArena arena(game::GameMode::OrvelleSurvival);
+  const engine::Camera* camera = engine::Camera::MainOf(arena.Scene());
+  ASSERT_NE(camera, nullptr);
+  float largest = 10.0f;  // the fixed platform
+  const auto catalog = game::ArenaCatalog::Load();
+  for (int i = 0; i < catalog->Count(); ++i) {
+    const auto& a = *catalog->At(i);
+    largest = std::max(largest, a.Extent(a.RegionCount() - 1));
+  }
+  for (const engine::Vec2 size : {engine::Vec2(1280, 720), engine::Vec2(1024, 768), engine::Vec2(2560, 1080),
+                                  engine::Vec2(900, 1000)}) {
+    arena.world.Slot<engine::Screen>().SetSize(int(size.x), int(size.y));
+    arena.app.Frame(1.0 / 60.0);
+    for (const float x : {-largest, largest}) {
+      for (const float z : {-largest, largest}) {
+        for (const float y : {0.5f, 3.1f}) {  // the floor and the top of a pillar or a hat
+          const Vec3 p = camera->WorldToScreenPoint({x, y, z});
+          EXPECT_GT(p.z, 0.0f);
+          EXPECT_GT(p.x, 0.02f * size.x) << x << "," << z << " at " << size.x << "x" << size.y;
+          EXPECT_LT(p.x, 0.98f * size.x) << x << "," << z << " at " << size.x << "x" << size.y;
+          EXPECT_GT(p.y, 0.02f * size.y) << x << "," << z << " at " << size.x << "x" << size.y;
+          EXPECT_LT(p.y, 0.98f * size.y) << x << "," << z << " at " << size.x << "x" << size.y;
+        }
+      }
+    }
+  }
+  // Above and behind: the camera is high, on the near (−z) side, and looks down.
+  EXPECT_GT(camera->GetTransform().Position().y, 15.0f);
+  EXPECT_LT(camera->GetTransform().Position().z, 0.0f);
+  EXPECT_LT(camera->GetTransform().Forward().y, -0.6f);
+}
+
+TEST(PlainMatchScene, ProjectilesOfABotMatchFlyAsStyledSpheres) {
+  GameArena arena(game::GameMode::SuddenSkorrun);
+  int seen = 0;
+  for (int frame = 0; frame < 60 * 20 && seen == 0; ++frame) {
+    arena.app.Frame(1.0 / 60.0);
+    for (const game::Projectile* p : game::Projectile::ActiveProjectiles()) {
+      const auto* view = p->Owner().GetComponent<game::PlainProjectileView>();
+      ASSERT_NE(view, nullptr);
+      ASSERT_NE(view->Sphere(), nullptr);
+      EXPECT_TRUE(view->Styled());
+      ++seen;
+    }
+  }
+  EXPECT_GT(seen, 0) << "the bots cast within 20 s";
+}
+
+}  // namespace
