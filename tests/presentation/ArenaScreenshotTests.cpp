@@ -115,10 +115,45 @@ struct ArenaShot : ::testing::Test {
   }
 };
 
+// Where the camera sees each participant, in picture pixels (row 0 at the top).
+std::vector<engine::Vec2> SeenAt(engine::World& world, const game::RoundManager& round, int height) {
+  const engine::Camera* camera = engine::Camera::MainOf(world.GetScene());
+  std::vector<engine::Vec2> points;
+  for (const auto& ref : round.participants) {
+    const engine::Vec3 p = camera->WorldToScreenPoint(ref->GetTransform().Position());
+    points.push_back({p.x, float(height - 1) - p.y});
+  }
+  return points;
+}
+
+// Everybody still standing and no two wizards overlapping in the picture.
+bool ClearView(engine::World& world, const game::RoundManager& round, int height) {
+  for (const auto& ref : round.participants) {
+    if (!ref || ref->IsEliminated()) return false;
+  }
+  const auto points = SeenAt(world, round, height);
+  for (std::size_t a = 0; a < points.size(); ++a) {
+    for (std::size_t b = a + 1; b < points.size(); ++b) {
+      if (glm::distance(points[a], points[b]) < 90.0f) return false;
+    }
+  }
+  return true;
+}
+
 TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
-  // The intro, then about a second of play: everybody is still standing and moving.
-  app.RunFrames(240);
   engine::World::Scope scope(world);
+  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
+  ASSERT_NE(round, nullptr);
+  ASSERT_EQ(round->participants.size(), 4u);
+  // The intro, then play until the camera sees all four apart (bots move all the time).
+  app.RunFrames(200);
+  bool clear = false;
+  for (int frame = 0; frame < 600 && !clear; ++frame) {
+    app.Frame(1.0 / 60.0);
+    clear = ClearView(world, *round, 720);
+  }
+  ASSERT_TRUE(clear) << "within 10 s of play the four wizards stand apart";
+
   const auto path = std::filesystem::temp_directory_path() / ("orvelle_arena_" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(engine::Screenshot(world, path.string()));
   Png png;
@@ -138,20 +173,13 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
   EXPECT_TRUE(IsVoidPixel(png.At(8, 8)));
   EXPECT_TRUE(IsVoidPixel(png.At(png.width - 9, 8)));
 
-  // Each wizard shows in its own colour around where the camera sees it, and nowhere does a
-  // patch of another wizard's colour sit in its place.
-  const engine::Camera* camera = engine::Camera::MainOf(world.GetScene());
-  ASSERT_NE(camera, nullptr);
-  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
-  ASSERT_NE(round, nullptr);
-  ASSERT_EQ(round->participants.size(), 4u);
-  for (const auto& ref : round->participants) {
-    const game::PlayerElimination* participant = ref.Get();
-    ASSERT_NE(participant, nullptr);
-    ASSERT_FALSE(participant->IsEliminated()) << participant->Owner().Name();
+  // Each wizard shows in its own colour around where the camera sees it, and no other
+  // wizard's colour rivals it there.
+  const auto seen = SeenAt(world, *round, png.height);
+  for (std::size_t seat = 0; seat < round->participants.size(); ++seat) {
+    const game::PlayerElimination* participant = round->participants[seat].Get();
     const int id = participant->GetComponent<game::ParticipantIdentity>()->participantId;
-    const engine::Vec3 screen = camera->WorldToScreenPoint(participant->GetTransform().Position());
-    const int cx = int(screen.x), cy = png.height - 1 - int(screen.y);
+    const int cx = int(seen[seat].x), cy = int(seen[seat].y);
     std::vector<int> counts(4, 0);
     for (int y = std::max(0, cy - 40); y < std::min(png.height, cy + 40); ++y) {
       for (int x = std::max(0, cx - 30); x < std::min(png.width, cx + 30); ++x) {
