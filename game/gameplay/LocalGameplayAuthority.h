@@ -219,6 +219,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   GameplayRejectionReason ValidateHit(const SpellHitRequest& request) const;
   engine::Vec3 ResolveHitDirection(const SpellHitRequest& request, const CastRecord& cast) const;
   void MarkAcceptedHit(std::int64_t castId, ParticipantId target);
+  // Counts the hit and marks its projectile (if any) as landed.
+  void MarkLanded(const SpellHitRequest& request);
 
   const GameRules* rules_;  // one of the two immutable rule sets
   engine::Ref<OrvelleCollapseController> arena_;

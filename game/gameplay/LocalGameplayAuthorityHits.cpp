@@ -24,7 +24,29 @@ float ToForce(double value) {
   return static_cast<float>(value);
 }
 
+// The fields every accepted outcome fills; the rest stay 0, false or none.
+SpellHitResult AcceptedHit(const SpellHitRequest& request, ParticipantId source, const std::string& spellId,
+                           float previousImpact, float currentImpact, const engine::Vec3& direction) {
+  SpellHitResult result;
+  result.Accepted = true;
+  result.CastId = request.CastId;
+  result.ProjectileId = request.ProjectileId;
+  result.SourceParticipantId = source;
+  result.TargetParticipantId = request.TargetParticipantId;
+  result.SpellId = spellId;
+  result.PreviousImpact = previousImpact;
+  result.CurrentImpact = currentImpact;
+  result.Direction = direction;
+  result.HitPosition = request.HitPosition;
+  return result;
+}
+
 }  // namespace
+
+void LocalGameplayAuthority::MarkLanded(const SpellHitRequest& request) {
+  MarkAcceptedHit(request.CastId, request.TargetParticipantId);
+  if (request.ProjectileId > 0) acceptedProjectileIds_.insert(request.ProjectileId);
+}
 
 SpellHitResult LocalGameplayAuthority::SubmitHit(const SpellHitRequest& request) { return ResolveHit(request, 1.0f); }
 
@@ -104,18 +126,9 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
       spellHitResolved_.Invoke(reflected);
       return reflected;
     }
-    MarkAcceptedHit(request.CastId, request.TargetParticipantId);
-    if (request.ProjectileId > 0) acceptedProjectileIds_.insert(request.ProjectileId);
-    SpellHitResult blocked;
-    blocked.Accepted = true;
-    blocked.CastId = request.CastId;
-    blocked.ProjectileId = request.ProjectileId;
-    blocked.SourceParticipantId = cast.SourceParticipantId;
-    blocked.TargetParticipantId = request.TargetParticipantId;
-    blocked.SpellId = cast.SpellId;
-    blocked.PreviousImpact = blocked.CurrentImpact = target.Impact->CurrentImpact();
-    blocked.Direction = d;
-    blocked.HitPosition = request.HitPosition;
+    MarkLanded(request);
+    const float impact = target.Impact->CurrentImpact();
+    SpellHitResult blocked = AcceptedHit(request, cast.SourceParticipantId, cast.SpellId, impact, impact, d);
     blocked.Blocked = true;
     CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::ShieldBlocked, targetObject, request.HitPosition,
                                      request.HitPosition);
@@ -126,8 +139,7 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
   if (SpellIdFromLegacy(cast.SpellId) == SpellId::RiftSwap) return ResolveRiftSwap(request, cast, d);
 
   // An ordinary hit.
-  MarkAcceptedHit(request.CastId, request.TargetParticipantId);
-  if (request.ProjectileId > 0) acceptedProjectileIds_.insert(request.ProjectileId);
+  MarkLanded(request);
   const ProjectileSpawnResult* projectile = request.ProjectileId > 0 ? FindProjectile(request.ProjectileId) : nullptr;
   const bool shard = projectile && projectile->Kind == ProjectileKind::SplitterShard;
   const float impact = shard ? cast.ShardImpact : cast.Impact;
@@ -147,18 +159,9 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
   if (auto* receiver = target.Knockback.Get()) receiver->ApplyAuthoritativeKnockback(d, force);
   knockbackApplied_.Invoke(request.TargetParticipantId);
 
-  SpellHitResult result;
-  result.Accepted = true;
-  result.CastId = request.CastId;
-  result.ProjectileId = request.ProjectileId;
-  result.SourceParticipantId = request.SourceParticipantId;
-  result.TargetParticipantId = request.TargetParticipantId;
-  result.SpellId = cast.SpellId;
-  result.PreviousImpact = impactChange.PreviousImpact;
-  result.CurrentImpact = impactChange.CurrentImpact;
-  result.Direction = d;
+  SpellHitResult result = AcceptedHit(request, request.SourceParticipantId, cast.SpellId, impactChange.PreviousImpact,
+                                      impactChange.CurrentImpact, d);
   result.FinalKnockback = force;
-  result.HitPosition = request.HitPosition;
   result.HealthDamage = removed;
   EvaluateHealthDeath(request.TargetParticipantId);
   spellHitResolved_.Invoke(result);
