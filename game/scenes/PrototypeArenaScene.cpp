@@ -43,9 +43,10 @@ using engine::Vec3;
 constexpr int SeatCount = 4;
 
 // How one bot plays: its temperament and the secondaries it brings in each mode. Between them
-// the bots carry every spell a bot knows how to use, so every match shows the whole book. The
-// Void-recovery spells (rewind, rift swap) only pay off where there is a Void, so the sudden
-// loadouts leave them out.
+// the bots carry every spell a bot knows how to use, so every match shows the whole book; no bot
+// carries two of the situational spells (shock, gravity well, rift swap), which kept the field
+// even in bot-only matches. The Void-recovery spells (rewind, rift swap) only pay off where there
+// is a Void, so the sudden loadouts leave them out.
 struct BotProfile {
   float decisionInterval;
   float minimumCastInterval;
@@ -64,20 +65,20 @@ struct BotProfile {
 const std::array<BotProfile, SeatCount> Profiles = {{
     // Steady all-rounder.
     {0.2f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f,
-     PlayerLoadout(SpellId::ElectricShock, SpellId::Splitter, SpellId::TimeRewind),
-     PlayerLoadout(SpellId::ElectricShock, SpellId::Splitter, SpellId::GravityWell)},
-    // Brawler: closes in, casts often, aims loosely.
-    {0.18f, 1.2f, 2.2f, 2.5f, 4.0f, 6.5f, 1.0f, 2.2f, 7.0f,
-     PlayerLoadout(SpellId::ElectricShock, SpellId::GravityWell, SpellId::RicochetOrb),
-     PlayerLoadout(SpellId::ElectricShock, SpellId::GravityWell, SpellId::RicochetOrb)},
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::ElectricShock),
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::Splitter)},
+    // Brawler: closes in and casts often.
+    {0.18f, 1.2f, 2.2f, 2.5f, 4.0f, 6.5f, 1.0f, 2.2f, 5.0f,
+     PlayerLoadout(SpellId::ElectricShock, SpellId::RicochetOrb, SpellId::Meteor),
+     PlayerLoadout(SpellId::ElectricShock, SpellId::RicochetOrb, SpellId::Meteor)},
     // Marksman: keeps its distance and aims well, casts a little less.
     {0.22f, 1.6f, 2.7f, 3.5f, 5.5f, 9.0f, 1.4f, 2.8f, 3.0f,
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::Splitter),
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::Splitter)},
-    // Trickster: restless circling.
-    {0.2f, 1.3f, 2.4f, 3.0f, 4.5f, 7.5f, 0.8f, 1.8f, 6.0f,
-     PlayerLoadout(SpellId::TimeRewind, SpellId::RiftSwap, SpellId::RicochetOrb),
-     PlayerLoadout(SpellId::RicochetOrb, SpellId::Meteor, SpellId::OrvelleShield)},
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::GravityWell, SpellId::Splitter),
+     PlayerLoadout(SpellId::OrvelleShield, SpellId::GravityWell, SpellId::Splitter)},
+    // Trickster: restless circling, looser aim.
+    {0.2f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 6.0f,
+     PlayerLoadout(SpellId::TimeRewind, SpellId::RiftSwap, SpellId::Splitter),
+     PlayerLoadout(SpellId::GravityWell, SpellId::Meteor, SpellId::RicochetOrb)},
 }};
 
 // Participant body: a capsule standing on the ground (surface at height 0.5).
