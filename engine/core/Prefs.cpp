@@ -17,16 +17,25 @@ Prefs::Prefs(std::string path) : path_(std::move(path)) {
   if (!path_.empty()) LoadFile();
 }
 
+namespace {
+// Only an absolute folder from the environment counts: a relative one would put the file
+// wherever the game happens to be started.
+fs::path AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return {};
+  fs::path path(value);
+  return path.is_absolute() ? path : fs::path();
+}
+}  // namespace
+
 std::string Prefs::DefaultPath() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".config";
-  } else {
-    base = fs::temp_directory_path();
+  fs::path base = AbsoluteEnv("XDG_CONFIG_HOME");
+  if (base.empty()) {
+    const fs::path home = AbsoluteEnv("HOME");
+    if (home.empty()) return {};
+    base = home / ".config";
   }
-  return (base / "OrvelleSkorrun" / "prefs.json").string();
+  return (base / "OrvelleSkorrun" / "Preferences.json").string();
 }
 
 void Prefs::LoadFile() {

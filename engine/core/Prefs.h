@@ -29,7 +29,8 @@ class Prefs {
   bool Dirty() const { return dirty_; }
   const std::string& Path() const { return path_; }
 
-  // The default file: $XDG_CONFIG_HOME/OrvelleSkorrun/prefs.json, else ~/.config/...
+  // The default file: <config home>/OrvelleSkorrun/Preferences.json, the config home being
+  // XDG_CONFIG_HOME or HOME/.config, each only when absolute; empty (in memory) when neither is.
   static std::string DefaultPath();
 
  private:

@@ -1,8 +1,6 @@
 #include "game/app/LaunchOptions.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 namespace game {
@@ -16,13 +14,6 @@ bool ParseCount(std::string_view text, std::int64_t& out) {
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return false;
   out = value;
   return true;
-}
-
-std::filesystem::path AbsoluteEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return {};
-  std::filesystem::path path(value);
-  return path.is_absolute() ? path : std::filesystem::path();
 }
 
 }  // namespace
@@ -44,6 +35,16 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         return result;
       }
       framesGiven = true;
+    } else if (arg == "--mode") {
+      const std::string_view mode = hasValue ? std::string_view(argv[++i]) : std::string_view();
+      if (mode == "OrvelleSurvival") {
+        o.mode = GameMode::OrvelleSurvival;
+      } else if (mode == "SuddenSkorrun") {
+        o.mode = GameMode::SuddenSkorrun;
+      } else {
+        result.error = "--mode needs OrvelleSurvival or SuddenSkorrun";
+        return result;
+      }
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--measure-frames") {
@@ -76,8 +77,9 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
 }
 
 const char* LaunchUsage() {
-  return "usage: orvelle-skorrun [--headless] [--frames N] [--screenshot FILE.png] [--autoplay]\n"
-         "                      [--measure-frames N]\n"
+  return "usage: orvelle-skorrun [--mode OrvelleSurvival|SuddenSkorrun] [--headless] [--frames N]\n"
+         "                      [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
+         "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
          "  --headless          run without a window or rendering (a bot plays your seat)\n"
          "  --frames N          stop after N frames\n"
          "  --screenshot PNG    save the last frame to PNG and stop (after 30 frames unless --frames)\n"
@@ -87,14 +89,5 @@ const char* LaunchUsage() {
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";
 }
 
-std::string DefaultPrefsPath() {
-  std::filesystem::path home = AbsoluteEnv("XDG_CONFIG_HOME");
-  if (home.empty()) {
-    const std::filesystem::path user = AbsoluteEnv("HOME");
-    if (user.empty()) return {};
-    home = user / ".config";
-  }
-  return (home / "OrvelleSkorrun" / "Preferences.json").string();
-}
 
 }  // namespace game

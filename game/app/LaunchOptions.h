@@ -5,11 +5,14 @@
 //   --screenshot PNG  after the last frame, save it to PNG (needs a window; 30 frames unless
 //                     --frames says otherwise)
 //   --autoplay        a bot plays the human's seat (always so headless)
+//   --mode MODE       OrvelleSurvival (default) or SuddenSkorrun
 //   --measure-frames N  after a warm-up, time N frames back to back (no pacing) and print the
 //                     frame time of the arena scene (needs a window)
 //   --help
 #include <cstdint>
 #include <string>
+
+#include "game/gameplay/contracts/GameMode.h"
 
 namespace game {
 
@@ -20,6 +23,7 @@ struct LaunchOptions {
   std::string screenshotPath;
   bool autoplay = false;
   std::int64_t measureFrames = 0;  // 0: no measurement
+  GameMode mode = GameMode::OrvelleSurvival;
 };
 
 struct LaunchParse {
@@ -29,10 +33,5 @@ struct LaunchParse {
 
 LaunchParse ParseLaunchOptions(int argc, const char* const* argv);
 const char* LaunchUsage();
-
-// Where a windowed run keeps its preferences: <config home>/OrvelleSkorrun/Preferences.json
-// with the config home from XDG_CONFIG_HOME or HOME/.config, each used only when it is an
-// absolute path; empty (preferences in memory) when neither is.
-std::string DefaultPrefsPath();
 
 }  // namespace game

@@ -5,12 +5,14 @@
 #include "engine/core/Application.h"
 #include "engine/core/Screen.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
 #include "game/app/ArenaSceneSetup.h"
 #include "game/app/FrameTimeProbe.h"
 #include "game/app/LaunchOptions.h"
+#include "game/gameplay/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace {
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
   }
 
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
-  engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : game::DefaultPrefsPath()});
+  engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : engine::Prefs::DefaultPath()});
   engine::Application app(world);
   game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = launch.autoplay});
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvelle-skorrun: %s\n", platform.LastError().c_str());
     return 1;
   }
+  game::MatchModeSelection::Select(launch.mode);
   if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) return 1;
   if (launch.measureFrames > 0) {
     PrintFrameTime(app, platform, launch.measureFrames);
