@@ -1,5 +1,7 @@
 #include "game/spells/PlanarAim.h"
 
+#include "game/gameplay/contracts/PlanarDirection.h"
+
 #include <cmath>
 
 namespace game {
@@ -12,11 +14,8 @@ double PlanarSquaredLength(const engine::Vec3& v) {
 }
 
 bool TryNormalizePlanar(const engine::Vec3& v, engine::Vec3& unit) {
-  const double squared = PlanarSquaredLength(v);
-  if (!(squared >= PlanarAimEpsilon) || !std::isfinite(squared)) return false;
-  const double length = std::sqrt(squared);
-  unit = engine::Vec3(static_cast<float>(v.x / length), 0.0f, static_cast<float>(v.z / length));
-  return true;
+  // A cast aim must be finite in all three parts; the ground rule itself is shared.
+  return engine::IsFinite(v) && TryPlanarDirection(v, unit);
 }
 
 engine::Vec3 NormalizePlanarOrZero(const engine::Vec3& v) {

@@ -6,7 +6,8 @@ namespace game {
 
 inline constexpr float PlanarDirectionEpsilon = 0.0001f;
 
-// The flattened, normalised vector when finite and long enough; else nothing (false).
+// The flattened, normalised vector when x and z are finite and x² + z² (in double) is at least
+// 0.0001; else false, leaving `direction` untouched.
 bool TryPlanarDirection(const engine::Vec3& v, engine::Vec3& direction);
 
 // From `from` to `to` on the ground; else the flattened fallback; else world forward.
