@@ -1,8 +1,9 @@
 // Set-up, registration, move intake and the physics step.
 #include "game/gameplay/LocalGameplayAuthority.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -35,8 +36,9 @@ void LocalGameplayAuthority::Awake() {
 }
 
 bool LocalGameplayAuthority::HasSimulationAuthority() const {
-  for (auto* role : Owner().GetComponents<ISimulationRole>()) return role->HasSimulationAuthority();
-  return true;
+  // Asked several times a physics step: the first role decides, found without a list.
+  const ISimulationRole* role = Owner().GetComponent<ISimulationRole>();
+  return !role || role->HasSimulationAuthority();
 }
 
 bool LocalGameplayAuthority::GateOpen() const {
@@ -64,10 +66,15 @@ const ParticipantRuntime* LocalGameplayAuthority::FindRuntime(ParticipantId id) 
 
 std::vector<ParticipantId> LocalGameplayAuthority::RegisteredIds() const {
   std::vector<ParticipantId> ids;
+  CopyRegisteredIds(ids);
+  return ids;
+}
+
+void LocalGameplayAuthority::CopyRegisteredIds(std::vector<ParticipantId>& ids) const {
+  ids.clear();
   ids.reserve(participants_.size());
   for (const auto& [id, entry] : participants_) ids.push_back(id);
   std::sort(ids.begin(), ids.end());
-  return ids;
 }
 
 void LocalGameplayAuthority::Configure(engine::Ref<IMatchCommandGate> matchGate,

@@ -189,6 +189,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   bool GateOpen() const;
   ParticipantRuntime* FindEntry(ParticipantId id);
   const ParticipantRuntime* FindEntry(ParticipantId id) const;
+  // RegisteredIds into a kept buffer, for the physics step.
+  void CopyRegisteredIds(std::vector<ParticipantId>& ids) const;
   void RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination);
   void ClearTransientAuthorityState();
   double AuthorityNow() const;
@@ -237,6 +239,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   std::int64_t nextCastId_ = 1;
   std::int64_t nextProjectileId_ = 1;
 
+  // Survival's per-step snapshot of the roster: damage handlers may change the registry.
+  std::vector<ParticipantId> survivalRoster_;
   // Survival's final-Void tie-break.
   ParticipantId finalVoidWinner_ = ParticipantId::Invalid();
   std::int32_t finalVoidRound_ = 0;

@@ -1,4 +1,5 @@
 // Survival: Void damage and the final-collapse tie-break.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -55,7 +56,8 @@ void LocalGameplayAuthority::TickSurvival(float deltaTime) {
   int ties = 0;
   float bestHealth = -1.0f;
   float bestImpact = FLT_MAX;
-  for (ParticipantId id : RegisteredIds()) {
+  CopyRegisteredIds(survivalRoster_);
+  for (ParticipantId id : survivalRoster_) {
     ParticipantRuntime* entry = FindEntry(id);
     if (!entry || !CanParticipantAct(*entry)) continue;
     if (tracking) {
