@@ -223,6 +223,9 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   void MarkAcceptedHit(std::int64_t castId, ParticipantId target);
   // Counts the hit and marks its projectile (if any) as landed.
   void MarkLanded(const SpellHitRequest& request);
+  // The fields every accepted outcome fills; the rest stay 0, false or none.
+  static SpellHitResult AcceptedHit(const SpellHitRequest& request, ParticipantId source, const std::string& spellId,
+                                    float previousImpact, float currentImpact, const engine::Vec3& direction);
 
   const GameRules* rules_;  // one of the two immutable rule sets
   engine::Ref<OrvelleCollapseController> arena_;

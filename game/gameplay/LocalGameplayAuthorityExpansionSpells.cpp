@@ -313,18 +313,7 @@ bool LocalGameplayAuthority::TryReflectHit(const SpellHitRequest& request, const
   if (!TryTransferProjectile(request.ProjectileId, request.TargetParticipantId, -direction, turned)) return false;
 
   const float impact = reflector->Impact ? reflector->Impact->CurrentImpact() : 0.0f;
-  reflected = SpellHitResult{};
-  reflected.Accepted = true;
-  reflected.RejectionReason = GameplayRejectionReason::None;
-  reflected.CastId = request.CastId;
-  reflected.ProjectileId = request.ProjectileId;
-  reflected.SourceParticipantId = request.TargetParticipantId;
-  reflected.TargetParticipantId = request.TargetParticipantId;
-  reflected.SpellId = cast.SpellId;
-  reflected.PreviousImpact = impact;
-  reflected.CurrentImpact = impact;
-  reflected.Direction = turned;
-  reflected.HitPosition = request.HitPosition;
+  reflected = AcceptedHit(request, request.TargetParticipantId, cast.SpellId, impact, impact, turned);
   reflected.Reflected = true;
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::PerfectReflection, ObjectOf(*reflector), request.HitPosition,
                                    request.HitPosition + turned);
@@ -368,8 +357,7 @@ SpellHitResult LocalGameplayAuthority::ResolveRiftSwap(const SpellHitRequest& re
     return RejectHit(request, GameplayRejectionReason::InvalidTarget);
   }
 
-  MarkAcceptedHit(request.CastId, request.TargetParticipantId);
-  if (request.ProjectileId > 0) acceptedProjectileIds_.insert(request.ProjectileId);
+  MarkLanded(request);
   sourceBody.SetLinearVelocity(engine::Vec3(0.0f));
   targetBody.SetLinearVelocity(engine::Vec3(0.0f));
   sourceBody.SetPosition(t);
@@ -377,20 +365,10 @@ SpellHitResult LocalGameplayAuthority::ResolveRiftSwap(const SpellHitRequest& re
   RefreshRecovery(cast.SourceParticipantId);
   RefreshRecovery(request.TargetParticipantId);
 
-  SpellHitResult result;
-  result.Accepted = true;
-  result.RejectionReason = GameplayRejectionReason::None;
-  result.CastId = request.CastId;
-  result.ProjectileId = request.ProjectileId;
-  result.SourceParticipantId = cast.SourceParticipantId;
-  result.TargetParticipantId = request.TargetParticipantId;
-  result.SpellId = cast.SpellId;
-  result.PreviousImpact = source->Impact ? source->Impact->CurrentImpact() : 0.0f;
-  result.CurrentImpact = target->Impact ? target->Impact->CurrentImpact() : 0.0f;
-  result.Direction = direction;
-  result.FinalKnockback = 0.0f;
-  result.HitPosition = request.HitPosition;
-  result.HealthDamage = 0.0f;
+  const float sourceImpact = source->Impact ? source->Impact->CurrentImpact() : 0.0f;
+  const float targetImpact = target->Impact ? target->Impact->CurrentImpact() : 0.0f;
+  SpellHitResult result =
+      AcceptedHit(request, cast.SourceParticipantId, cast.SpellId, sourceImpact, targetImpact, direction);
   result.Swapped = true;
   result.SourcePosition = s;
   result.TargetPosition = t;

@@ -24,9 +24,11 @@ float ToForce(double value) {
   return static_cast<float>(value);
 }
 
-// The fields every accepted outcome fills; the rest stay 0, false or none.
-SpellHitResult AcceptedHit(const SpellHitRequest& request, ParticipantId source, const std::string& spellId,
-                           float previousImpact, float currentImpact, const engine::Vec3& direction) {
+}  // namespace
+
+SpellHitResult LocalGameplayAuthority::AcceptedHit(const SpellHitRequest& request, ParticipantId source,
+                                                   const std::string& spellId, float previousImpact,
+                                                   float currentImpact, const engine::Vec3& direction) {
   SpellHitResult result;
   result.Accepted = true;
   result.CastId = request.CastId;
@@ -40,8 +42,6 @@ SpellHitResult AcceptedHit(const SpellHitRequest& request, ParticipantId source,
   result.HitPosition = request.HitPosition;
   return result;
 }
-
-}  // namespace
 
 void LocalGameplayAuthority::MarkLanded(const SpellHitRequest& request) {
   MarkAcceptedHit(request.CastId, request.TargetParticipantId);
