@@ -227,9 +227,15 @@ void Scene::DestroyComponentNow(Component& c) {
 
 void Scene::DestroyNow(GameObject& object) {
   // Children first, so that a parent's OnDestroy still sees a consistent hierarchy above it.
-  std::vector<Transform*> children = object.GetTransform().Children();
-  for (Transform* child : children) DestroyNow(child->Owner());
-  for (auto& c : object.components_) DestroyComponentNow(*c);
+  // Each one unlinks itself; children created by the callbacks go too (no dangling parent).
+  const auto& children = object.GetTransform().Children();
+  auto destroyChildren = [&] {
+    while (!children.empty()) DestroyNow(children.front()->Owner());
+  };
+  destroyChildren();
+  // By index: OnDestroy may add components to its own object.
+  for (std::size_t i = 0; i < object.components_.size(); ++i) DestroyComponentNow(*object.components_[i]);
+  destroyChildren();
   object.GetTransform().DetachFromParent();
   object.components_.clear();
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; });
@@ -239,8 +245,9 @@ void Scene::DestroyNow(GameObject& object) {
 void Scene::FlushDestroyed() {
   while (destroyQueued_) {
     destroyQueued_ = false;
-    // Components destroyed on their own.
-    for (auto& go : objects_) {
+    // Components destroyed on their own. By index: OnDisable and OnDestroy may create objects.
+    for (std::size_t o = 0; o < objects_.size(); ++o) {
+      GameObject* go = objects_[o].get();
       if (go->destroyPending_) continue;
       auto& list = go->components_;
       for (std::size_t i = 0; i < list.size();) {

@@ -169,4 +169,31 @@ TEST_F(SceneFixture, TransformParentChildWorldPose) {
   EXPECT_FALSE(parent.GetTransform().SetParent(&parent.GetTransform()));
 }
 
+TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
+  struct Spawner : Component {
+    int count = 0;
+    bool asChildren = false;
+    void OnDestroy() override {
+      for (int i = 0; i < count; ++i) {
+        GetScene().CreateGameObject("spawned", asChildren ? &GetTransform() : nullptr);
+      }
+    }
+  };
+  auto& host = scene.CreateGameObject("host");
+  auto& loose = host.AddComponent<Spawner>();
+  loose.count = 64;  // enough to move the scene's object list while it is being walked
+  auto& parent = scene.CreateGameObject("parent");
+  parent.AddComponent<Spawner>().asChildren = true;
+  parent.GetComponent<Spawner>()->count = 3;
+  app.Frame(0.01);
+  scene.Destroy(loose);
+  scene.Destroy(parent);
+  app.Frame(0.01);
+  EXPECT_NE(scene.Find("host"), nullptr);
+  EXPECT_EQ(scene.Find("parent"), nullptr);
+  // The loose spawns stay; the children of the destroyed parent go with it.
+  EXPECT_EQ(scene.ObjectCount(), 1u + 64u);
+  for (GameObject* root : scene.RootObjects()) EXPECT_EQ(root->GetTransform().Parent(), nullptr);
+}
+
 }  // namespace
