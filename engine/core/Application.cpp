@@ -70,19 +70,31 @@ void Application::RunFor(double seconds, double frameDelta) {
   for (long long i = 0; i < frames; ++i) Frame(frameDelta);
 }
 
-void Application::NotifyPause(bool paused) {
+template <class F>
+void Application::Broadcast(F&& send) {
   World::Scope scope(world_);
-  world_.GetScene().BroadcastPause(paused);
+  SceneManager& scenes = world_.Scenes();
+  // A load asked for by a callback waits until every component has had the call (the scene
+  // must not be torn down under the pass); inside a frame the frame's end applies it.
+  const bool inFrame = scenes.InFrame();
+  scenes.SetInFrame(true);
+  send(world_.GetScene());
+  if (inFrame) return;
+  scenes.SetInFrame(false);
+  scenes.ApplyPending();
+}
+
+void Application::NotifyPause(bool paused) {
+  Broadcast([paused](Scene& scene) { scene.BroadcastPause(paused); });
 }
 
 void Application::NotifyFocus(bool focused) {
-  World::Scope scope(world_);
-  world_.GetScene().BroadcastFocus(focused);
+  Broadcast([focused](Scene& scene) { scene.BroadcastFocus(focused); });
 }
 
 void Application::NotifyQuit() {
+  Broadcast([](Scene& scene) { scene.BroadcastQuit(); });
   World::Scope scope(world_);
-  world_.GetScene().BroadcastQuit();
   world_.GetPrefs().Save();
 }
 

@@ -34,6 +34,8 @@ class Application {
 
  private:
   void FixedStep();
+  template <class F>
+  void Broadcast(F&& send);
   World& world_;
 };
 

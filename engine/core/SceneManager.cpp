@@ -23,10 +23,17 @@ bool SceneManager::Load(std::string_view name) {
 const std::string& SceneManager::ActiveSceneName() const { return world_.GetScene().Name(); }
 
 void SceneManager::ApplyPending() {
-  if (pending_.empty()) return;
-  std::string name;
-  name.swap(pending_);
-  LoadNow(name);
+  if (loading_) return;
+  struct Loading {
+    bool& flag;
+    ~Loading() { flag = false; }
+  } loading{loading_};
+  loading_ = true;
+  while (!pending_.empty()) {
+    std::string name;
+    name.swap(pending_);
+    LoadNow(name);
+  }
 }
 
 void SceneManager::LoadNow(const std::string& name) {

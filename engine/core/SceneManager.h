@@ -1,7 +1,7 @@
 #pragma once
 // Scenes are built by code: a builder function registered under the scene's name creates the
 // objects and sets the component fields. Load() takes effect at the end of the current frame
-// (or at once outside a frame).
+// (or at once outside a frame); one asked for while a load runs follows when that one ends.
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +28,7 @@ class SceneManager {
   bool HasPending() const { return !pending_.empty(); }
   // Set by Application while a frame runs, so loads wait for its end.
   void SetInFrame(bool inFrame) { inFrame_ = inFrame; }
+  bool InFrame() const { return inFrame_; }
 
  private:
   void LoadNow(const std::string& name);
@@ -35,6 +36,7 @@ class SceneManager {
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::string pending_;
   bool inFrame_ = false;
+  bool loading_ = false;  // a builder (or the wake-up after it) may ask for another scene
 };
 
 }  // namespace engine

@@ -196,4 +196,39 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
   for (GameObject* root : scene.RootObjects()) EXPECT_EQ(root->GetTransform().Parent(), nullptr);
 }
 
+TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
+  struct Loader : Component {
+    void OnApplicationQuit() override { GetScene().GetWorld().Scenes().Load("Next"); }
+  };
+  struct Listener : Component {
+    bool* told = nullptr;
+    void OnApplicationQuit() override { *told = true; }
+  };
+  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("fromNext"); });
+  bool told = false;
+  scene.CreateGameObject("loader").AddComponent<Loader>();
+  scene.CreateGameObject("listener").AddComponent<Listener>().told = &told;
+  app.Frame(0.01);
+  app.NotifyQuit();
+  EXPECT_TRUE(told);
+  EXPECT_EQ(scene.Name(), "Next");
+  EXPECT_NE(scene.Find("fromNext"), nullptr);
+  EXPECT_EQ(scene.Find("loader"), nullptr);
+}
+
+TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
+  struct Redirect : Component {
+    void Awake() override { GetScene().GetWorld().Scenes().Load("B"); }
+  };
+  world.Scenes().Register("A", [](engine::Scene& s) {
+    s.CreateGameObject("a1").AddComponent<Redirect>();
+    s.CreateGameObject("a2");
+  });
+  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
+  ASSERT_TRUE(world.Scenes().Load("A"));
+  EXPECT_EQ(scene.Name(), "B");
+  EXPECT_NE(scene.Find("fromB"), nullptr);
+  EXPECT_EQ(scene.Find("a2"), nullptr);
+}
+
 }  // namespace
