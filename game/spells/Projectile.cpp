@@ -58,6 +58,9 @@ void Projectile::Initialize(const ProjectileSpawnResult& authoritativeSpawn,
   currentOwner_ = authoritativeSpawn.OwnerParticipantId;
   stableSpellId_ = SpellIdFromLegacy(authoritativeSpawn.SpellId);
   authority_ = gameplayAuthority;
+  IGameplayAuthority* gameplay = authority_.Get();
+  spellAuthority_ = engine::Ref<ISpellAuthority>::FromAnchor(dynamic_cast<engine::Object*>(gameplay),
+                                                              dynamic_cast<ISpellAuthority*>(gameplay));
   caster_ = castingObject;
   splitterTemplate_ = std::move(splitterTemplate);
   if (const ISpellAuthority* spells = SpellAuthority()) ledgerGeneration_ = spells->LedgerGeneration();
@@ -85,7 +88,7 @@ void Projectile::Initialize(const ProjectileSpawnResult& authoritativeSpawn,
   }
 }
 
-ISpellAuthority* Projectile::SpellAuthority() const { return dynamic_cast<ISpellAuthority*>(authority_.Get()); }
+ISpellAuthority* Projectile::SpellAuthority() const { return spellAuthority_.Get(); }
 
 bool Projectile::LedgerIsCurrent() const {
   const ISpellAuthority* spells = SpellAuthority();

@@ -108,6 +108,8 @@ class Projectile : public engine::Component, public ISpellProjectile {
   float projectileSpeed_ = 0.0f;
   ProjectileSpawnResult spawnResult_;
   engine::Ref<IGameplayAuthority> authority_;
+  // The same authority's spell side, cast once here rather than on every physics step.
+  engine::Ref<ISpellAuthority> spellAuthority_;
   engine::Ref<engine::GameObject> caster_;
   engine::Vec3 travelDirection_{0.0f};
   ParticipantId currentOwner_ = ParticipantId::Invalid();
