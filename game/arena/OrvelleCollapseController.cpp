@@ -16,20 +16,22 @@ namespace {
 
 constexpr float kBlinkMargin = 1.0f;
 
+// A handle to the component that implements `i` (empty for null).
+template <class I>
+engine::Ref<I> HandleTo(I* i) {
+  return engine::Ref<I>::FromAnchor(dynamic_cast<engine::Object*>(i), i);
+}
+
+// The first match without listing every component (the client looks for its channel each
+// frame until one exists).
 template <class I>
 engine::Ref<I> FindInScene(const engine::Scene& scene) {
-  for (engine::Component* c : scene.FindObjectsOfType<engine::Component>()) {
-    if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
-  }
-  return {};
+  return HandleTo(scene.FindObjectOfType<I>());
 }
 
 template <class I>
 engine::Ref<I> FindOnObject(const engine::GameObject& object) {
-  for (engine::Component* c : object.GetComponents<engine::Component>()) {
-    if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
-  }
-  return {};
+  return HandleTo(object.GetComponent<I>());
 }
 
 bool KeepsGeometry(const ArenaDefinition* current, const ArenaSnapshot& was, const ArenaDefinition& next,
