@@ -22,7 +22,8 @@ float PlainArenaFraming::FieldOfViewFor(float aspect, float wideFieldOfView, flo
 }
 
 void PlainArenaFraming::LateUpdate() {
-  engine::Camera* camera = GetComponent<engine::Camera>();
+  if (!camera_) camera_ = GetComponent<engine::Camera>();
+  engine::Camera* camera = camera_.Get();
   if (!camera) return;
   const float aspect = GetScene().GetWorld().Slot<engine::Screen>().Aspect();
   camera->SetFieldOfView(FieldOfViewFor(aspect, wideFieldOfView, maximumFieldOfView));

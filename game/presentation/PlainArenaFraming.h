@@ -3,6 +3,11 @@
 // vertical field of view is the stage's 45° on wide screens and opens up on narrower ones
 // (4:3, portrait) so the view is never narrower than it is at 16:9. The camera never moves.
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class Camera;
+}
 
 namespace game {
 
@@ -17,6 +22,10 @@ class PlainArenaFraming : public engine::Component {
   static float FieldOfViewFor(float aspect, float wideFieldOfView, float maximumFieldOfView);
 
   void LateUpdate() override;
+
+ private:
+  // The sibling camera, looked up while missing rather than every frame.
+  engine::Ref<engine::Camera> camera_;
 };
 
 }  // namespace game
