@@ -105,9 +105,10 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
                     pairScratch.end());
 
   // Walk the old and new sorted lists together: exits first, then enters, each in pair order.
-  std::vector<detail::TriggerPair> next;
-  next.reserve(pairScratch.size());
-  std::vector<detail::TriggerEvent> enters;
+  std::vector<detail::TriggerPair>& next = overlapScratch;
+  std::vector<detail::TriggerEvent>& enters = enterScratch;
+  next.clear();
+  enters.clear();
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < overlaps.size() || j < pairScratch.size()) {
@@ -131,7 +132,9 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
     }
   }
   for (auto& e : enters) pendingEvents.push_back(std::move(e));
-  overlaps = std::move(next);
+  enters.clear();
+  overlaps.swap(next);
+  next.clear();  // lets go of the old pairs' handles, keeps the buffer
 }
 
 void PhysicsWorld::Impl::ForgetPairsOf(std::uint64_t id) {

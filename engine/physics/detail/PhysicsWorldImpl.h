@@ -168,6 +168,8 @@ struct PhysicsWorld::Impl {
   std::vector<detail::ColliderEntry*> candidates;
   std::vector<detail::QueryHit> hits;
   std::vector<detail::PairCandidate> pairScratch;
+  std::vector<detail::TriggerPair> overlapScratch;  // the next step's overlaps, swapped in
+  std::vector<detail::TriggerEvent> enterScratch;
   std::vector<std::unique_ptr<btConvexShape>> retiredShapes;  // freed once no compound uses them
 
   // Registration and sync (PhysicsWorld.cpp).
