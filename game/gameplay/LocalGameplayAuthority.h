@@ -283,12 +283,17 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   int CollectSpellOverlaps(const engine::Vec3& center, float radius);
   // Nothing but participants on the line from `origin` along `delta`.
   bool ShockVisible(const engine::Vec3& origin, const engine::Vec3& delta);
+  // The shared line query of the shock and the placement path: a full ray buffer (`saturated`)
+  // never counts as clear.
+  bool OnlyParticipantsAlong(const engine::Vec3& origin, const engine::Vec3& delta, bool& saturated);
+  // Nothing but `self` and `other` (when given) rises more than `stepAllowance` above `bottom`
+  // inside the box; a full overlap buffer never counts as clear.
+  bool IsSpaceClear(const engine::Vec3& center, const engine::Vec3& halfExtents, float bottom, float stepAllowance,
+                    const engine::GameObject& self, const engine::GameObject* other);
   bool TryFindRewind(const ParticipantRuntime& entry, double seconds, RewindHistory::Sample& sample) const;
   bool TryRewind(ParticipantId id, const RuntimeSpellState& spell);
   void RestoreRewoundHealth(ParticipantId id, ParticipantRuntime& entry, float health);
   bool HasRewindGround(const engine::Vec3& center, float bottom);
-  bool IsRewindSpaceClear(const engine::Vec3& center, const engine::Vec3& extents, float bottom,
-                          const engine::GameObject& self);
 
   bool IsGravityPathBlocked(const engine::Vec3& origin, const engine::Vec3& destination);
   bool TryPlaceSpellPoint(ParticipantId owner, std::int64_t castId, const RuntimeSpellState* spell,

@@ -181,22 +181,27 @@ int LocalGameplayAuthority::CollectSpellOverlaps(const engine::Vec3& center, flo
   return static_cast<int>(all.size());
 }
 
-bool LocalGameplayAuthority::ShockVisible(const engine::Vec3& origin, const engine::Vec3& delta) {
+bool LocalGameplayAuthority::OnlyParticipantsAlong(const engine::Vec3& origin, const engine::Vec3& delta,
+                                                   bool& saturated) {
   const float distance = engine::Magnitude(delta);
   const engine::Vec3 direction = distance > 0.00001f ? delta / distance : engine::Vec3(0.0f);
   const int count = engine::Physics::RaycastAll(origin, direction, distance, std::span<engine::RaycastHit>(shockRays_),
                                                 engine::AllLayers, engine::QueryTriggerInteraction::Ignore);
-  if (count >= static_cast<int>(shockRays_.size())) {
-    if (!reportedShockRaySaturation_) {
-      reportedShockRaySaturation_ = true;
-      engine::Log::Warning(ShockSaturationWarning, this);
-    }
-    return false;
-  }
-  bool clear = true;
+  saturated = count >= static_cast<int>(shockRays_.size());
+  bool clear = !saturated;
   for (int i = 0; i < count; ++i) {
     const engine::Collider* collider = std::exchange(shockRays_[static_cast<std::size_t>(i)].collider, nullptr);
     if (!collider || !BelongsToParticipant(*collider)) clear = false;
+  }
+  return clear;
+}
+
+bool LocalGameplayAuthority::ShockVisible(const engine::Vec3& origin, const engine::Vec3& delta) {
+  bool saturated = false;
+  const bool clear = OnlyParticipantsAlong(origin, delta, saturated);
+  if (saturated && !reportedShockRaySaturation_) {
+    reportedShockRaySaturation_ = true;
+    engine::Log::Warning(ShockSaturationWarning, this);
   }
   return clear;
 }
@@ -264,7 +269,8 @@ bool LocalGameplayAuthority::IsRewindDestinationSafe(ParticipantId id, const eng
   const engine::Bounds bounds = collider->Bounds();
   const engine::Vec3 center = destination + (bounds.center - body->Position());
   const float bottom = center.y - bounds.extents.y;
-  return HasRewindGround(center, bottom) && IsRewindSpaceClear(center, bounds.extents, bottom, body->Owner());
+  return HasRewindGround(center, bottom) &&
+         IsSpaceClear(center, bounds.extents * RewindBoxScale, bottom, RewindStepAllowance, body->Owner(), nullptr);
 }
 
 bool LocalGameplayAuthority::HasRewindGround(const engine::Vec3& center, float bottom) {
@@ -282,19 +288,19 @@ bool LocalGameplayAuthority::HasRewindGround(const engine::Vec3& center, float b
   return ground && !saturated;
 }
 
-bool LocalGameplayAuthority::IsRewindSpaceClear(const engine::Vec3& center, const engine::Vec3& extents, float bottom,
-                                                const engine::GameObject& self) {
-  const int count = engine::Physics::OverlapBox(center, extents * RewindBoxScale, engine::IdentityRotation(),
+bool LocalGameplayAuthority::IsSpaceClear(const engine::Vec3& center, const engine::Vec3& halfExtents, float bottom,
+                                          float stepAllowance, const engine::GameObject& self,
+                                          const engine::GameObject* other) {
+  const int count = engine::Physics::OverlapBox(center, halfExtents, engine::IdentityRotation(),
                                                 std::span<engine::Collider*>(spellOverlaps_), engine::AllLayers,
                                                 engine::QueryTriggerInteraction::Ignore);
-  const bool saturated = count >= static_cast<int>(spellOverlaps_.size());
-  bool clear = true;
+  bool clear = count < static_cast<int>(spellOverlaps_.size());
   for (int i = 0; i < count; ++i) {
     const engine::Collider* collider = std::exchange(spellOverlaps_[static_cast<std::size_t>(i)], nullptr);
-    if (!collider || IsPartOf(collider->Owner(), self)) continue;
-    if (BoundsTop(*collider) > bottom + RewindStepAllowance) clear = false;
+    if (!collider || IsPartOf(collider->Owner(), self) || (other && IsPartOf(collider->Owner(), *other))) continue;
+    if (BoundsTop(*collider) > bottom + stepAllowance) clear = false;
   }
-  return clear && !saturated;
+  return clear;
 }
 
 // ---- The competitive step --------------------------------------------------------------------

@@ -1,16 +1,13 @@
 // Gravity well, reflection, rift swap, splitter and meteor.
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/ParticipantColliders.h"
 #include "game/gameplay/PlayerElimination.h"
 #include "game/gameplay/PlayerImpact.h"
 #include "game/gameplay/PlayerMovement.h"
@@ -66,18 +63,8 @@ void LocalGameplayAuthority::ClearSpellEffectState() {
 // ---- Placing a well or a meteor --------------------------------------------------------------
 
 bool LocalGameplayAuthority::IsGravityPathBlocked(const engine::Vec3& origin, const engine::Vec3& destination) {
-  const engine::Vec3 offset = engine::Flatten(destination - origin);
-  const float length = engine::Magnitude(offset);
-  const engine::Vec3 direction = length > 0.00001f ? offset / length : engine::Vec3(0.0f);
-  const int count = engine::Physics::RaycastAll(origin + engine::Up * PathProbeLift, direction, length,
-                                                std::span<engine::RaycastHit>(shockRays_), engine::AllLayers,
-                                                engine::QueryTriggerInteraction::Ignore);
-  bool blocked = count >= static_cast<int>(shockRays_.size());
-  for (int i = 0; i < count; ++i) {
-    const engine::Collider* collider = std::exchange(shockRays_[static_cast<std::size_t>(i)].collider, nullptr);
-    if (!collider || !BelongsToParticipant(*collider)) blocked = true;
-  }
-  return blocked;
+  bool saturated = false;
+  return !OnlyParticipantsAlong(origin + engine::Up * PathProbeLift, engine::Flatten(destination - origin), saturated);
 }
 
 bool LocalGameplayAuthority::TryPlaceSpellPoint(ParticipantId owner, std::int64_t castId, const RuntimeSpellState* spell,
@@ -328,18 +315,8 @@ bool LocalGameplayAuthority::IsSwapPositionValid(const engine::Vec3& position, c
   const engine::Bounds bounds = mover.Collider->Bounds();
   const engine::Vec3 center = position + (bounds.center - mover.Body->Position());
   const float bottom = center.y - bounds.extents.y;
-  const int count = engine::Physics::OverlapBox(center, bounds.extents * SwapBoxScale, engine::IdentityRotation(),
-                                                std::span<engine::Collider*>(spellOverlaps_), engine::AllLayers,
-                                                engine::QueryTriggerInteraction::Ignore);
-  bool fits = count < static_cast<int>(spellOverlaps_.size());
-  const engine::GameObject& moverObject = mover.Collider->Owner();
-  const engine::GameObject& otherObject = other.Collider->Owner();
-  for (int i = 0; i < count; ++i) {
-    const engine::Collider* collider = std::exchange(spellOverlaps_[static_cast<std::size_t>(i)], nullptr);
-    if (!collider || IsPartOf(collider->Owner(), moverObject) || IsPartOf(collider->Owner(), otherObject)) continue;
-    if (BoundsTop(*collider) > bottom + SwapStepAllowance) fits = false;
-  }
-  return fits;
+  return IsSpaceClear(center, bounds.extents * SwapBoxScale, bottom, SwapStepAllowance, mover.Collider->Owner(),
+                      &other.Collider->Owner());
 }
 
 SpellHitResult LocalGameplayAuthority::ResolveRiftSwap(const SpellHitRequest& request, const CastRecord& cast,
