@@ -17,10 +17,9 @@ std::optional<engine::Vec3> GroundAim::IntersectPlane(const engine::Ray& ray, fl
 }
 
 std::optional<engine::Vec3> GroundAim::DirectionTo(const engine::Vec3& origin, const engine::Vec3& target) {
-  const engine::Vec3 offset = engine::Flatten(target - origin);
-  if (!engine::IsFinite(offset)) return std::nullopt;
-  if (engine::SqrMagnitude(offset) < MinimumOffsetSqr) return std::nullopt;
-  return engine::SafeNormalize(offset);
+  engine::Vec3 direction;
+  if (!TryPlanarDirection(target - origin, direction)) return std::nullopt;
+  return direction;
 }
 
 }  // namespace game

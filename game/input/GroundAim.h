@@ -5,12 +5,14 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ray.h"
+#include "game/gameplay/contracts/PlanarDirection.h"
 
 namespace game {
 
 struct GroundAim {
   // Offsets shorter than this (squared) give no direction: the pointer rests on the wizard.
-  static constexpr float MinimumOffsetSqr = 0.0001f;
+  // The shared ground-direction rule (TryPlanarDirection) decides it.
+  static constexpr float MinimumOffsetSqr = PlanarDirectionEpsilon;
   // Ray directions whose height changes less than this run parallel to the floor.
   static constexpr float ParallelEpsilon = 1e-6f;
 

@@ -3,13 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/contracts/PlanarDirection.h"
 
 namespace game {
 
 void MobileInputController::Awake() {
   if (!commandSource) commandSource = Owner().GetComponent<ParticipantCommandSource>();
-  const engine::Vec3 facing = engine::Flatten(GetTransform().Forward());
-  if (engine::SqrMagnitude(facing) >= 0.0001f) currentAimDirection_ = engine::SafeNormalize(facing);
+  TryPlanarDirection(GetTransform().Forward(), currentAimDirection_);
 }
 
 void MobileInputController::Update() {
