@@ -47,9 +47,13 @@ bool LocalGameplayAuthority::GateOpen() const {
 }
 
 bool LocalGameplayAuthority::CanParticipantAct(const ParticipantRuntime& entry) const {
-  const PlayerElimination* elimination = entry.Elimination.Get();
   const ParticipantIdentity* identity = entry.Identity.Get();
-  return GateOpen() && elimination && !elimination->IsEliminated() && identity && matchState_.IsAlive(identity->Id());
+  return GateOpen() && identity && IsInRound(entry, identity->Id());
+}
+
+bool LocalGameplayAuthority::IsInRound(const ParticipantRuntime& entry, ParticipantId id) const {
+  const PlayerElimination* elimination = entry.Elimination.Get();
+  return elimination && !elimination->IsEliminated() && matchState_.IsAlive(id);
 }
 
 ParticipantRuntime* LocalGameplayAuthority::FindEntry(ParticipantId id) {

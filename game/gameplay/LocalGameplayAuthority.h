@@ -186,6 +186,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
 
  private:
   bool CanParticipantAct(const ParticipantRuntime& entry) const;
+  // Not eliminated on its object and alive in the current round (the gate aside).
+  bool IsInRound(const ParticipantRuntime& entry, ParticipantId id) const;
   bool GateOpen() const;
   ParticipantRuntime* FindEntry(ParticipantId id);
   const ParticipantRuntime* FindEntry(ParticipantId id) const;

@@ -80,10 +80,7 @@ SpellCastResult LocalGameplayAuthority::SubmitCast(const CastSpellCommand& comma
   SpellCaster* caster = entry ? entry->SpellCaster.Get() : nullptr;
   if (!caster) return RejectCast(command, R::UnknownParticipant);
   if (!GateOpen()) return RejectCast(command, R::InvalidPhase);
-  const PlayerElimination* elimination = entry->Elimination.Get();
-  if (!elimination || elimination->IsEliminated() || !matchState_.IsAlive(command.ParticipantId)) {
-    return RejectCast(command, R::ParticipantEliminated);
-  }
+  if (!IsInRound(*entry, command.ParticipantId)) return RejectCast(command, R::ParticipantEliminated);
 
   const RuntimeSpellState* spell = nullptr;
   engine::Vec3 aim;

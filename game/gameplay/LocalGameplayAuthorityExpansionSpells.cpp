@@ -190,8 +190,7 @@ void LocalGameplayAuthority::LandMeteor(const MeteorRuntime& meteor) {
   // A snapshot of the roster: an elimination's handlers may change the registry.
   for (ParticipantId id : RegisteredIds()) {
     const ParticipantRuntime* target = FindEntry(id);
-    if (!target || id == meteor.Owner || !target->Identity || !target->Body || !target->Elimination) continue;
-    if (target->Elimination->IsEliminated() || !matchState_.IsAlive(id)) continue;
+    if (!target || id == meteor.Owner || !target->Identity || !target->Body || !IsInRound(*target, id)) continue;
     const engine::Vec3 position = target->Body->Position();
     const float distance = engine::Magnitude(engine::Flatten(position - meteor.Center));
     if (!(distance <= meteor.Radius)) continue;

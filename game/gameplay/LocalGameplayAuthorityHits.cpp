@@ -73,8 +73,9 @@ GameplayRejectionReason LocalGameplayAuthority::ValidateHit(const SpellHitReques
   if (!cast || cast->SourceParticipantId != request.SourceParticipantId) return R::InvalidSource;
   if (request.SourceParticipantId == request.TargetParticipantId) return R::InvalidTarget;
   const ParticipantRuntime* target = FindEntry(request.TargetParticipantId);
-  if (!target || !target->Impact || !target->Knockback || !target->Elimination) return R::InvalidTarget;
-  if (target->Elimination->IsEliminated() || !matchState_.IsAlive(request.TargetParticipantId)) return R::InvalidTarget;
+  if (!target || !target->Impact || !target->Knockback || !IsInRound(*target, request.TargetParticipantId)) {
+    return R::InvalidTarget;
+  }
   if (!engine::IsFinite(request.Direction) || engine::SqrMagnitude(request.Direction) < PlanarDirectionEpsilon) {
     return R::InvalidAim;
   }
@@ -172,8 +173,7 @@ ImpactChangedResult LocalGameplayAuthority::ApplyImpact(ParticipantId id, float 
   if (!GateOpen()) return ImpactChangedResult{false, GameplayRejectionReason::InvalidPhase, id, 0.0f, 0.0f};
   ParticipantRuntime* entry = FindEntry(id);
   PlayerImpact* impact = entry ? entry->Impact.Get() : nullptr;
-  const PlayerElimination* elimination = entry ? entry->Elimination.Get() : nullptr;
-  if (!impact || !elimination || elimination->IsEliminated() || !matchState_.IsAlive(id)) {
+  if (!impact || !IsInRound(*entry, id)) {
     return ImpactChangedResult{false, GameplayRejectionReason::InvalidTarget, id, 0.0f, 0.0f};
   }
   const float previous = impact->CurrentImpact();
