@@ -13,6 +13,16 @@ namespace {
 
 std::uint64_t FrameMark() { return World::Current().GetTime().FrameCount(); }
 
+void LogFailure(std::exception_ptr error, Component* owner) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& ex) {
+    Log::Error(std::string("Sequence failed: ") + ex.what(), owner);
+  } catch (...) {
+    Log::Error("Sequence failed with an unknown error", owner);
+  }
+}
+
 }  // namespace
 
 std::suspend_always Sequence::promise_type::await_transform(NextFrame) {
@@ -119,15 +129,7 @@ void SequenceRunner::Resume(Entry& entry) {
   entry.running = false;
   --depth_;
   if (entry.handle.done()) {
-    if (promise.error) {
-      try {
-        std::rethrow_exception(promise.error);
-      } catch (const std::exception& ex) {
-        Log::Error(std::string("Sequence failed: ") + ex.what(), entry.owner.Get());
-      } catch (...) {
-        Log::Error("Sequence failed with an unknown error", entry.owner.Get());
-      }
-    }
+    if (promise.error) LogFailure(promise.error, entry.owner.Get());
     entry.handle.destroy();
     entry.handle = nullptr;
     entry.finished = true;
@@ -136,6 +138,27 @@ void SequenceRunner::Resume(Entry& entry) {
     entry.handle.destroy();
     entry.handle = nullptr;
   }
+}
+
+bool SequenceRunner::ConditionHolds(Entry& entry) {
+  const auto& condition = entry.handle.promise().wait.condition;
+  if (!condition) return true;
+  // The condition is part of its sequence: stops it makes (of this very sequence too) wait as
+  // during a resume, and a throw ends this sequence only.
+  bool holds = false;
+  ++depth_;
+  entry.running = true;
+  try {
+    holds = condition();
+  } catch (...) {
+    LogFailure(std::current_exception(), entry.owner.Get());
+    entry.finished = true;
+  }
+  entry.running = false;
+  --depth_;
+  if (!entry.finished) return holds;
+  Destroy(entry);
+  return false;
 }
 
 void SequenceRunner::ResumePhysicsWaiters() {
@@ -171,7 +194,7 @@ void SequenceRunner::ResumeFrameWaiters() {
       case WaitKind::Frame: ready = frame > wait.mark; break;
       case WaitKind::ScaledTime: ready = time.GameTimeAsDouble() >= wait.until; break;
       case WaitKind::RealTime: ready = time.UnscaledTimeAsDouble() >= wait.until; break;
-      case WaitKind::Condition: ready = !wait.condition || wait.condition(); break;
+      case WaitKind::Condition: ready = ConditionHolds(e); break;
       default: break;
     }
     if (ready) Resume(e);

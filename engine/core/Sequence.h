@@ -111,6 +111,7 @@ class SequenceRunner {
     bool running = false;
   };
   void Resume(Entry& entry);
+  bool ConditionHolds(Entry& entry);
   bool OwnerGone(const Entry& entry) const;
   void Compact();
   void Destroy(Entry& entry);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -73,6 +75,37 @@ TEST_F(SequenceFixture, SequencesStopWithTheirComponentOrObject) {
   app.RunFor(0.5, 0.05);
   EXPECT_FALSE(fired);
   EXPECT_EQ(world.Sequences().Count(), 0u);
+}
+
+TEST_F(SequenceFixture, WaitUntilConditionMayStopSequencesOrThrow) {
+  auto& host = world.GetScene().CreateGameObject("h").AddComponent<Host>();
+  int polls = 0;
+  bool resumed = false;
+  // Earlier sequences that the condition below stops: the runner's list must not move under it.
+  for (int i = 0; i < 4; ++i) host.Invoke([] {}, 100.0f);
+  host.StartSequence([](Host& h, int& polls, bool& resumed) -> Sequence {
+    co_await WaitUntil{[&] {
+      ++polls;
+      h.StopAllSequences();  // this very sequence among them
+      return true;
+    }};
+    resumed = true;
+  }(host, polls, resumed));
+  auto& thrower = world.GetScene().CreateGameObject("t").AddComponent<Host>();
+  thrower.StartSequence([]() -> Sequence {
+    co_await WaitUntil{[]() -> bool { throw std::runtime_error("bad condition"); }};
+  }());
+  std::vector<std::string> errors;
+  world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, LogType t) {
+    if (t == LogType::Error) errors.push_back(text);
+  });
+  app.Frame(0.01);
+  app.Frame(0.01);
+  EXPECT_EQ(polls, 1);
+  EXPECT_FALSE(resumed);
+  EXPECT_EQ(world.Sequences().Count(), 0u);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("bad condition"), std::string::npos);
 }
 
 TEST(EventTests, HandlersMayUnsubscribeDuringDispatch) {
