@@ -247,7 +247,7 @@ PlayerElimination* SimpleArenaBot::FindNearestOnlineOpponent() const {
   float bestDistance = std::numeric_limits<float>::infinity();
   for (PlayerElimination* other : GetScene().FindObjectsOfType<PlayerElimination>()) {
     if (other == self || other->IsEliminated()) continue;
-    const auto participation = FindOnObject<IRoundParticipation>(other->Owner());
+    const auto* participation = other->Owner().GetComponent<IRoundParticipation>();
     if (participation && !participation->TakesPartInCurrentRound()) continue;
     const float distance = engine::SqrMagnitude(other->GetTransform().Position() - here);
     if (distance < bestDistance) {
