@@ -270,13 +270,15 @@ void Projectile::Split(const engine::Vec3& position) {
   }
   hasHit_ = true;
   if (LedgerIsCurrent()) {
+    // A main splitter splits once: the shards need no room in every projectile.
+    std::array<ProjectileSpawnResult, SplitterChildCapacity> shards{};
     int created = 0;
     spells->TryCreateSplitterShards(spawnResult_.ProjectileId, position, travelDirection_,
-                                    std::span<ProjectileSpawnResult>(splitterChildren_), created);
+                                    std::span<ProjectileSpawnResult>(shards), created);
     created = std::clamp(created, 0, SplitterChildCapacity);
     engine::GameObject* ownerObject = spells->FindParticipantObject(currentOwner_);
     for (int i = 0; i < created; ++i) {
-      const ProjectileSpawnResult& shard = splitterChildren_[static_cast<std::size_t>(i)];
+      const ProjectileSpawnResult& shard = shards[static_cast<std::size_t>(i)];
       Projectile& child = splitterTemplate_->Instantiate(GetScene(), shard.Position,
                                                          engine::LookRotation(shard.Direction, engine::Up));
       child.Initialize(shard, authority_, ownerObject, splitterTemplate_);

@@ -120,7 +120,6 @@ class Projectile : public engine::Component, public ISpellProjectile {
   bool isInitialized_ = false;
   bool hasHit_ = false;
   std::shared_ptr<const ProjectileTemplate> splitterTemplate_;
-  std::array<ProjectileSpawnResult, SplitterChildCapacity> splitterChildren_{};
   std::uint64_t ledgerGeneration_ = 0;
 };
 
