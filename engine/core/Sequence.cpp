@@ -77,7 +77,6 @@ SequenceId SequenceRunner::Start(Component& owner, Sequence sequence) {
   auto entry = std::make_unique<Entry>();
   entry->id = ++lastId_;
   entry->owner = Ref<Component>(&owner);
-  entry->ownerAddress = &owner;
   entry->handle = handle;
   Entry& ref = *entry;
   entries_.push_back(std::move(entry));
@@ -96,7 +95,7 @@ void SequenceRunner::Stop(SequenceId id) {
 
 void SequenceRunner::StopAllOf(const Component* owner) {
   for (auto& e : entries_) {
-    if (e->ownerAddress == owner) Destroy(*e);
+    if (e->owner.Unchecked() == owner) Destroy(*e);
   }
   Compact();
 }

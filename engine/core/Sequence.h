@@ -104,8 +104,7 @@ class SequenceRunner {
  private:
   struct Entry {
     SequenceId id = 0;
-    Ref<Component> owner;
-    const Component* ownerAddress = nullptr;
+    Ref<Component> owner;  // Unchecked() still names it inside its destructor
     Sequence::Handle handle;
     bool finished = false;
     bool running = false;
