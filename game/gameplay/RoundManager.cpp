@@ -29,14 +29,6 @@
 namespace game {
 namespace {
 
-template <class I>
-I* FindOnObject(const engine::GameObject& object) {
-  for (engine::Component* c : object.GetComponents<engine::Component>()) {
-    if (auto* i = dynamic_cast<I*>(c)) return i;
-  }
-  return nullptr;
-}
-
 void SetScreenNeverSleeps(bool neverSleep) {
   engine::Screen::Current().SetSleepTimeout(neverSleep ? engine::SleepTimeout::NeverSleep
                                                        : engine::SleepTimeout::SystemSetting);
@@ -304,7 +296,7 @@ void RoundManager::ResetRound(bool isInitialMatch) {
   RespawnParticipants();
   engine::Physics::SyncTransforms();
   if (PlayerElimination* human = humanParticipant.Get()) {
-    if (auto* input = FindOnObject<IInputModeSwitch>(human->Owner())) input->ApplyInputMode();
+    if (auto* input = human->Owner().GetComponent<IInputModeSwitch>()) input->ApplyInputMode();
   }
   SetAllActions(false, false);
   RefreshScores();
@@ -401,12 +393,7 @@ void RoundManager::EndRound(const RoundResolvedResult& result) {
 }
 
 void RoundManager::PlayVictory(PlayerElimination& winner) {
-  for (engine::Component* c : winner.Owner().GetComponentsInChildren<engine::Component>(true)) {
-    if (auto* victory = dynamic_cast<IDuelistVictory*>(c)) {
-      victory->PlayVictory();
-      return;
-    }
-  }
+  if (auto* victory = winner.Owner().GetComponentInChildren<IDuelistVictory>(true)) victory->PlayVictory();
 }
 
 RoundManager::RandomRange RoundManager::Random() const {
