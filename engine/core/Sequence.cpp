@@ -68,7 +68,15 @@ Sequence::~Sequence() {
 }
 
 SequenceRunner::~SequenceRunner() {
+  ++depth_;  // the locals of a destroyed sequence may still stop others
   for (auto& e : entries_) Destroy(*e);
+}
+
+SequenceRunner::Walk::Walk(SequenceRunner& runner) : runner_(runner) { ++runner_.depth_; }
+
+SequenceRunner::Walk::~Walk() {
+  --runner_.depth_;
+  runner_.Compact();
 }
 
 SequenceId SequenceRunner::Start(Component& owner, Sequence sequence) {
@@ -87,17 +95,17 @@ SequenceId SequenceRunner::Start(Component& owner, Sequence sequence) {
 }
 
 void SequenceRunner::Stop(SequenceId id) {
+  const Walk walk(*this);
   for (auto& e : entries_) {
     if (e->id == id) Destroy(*e);
   }
-  Compact();
 }
 
 void SequenceRunner::StopAllOf(const Component* owner) {
+  const Walk walk(*this);
   for (auto& e : entries_) {
     if (e->owner.Unchecked() == owner) Destroy(*e);
   }
-  Compact();
 }
 
 bool SequenceRunner::OwnerGone(const Entry& entry) const {
@@ -145,7 +153,6 @@ bool SequenceRunner::ConditionHolds(Entry& entry) {
   // The condition is part of its sequence: stops it makes (of this very sequence too) wait as
   // during a resume, and a throw ends this sequence only.
   bool holds = false;
-  ++depth_;
   entry.running = true;
   try {
     holds = condition();
@@ -154,15 +161,15 @@ bool SequenceRunner::ConditionHolds(Entry& entry) {
     entry.finished = true;
   }
   entry.running = false;
-  --depth_;
   if (!entry.finished) return holds;
   Destroy(entry);
   return false;
 }
 
-void SequenceRunner::ResumePhysicsWaiters() {
-  const std::uint64_t step = World::Current().PhysicsStepCount();
-  const std::size_t count = entries_.size();
+template <class Ready>
+void SequenceRunner::ResumeWhere(Ready&& ready) {
+  const Walk walk(*this);
+  const std::size_t count = entries_.size();  // sequences started meanwhile wait for the next pass
   for (std::size_t i = 0; i < count; ++i) {
     Entry& e = *entries_[i];
     if (e.finished) continue;
@@ -170,35 +177,31 @@ void SequenceRunner::ResumePhysicsWaiters() {
       Destroy(e);
       continue;
     }
-    const auto& wait = e.handle.promise().wait;
-    if (wait.kind == WaitKind::PhysicsStep && step > wait.mark) Resume(e);
+    if (ready(e)) Resume(e);
   }
-  Compact();
+}
+
+void SequenceRunner::ResumePhysicsWaiters() {
+  const std::uint64_t step = World::Current().PhysicsStepCount();
+  ResumeWhere([step](const Entry& e) {
+    const auto& wait = e.handle.promise().wait;
+    return wait.kind == WaitKind::PhysicsStep && step > wait.mark;
+  });
 }
 
 void SequenceRunner::ResumeFrameWaiters() {
   const auto& time = World::Current().GetTime();
   const std::uint64_t frame = time.FrameCount();
-  const std::size_t count = entries_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Entry& e = *entries_[i];
-    if (e.finished) continue;
-    if (OwnerGone(e)) {
-      Destroy(e);
-      continue;
-    }
+  ResumeWhere([&](Entry& e) {
     const auto& wait = e.handle.promise().wait;
-    bool ready = false;
     switch (wait.kind) {
-      case WaitKind::Frame: ready = frame > wait.mark; break;
-      case WaitKind::ScaledTime: ready = time.GameTimeAsDouble() >= wait.until; break;
-      case WaitKind::RealTime: ready = time.UnscaledTimeAsDouble() >= wait.until; break;
-      case WaitKind::Condition: ready = ConditionHolds(e); break;
-      default: break;
+      case WaitKind::Frame: return frame > wait.mark;
+      case WaitKind::ScaledTime: return time.GameTimeAsDouble() >= wait.until;
+      case WaitKind::RealTime: return time.UnscaledTimeAsDouble() >= wait.until;
+      case WaitKind::Condition: return ConditionHolds(e);
+      default: return false;
     }
-    if (ready) Resume(e);
-  }
-  Compact();
+  });
 }
 
 void SequenceRunner::Compact() {

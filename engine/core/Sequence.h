@@ -109,6 +109,21 @@ class SequenceRunner {
     bool finished = false;
     bool running = false;
   };
+  // Held while the list is walked: user code run meanwhile (a resume, a condition, the locals
+  // of a destroyed sequence) may stop sequences, and the list must not shrink under the walk.
+  // Compacts when the outermost one ends.
+  class Walk {
+   public:
+    explicit Walk(SequenceRunner& runner);
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    SequenceRunner& runner_;
+  };
+  template <class Ready>
+  void ResumeWhere(Ready&& ready);
   void Resume(Entry& entry);
   bool ConditionHolds(Entry& entry);
   bool OwnerGone(const Entry& entry) const;

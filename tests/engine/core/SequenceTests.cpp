@@ -108,6 +108,28 @@ TEST_F(SequenceFixture, WaitUntilConditionMayStopSequencesOrThrow) {
   EXPECT_NE(errors[0].find("bad condition"), std::string::npos);
 }
 
+TEST_F(SequenceFixture, LocalsOfAStoppedSequenceMayStopOthers) {
+  auto& host = world.GetScene().CreateGameObject("h").AddComponent<Host>();
+  struct StopsOnExit {
+    Host* host;
+    SequenceId other;
+    ~StopsOnExit() { host->StopSequence(other); }
+  };
+  std::vector<SequenceId> others;
+  for (int i = 0; i < 4; ++i) others.push_back(host.Invoke([] {}, 100.0f));
+  for (SequenceId other : others) {
+    host.StartSequence([](Host* h, SequenceId id) -> Sequence {
+      StopsOnExit guard{h, id};
+      co_await Seconds{100.0f};
+    }(&host, other));
+  }
+  EXPECT_EQ(world.Sequences().Count(), 8u);
+  host.StopAllSequences();
+  EXPECT_EQ(world.Sequences().Count(), 0u);
+  app.Frame(0.01);
+  EXPECT_EQ(world.Sequences().Count(), 0u);
+}
+
 TEST(EventTests, HandlersMayUnsubscribeDuringDispatch) {
   Event<int> e;
   std::vector<int> calls;
