@@ -43,8 +43,7 @@ bool LocalGameplayAuthority::IsOutsideArena(const engine::Vec3& position, bool e
   if (const OrvelleCollapseController* arena = arena_.Get(); arena && arena->IsDynamic()) {
     return !arena->Contains(position, clearance);
   }
-  const float bound = GameRules::ArenaExtent - clearance;
-  return position.y < 0.5f || std::max(std::fabs(position.x), std::fabs(position.z)) > bound;
+  return GameRules::IsOutside(position, exposed);
 }
 
 void LocalGameplayAuthority::TickSurvival(float deltaTime) {
