@@ -15,17 +15,6 @@ bool ParseNumber(const std::string& text, T& value) {
   return ec == std::errc() && ptr == end;
 }
 
-bool ParseMode(const std::string& text, game::GameMode& mode) {
-  if (text == "OrvelleSurvival") {
-    mode = game::GameMode::OrvelleSurvival;
-  } else if (text == "SuddenSkorrun") {
-    mode = game::GameMode::SuddenSkorrun;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& options, std::string& error) {
@@ -50,7 +39,7 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
         return false;
       }
     } else if (flag == "--mode") {
-      if (!ParseMode(value, options.mode)) {
+      if (!game::TryParseGameMode(value, options.mode)) {
         error = "--mode must be OrvelleSurvival or SuddenSkorrun, not \"" + value + "\"";
         return false;
       }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace game {
 
@@ -18,5 +19,7 @@ enum class RoundState : std::int32_t {
 };
 
 const char* ToString(GameMode mode);
+// The inverse of ToString; false, with `mode` untouched, for any other text.
+bool TryParseGameMode(std::string_view text, GameMode& mode);
 
 }  // namespace game

@@ -29,4 +29,14 @@ const char* ToString(GameMode mode) {
   return mode == GameMode::SuddenSkorrun ? "SuddenSkorrun" : "OrvelleSurvival";
 }
 
+bool TryParseGameMode(std::string_view text, GameMode& mode) {
+  for (GameMode candidate : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    if (text == ToString(candidate)) {
+      mode = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace game

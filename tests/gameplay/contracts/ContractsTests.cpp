@@ -66,6 +66,18 @@ TEST(GameRulesTests, ModesAndFixedPlatform) {
   EXPECT_TRUE(GameRules::IsOutside({0, 1, -10.01f}, false));
 }
 
+TEST(GameRulesTests, ModeNamesParseBack) {
+  for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    GameMode parsed = mode == GameMode::SuddenSkorrun ? GameMode::OrvelleSurvival : GameMode::SuddenSkorrun;
+    EXPECT_TRUE(TryParseGameMode(ToString(mode), parsed));
+    EXPECT_EQ(parsed, mode);
+  }
+  GameMode untouched = GameMode::SuddenSkorrun;
+  EXPECT_FALSE(TryParseGameMode("suddenskorrun", untouched));
+  EXPECT_FALSE(TryParseGameMode("", untouched));
+  EXPECT_EQ(untouched, GameMode::SuddenSkorrun);
+}
+
 TEST(MatchModeSelectionTests, ConsumeResetsToSurvival) {
   engine::World world(engine::WorldOptions{.logEcho = false});
   engine::World::Scope scope(world);
