@@ -38,7 +38,8 @@ void MatchRecorder::Attach(game::LocalGameplayAuthority& authority) {
 }
 
 std::string MatchRecorder::NameOf(game::ParticipantId id) const {
-  const game::PlayerElimination* participant = authority_ ? authority_->GetParticipant(id) : nullptr;
+  const game::LocalGameplayAuthority* authority = authority_.Get();
+  const game::PlayerElimination* participant = authority ? authority->GetParticipant(id) : nullptr;
   return participant ? participant->Owner().Name() : "P" + id.ToString();
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Object.h"
 #include "game/gameplay/contracts/GameMode.h"
 #include "game/gameplay/contracts/GameplayRecords.h"
 
@@ -48,7 +49,7 @@ class MatchRecorder {
  public:
   explicit MatchRecorder(MatchReport& report) : report_(report) {}
 
-  // Subscribes to the authority's events; the authority must outlive the match's run.
+  // Subscribes to the authority's events (they end with the authority).
   void Attach(game::LocalGameplayAuthority& authority);
 
  private:
@@ -60,7 +61,7 @@ class MatchRecorder {
   void OnRound(const game::RoundResolvedResult& result);
 
   MatchReport& report_;
-  game::LocalGameplayAuthority* authority_ = nullptr;
+  engine::Ref<game::LocalGameplayAuthority> authority_;  // empty once the match's world is gone
   // Why each participant's health last ran out this round, until its elimination is seen.
   std::unordered_map<std::int32_t, game::HealthDamageReason> deaths_;
 };
