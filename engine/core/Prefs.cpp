@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -55,11 +56,18 @@ void Prefs::LoadFile() {
   }
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const auto& v = it.value();
-    if (v.is_number_integer()) {
+    // Out-of-range numbers are dropped: they would wrap (huge unsigned) or not fit a float.
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<unsigned long long>();
+      if (u <= INT32_MAX) values_[it.key()] = static_cast<int>(u);
+    } else if (v.is_number_integer()) {
       const auto i = v.get<long long>();
       if (i >= INT32_MIN && i <= INT32_MAX) values_[it.key()] = static_cast<int>(i);
     } else if (v.is_number_float()) {
-      values_[it.key()] = v.get<float>();
+      const double d = v.get<double>();
+      if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) {
+        values_[it.key()] = static_cast<float>(d);
+      }
     } else if (v.is_string()) {
       values_[it.key()] = v.get<std::string>();
     }

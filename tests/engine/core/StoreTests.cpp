@@ -50,6 +50,18 @@ TEST(PrefsTests, UnreadableFileCountsAsEmptyAndIsKeptAside) {
   EXPECT_EQ(content, "{ not json");
 }
 
+TEST(PrefsTests, OutOfRangeNumbersInTheFileAreDropped) {
+  const auto dir = TempDir("prefs-range");
+  const auto file = (dir / "prefs.json").string();
+  { std::ofstream(file) << R"({"huge": 18446744073709551615, "big": 4294967296, "ok": 7, "far": 1e300, "f": 0.5})"; }
+  engine::Prefs p(file);
+  EXPECT_FALSE(p.HasKey("huge"));
+  EXPECT_FALSE(p.HasKey("big"));
+  EXPECT_EQ(p.GetInt("ok"), 7);
+  EXPECT_FALSE(p.HasKey("far"));
+  EXPECT_FLOAT_EQ(p.GetFloat("f"), 0.5f);
+}
+
 TEST(ResourcesTests, RefusesUnsafeNamesAndReportsMissing) {
   const auto dir = TempDir("res");
   fs::create_directories(dir / "Duelist");
