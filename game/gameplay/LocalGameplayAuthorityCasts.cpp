@@ -257,8 +257,8 @@ const ProjectileSpawnResult* LocalGameplayAuthority::FindProjectile(std::int64_t
 }
 
 engine::GameObject* LocalGameplayAuthority::FindParticipantObject(ParticipantId id) const {
-  PlayerElimination* participant = GetParticipant(id);
-  return participant ? &participant->Owner() : nullptr;
+  const ParticipantRuntime* entry = FindEntry(id);
+  return entry ? entry->Object() : nullptr;
 }
 
 }  // namespace game

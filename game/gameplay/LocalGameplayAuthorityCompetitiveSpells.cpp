@@ -43,10 +43,6 @@ engine::Vec3 ObjectPosition(const ParticipantRuntime& entry) {
   return entry.Elimination ? entry.Elimination->GetTransform().Position() : engine::Vec3(0.0f);
 }
 
-engine::GameObject* ObjectOf(const ParticipantRuntime& entry) {
-  return entry.Elimination ? &entry.Elimination->Owner() : nullptr;
-}
-
 }  // namespace
 
 const RuntimeSpellState* LocalGameplayAuthority::FindLoadoutSpell(const ParticipantRuntime& entry, SpellId spell) const {
@@ -86,7 +82,7 @@ bool LocalGameplayAuthority::RaiseShield(ParticipantRuntime& entry, const Runtim
   const double reflection = spell.PerfectReflectionUnlocked() ? now + PerfectReflectionSeconds : 0.0;
   effects->SetShieldWithReflection(expiry, reflection);
   const engine::Vec3 position = ObjectPosition(entry);
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::ShieldActivated, ObjectOf(entry), position, position);
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::ShieldActivated, entry.Object(), position, position);
   return true;
 }
 
@@ -98,7 +94,7 @@ bool LocalGameplayAuthority::ExecuteShock(ParticipantId casterId, std::int64_t c
   const engine::Rigidbody* body = caster ? caster->Body.Get() : nullptr;
   // Without a body there is nowhere to fire from: the cast fails and keeps its cooldown.
   if (!body) return false;
-  engine::GameObject* casterObject = ObjectOf(*caster);
+  engine::GameObject* casterObject = caster->Object();
   const engine::Vec3 origin = body->Position();
   const float range = spell.ShockRange();
   const double minimumDot = std::cos(static_cast<double>(definition.ShockHalfAngle()) * engine::Deg2Rad);
@@ -226,7 +222,7 @@ bool LocalGameplayAuthority::TryRewind(ParticipantId id, const RuntimeSpellState
   body->SetPosition(sample.Position);
   RestoreRewoundHealth(id, *entry, sample.Health);
   RefreshRecovery(id);
-  engine::GameObject* object = ObjectOf(*entry);
+  engine::GameObject* object = entry->Object();
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::TimeRewindStarted, object, from, sample.Position);
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::TimeRewindCompleted, object, from, sample.Position);
   return true;

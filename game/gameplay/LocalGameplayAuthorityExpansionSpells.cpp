@@ -35,10 +35,6 @@ constexpr float SwapBoxScale = 0.95f;
 constexpr float SwapStepAllowance = 0.08f;
 constexpr const char* MeteorSpellId = "meteor";
 
-engine::GameObject* ObjectOf(const ParticipantRuntime& entry) {
-  return entry.Elimination ? &entry.Elimination->Owner() : nullptr;
-}
-
 }  // namespace
 
 bool LocalGameplayAuthority::IsLegalSpellPosition(const engine::Vec3& position) {
@@ -99,7 +95,7 @@ bool LocalGameplayAuthority::TryCreateGravityWell(ParticipantId owner, std::int6
   gravityWells_.push_back(GravityWellRuntime{owner, placement.Center, spell->Radius(), spell->PullStrength(), expiry});
   const ParticipantRuntime& entry = *FindEntry(owner);
   if (ParticipantSpellState* effects = entry.SpellState.Get()) effects->SetGravity(placement.Center, spell->Radius(), expiry);
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::GravityWellPlaced, ObjectOf(entry), placement.Origin,
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::GravityWellPlaced, entry.Object(), placement.Origin,
                                    placement.Center);
   return true;
 }
@@ -119,7 +115,7 @@ bool LocalGameplayAuthority::TryCreateMeteor(ParticipantId owner, std::int64_t c
   meteors_.push_back(MeteorRuntime{owner, castId, placement.Center, spell->Radius(), impactAt});
   const ParticipantRuntime& entry = *FindEntry(owner);
   if (ParticipantSpellState* effects = entry.SpellState.Get()) effects->SetMeteor(placement.Center, spell->Radius(), impactAt);
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::MeteorTelegraph, ObjectOf(entry), placement.Origin,
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::MeteorTelegraph, entry.Object(), placement.Origin,
                                    placement.Center);
   return true;
 }
@@ -183,7 +179,7 @@ void LocalGameplayAuthority::TickMeteors() {
 
 void LocalGameplayAuthority::LandMeteor(const MeteorRuntime& meteor) {
   const ParticipantRuntime* owner = FindEntry(meteor.Owner);
-  engine::GameObject* ownerObject = owner ? ObjectOf(*owner) : nullptr;
+  engine::GameObject* ownerObject = owner ? owner->Object() : nullptr;
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::MeteorImpact, ownerObject, meteor.Center, meteor.Center);
   const engine::Vec3 facing =
       owner && owner->Identity ? owner->Identity->GetTransform().Forward() : engine::Forward;
@@ -251,7 +247,7 @@ bool LocalGameplayAuthority::TryCreateSplitterShards(std::int64_t parentProjecti
   }
   if (created == 0) return false;
   const ParticipantRuntime* owner = FindEntry(main.OwnerParticipantId);
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::SplitterSplit, owner ? ObjectOf(*owner) : nullptr, position,
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::SplitterSplit, owner ? owner->Object() : nullptr, position,
                                    position + forward);
   return true;
 }
@@ -301,7 +297,7 @@ bool LocalGameplayAuthority::TryReflectHit(const SpellHitRequest& request, const
   const float impact = reflector->Impact ? reflector->Impact->CurrentImpact() : 0.0f;
   reflected = AcceptedHit(request, request.TargetParticipantId, cast.SpellId, impact, impact, turned);
   reflected.Reflected = true;
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::PerfectReflection, ObjectOf(*reflector), request.HitPosition,
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::PerfectReflection, reflector->Object(), request.HitPosition,
                                    request.HitPosition + turned);
   return true;
 }
@@ -348,7 +344,7 @@ SpellHitResult LocalGameplayAuthority::ResolveRiftSwap(const SpellHitRequest& re
   result.Swapped = true;
   result.SourcePosition = s;
   result.TargetPosition = t;
-  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::RiftSwapCompleted, ObjectOf(*target), s, t);
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::RiftSwapCompleted, target->Object(), s, t);
   spellHitResolved_.Invoke(result);
   return result;
 }

@@ -119,7 +119,7 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
   const engine::Vec3 d = ResolveHitDirection(request, cast);
   ParticipantRuntime& target = *FindEntry(request.TargetParticipantId);
   const ParticipantSpellState* targetEffects = target.SpellState.Get();
-  engine::GameObject* targetObject = &target.Elimination->Owner();
+  engine::GameObject* targetObject = target.Object();
 
   if (targetEffects && targetEffects->ShieldActive()) {
     SpellHitResult reflected;

@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 
 namespace engine {
+class GameObject;
 class Rigidbody;
 class Collider;
 }  // namespace engine
@@ -44,6 +45,9 @@ struct ParticipantRuntime {
   std::shared_ptr<RewindHistory> History;
   // Tests a time-rewind destination for this participant.
   std::function<bool(const engine::Vec3&)> RewindSafety;
+
+  // The participant's object (its elimination's owner); null once that is gone.
+  engine::GameObject* Object() const;
 };
 
 }  // namespace game
