@@ -34,6 +34,8 @@ GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
   GameObject& go = *owned;
   objects_.push_back(std::move(owned));
   if (parent) go.GetTransform().SetParent(parent, false);
+  // A child of an object that is going goes with it.
+  if (parent && parent->Owner().destroyPending_) Destroy(go);
   return go;
 }
 
@@ -41,6 +43,11 @@ void Scene::Register(Component& component) {
   component.creationIndex_ = nextCreationIndex_++;
   components_.push_back(&component);
   orderDirty_ = true;
+  // Added to an object that is going: it goes too, without waking.
+  if (component.Owner().destroyPending_) {
+    component.destroyPending_ = true;
+    return;
+  }
   if (buildDepth_ > 0) {
     pendingWake_.push_back(&component);
     return;

@@ -231,4 +231,20 @@ TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
   EXPECT_EQ(scene.Find("a2"), nullptr);
 }
 
+TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
+  auto& doomed = scene.CreateGameObject("doomed");
+  app.Frame(0.01);
+  scene.Destroy(doomed);
+  doomed.AddComponent<Probe>(j, "late");
+  auto& child = scene.CreateGameObject("child", &doomed.GetTransform());
+  Ref<GameObject> childRef = &child;
+  EXPECT_TRUE(j.lines.empty());
+  EXPECT_EQ(scene.FindObjectOfType<Probe>(true), nullptr);
+  EXPECT_TRUE(child.IsDestroyPending());
+  app.Frame(0.01);
+  EXPECT_TRUE(j.lines.empty());
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
 }  // namespace
