@@ -38,10 +38,8 @@ float SanitizedNonNegative(float value, float fallback) {
 
 template <class I>
 engine::Ref<I> FindOnObject(const engine::GameObject& object) {
-  for (engine::Component* c : object.GetComponents<engine::Component>()) {
-    if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
-  }
-  return {};
+  I* found = object.GetComponent<I>();
+  return engine::Ref<I>::FromAnchor(dynamic_cast<const engine::Object*>(found), found);
 }
 
 }  // namespace
