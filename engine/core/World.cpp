@@ -42,6 +42,7 @@ World::World(WorldOptions options)
 World::~World() {
   World* previous = currentWorld == this ? nullptr : currentWorld;
   currentWorld = this;
+  scenes_->SetInFrame(true);  // a load asked for by a dying component must not run any more
   scene_.reset();  // components go before the stores they use
   slots_.clear();
   currentWorld = previous;

@@ -247,4 +247,20 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
   EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
+TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
+  struct LoadsOnDestroy : Component {
+    void OnDestroy() override { GetScene().GetWorld().Scenes().Load("Menu"); }
+  };
+  bool built = false;
+  {
+    World world{engine::WorldOptions{.logEcho = false}};
+    world.Scenes().Register("Menu", [&](engine::Scene& s) {
+      built = true;
+      s.CreateGameObject("menu");
+    });
+    world.GetScene().CreateGameObject("a").AddComponent<LoadsOnDestroy>();
+  }
+  EXPECT_FALSE(built);
+}
+
 }  // namespace
