@@ -101,7 +101,8 @@ void Scene::HierarchyActivated(GameObject& object) {
 }
 
 void Scene::HierarchyDeactivated(GameObject& object) {
-  for (auto& c : object.components_) Disable(*c);
+  // By index: OnDisable may add components.
+  for (std::size_t i = 0; i < object.components_.size(); ++i) Disable(*object.components_[i]);
   std::vector<Transform*> children = object.GetTransform().Children();
   for (Transform* child : children) {
     if (child->Owner().activeSelf_) HierarchyDeactivated(child->Owner());

@@ -247,6 +247,20 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
   EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
+TEST_F(SceneFixture, OnDisableMayAddComponentsToItsObject) {
+  struct Adder : Component {
+    void OnDisable() override {
+      for (int i = 0; i < 16; ++i) Owner().AddComponent<Component>();
+    }
+  };
+  auto& go = scene.CreateGameObject("go");
+  go.AddComponent<Adder>();
+  go.SetActive(false);
+  EXPECT_EQ(go.Components().size(), 17u);
+  go.SetActive(true);
+  EXPECT_TRUE(go.GetComponent<Adder>()->IsActiveAndEnabled());
+}
+
 TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
   struct LoadsOnDestroy : Component {
     void OnDestroy() override { GetScene().GetWorld().Scenes().Load("Menu"); }
