@@ -37,7 +37,6 @@ class Time {
   double unscaledTime_ = 0.0;
   double unscaledDeltaTime_ = 0.0;
   double fixedTime_ = 0.0;
-  double accumulator_ = 0.0;
   float fixedDeltaTime_ = DefaultFixedDeltaTime;
   float timeScale_ = 1.0f;
   std::uint64_t frameCount_ = 0;
