@@ -36,12 +36,7 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
       }
       framesGiven = true;
     } else if (arg == "--mode") {
-      const std::string_view mode = hasValue ? std::string_view(argv[++i]) : std::string_view();
-      if (mode == "OrvelleSurvival") {
-        o.mode = GameMode::OrvelleSurvival;
-      } else if (mode == "SuddenSkorrun") {
-        o.mode = GameMode::SuddenSkorrun;
-      } else {
+      if (!hasValue || !TryParseGameMode(argv[++i], o.mode)) {
         result.error = "--mode needs OrvelleSurvival or SuddenSkorrun";
         return result;
       }

@@ -193,6 +193,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   const ParticipantRuntime* FindEntry(ParticipantId id) const;
   // RegisteredIds into a kept buffer, for the physics step.
   void CopyRegisteredIds(std::vector<ParticipantId>& ids) const;
+  // Impact 0, full health, no Void time: the start of a round.
+  void ResetBodyForRound(ParticipantId id);
   void RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination);
   void ClearTransientAuthorityState();
   double AuthorityNow() const;

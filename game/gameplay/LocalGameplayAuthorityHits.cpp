@@ -157,7 +157,10 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
   const double clampedBonus = std::clamp(static_cast<double>(bonus), 0.0, 0.5);
   const double scale = std::isnan(knockbackScale) ? 0.0 : std::clamp(static_cast<double>(knockbackScale), 0.0, 1.0);
   const float force = ToForce((1.0 + clampedBonus) * static_cast<double>(knockback) * multiplier * scale);
-  if (auto* receiver = target.Knockback.Get()) receiver->ApplyAuthoritativeKnockback(d, force);
+  // Looked up again: handlers of the health change may have changed the registry.
+  if (ParticipantRuntime* hit = FindEntry(request.TargetParticipantId)) {
+    if (auto* receiver = hit->Knockback.Get()) receiver->ApplyAuthoritativeKnockback(d, force);
+  }
   knockbackApplied_.Invoke(request.TargetParticipantId);
 
   SpellHitResult result = AcceptedHit(request, request.SourceParticipantId, cast.SpellId, impactChange.PreviousImpact,

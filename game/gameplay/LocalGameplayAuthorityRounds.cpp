@@ -60,21 +60,28 @@ RoundResolvedResult LocalGameplayAuthority::TryResolveRound(std::int32_t winsToR
 void LocalGameplayAuthority::ResetMatch() {
   matchState_.ResetMatch();
   ClearTransientAuthorityState();
-  for (auto& [id, entry] : participants_) {
-    if (auto* loadout = entry.Loadout.Get()) loadout->ResetRuntimeStates();
-    if (auto* impact = entry.Impact.Get()) impact->ResetAuthoritativeImpact();
-    if (auto* health = entry.Health.Get()) health->ResetForRound(rules_->Mode());
-    entry.VoidTime = 0.0f;
+  for (ParticipantId id : RegisteredIds()) {
+    ParticipantRuntime* entry = FindEntry(id);
+    if (!entry) continue;
+    if (auto* loadout = entry->Loadout.Get()) loadout->ResetRuntimeStates();
+    ResetBodyForRound(id);
   }
 }
 
 void LocalGameplayAuthority::BeginNextRound() {
   matchState_.BeginNextRound();
   ClearTransientAuthorityState();
-  for (auto& [id, entry] : participants_) {
-    if (auto* impact = entry.Impact.Get()) impact->ResetAuthoritativeImpact();
-    if (auto* health = entry.Health.Get()) health->ResetForRound(rules_->Mode());
-    entry.VoidTime = 0.0f;
+  for (ParticipantId id : RegisteredIds()) ResetBodyForRound(id);
+}
+
+void LocalGameplayAuthority::ResetBodyForRound(ParticipantId id) {
+  // Each step looks the entry up again: a health handler may change the registry.
+  if (ParticipantRuntime* entry = FindEntry(id)) {
+    entry->VoidTime = 0.0f;
+    if (auto* impact = entry->Impact.Get()) impact->ResetAuthoritativeImpact();
+  }
+  if (ParticipantRuntime* entry = FindEntry(id)) {
+    if (auto* health = entry->Health.Get()) health->ResetForRound(rules_->Mode());
   }
 }
 
