@@ -97,7 +97,7 @@ void PlayerMovement::FixedUpdate() {
     return;  // a knockback plays out undisturbed
   }
   const float step = GetScene().GetWorld().GetTime().FixedDeltaTime();
-  const bool canSteer = IsGrounded() || IsVoidExposed();
+  const bool canSteer = IsVoidExposed() || IsGrounded();  // the cheap test first
   if (!canSteer) {
     attractionVelocity_ = engine::Vec3(0.0f);
     if (isAiming_) Face(step);
