@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
@@ -10,6 +13,19 @@
 #include "engine/core/World.h"
 
 namespace engine {
+namespace {
+
+// A platform hook that throws must not leave the frame half done (loads pending forever).
+void RunHook(const std::function<void()>& hook, const char* name) {
+  if (!hook) return;
+  try {
+    hook();
+  } catch (const std::exception& ex) {
+    Log::Error(std::string(name) + " failed: " + ex.what());
+  }
+}
+
+}  // namespace
 
 void Application::Frame(double realDelta) {
   World::Scope scope(world_);
@@ -25,7 +41,7 @@ void Application::Frame(double realDelta) {
   time.time_ += time.deltaTime_;
   ++time.frameCount_;
 
-  if (BeforeFrame) BeforeFrame();
+  RunHook(BeforeFrame, "BeforeFrame");
   scene.RunStarts();
 
   // Fixed steps catch the physics clock up with game time (none while it stands still).
@@ -38,7 +54,7 @@ void Application::Frame(double realDelta) {
   scene.RunUpdate();
   world_.Sequences().ResumeFrameWaiters();
   scene.RunLateUpdate();
-  if (Render) Render();
+  RunHook(Render, "Render");
   scene.FlushDestroyed();
   scenes.SetInFrame(false);
   scenes.ApplyPending();

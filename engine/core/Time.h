@@ -28,6 +28,7 @@ class Time {
 
   // Negative or non-finite scales count as 0.
   void SetTimeScale(float scale);
+  // Steps below 0.0001 s (or not finite) are refused.
   void SetFixedDeltaTime(float step);
 
  private:

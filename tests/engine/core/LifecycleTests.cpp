@@ -278,3 +278,26 @@ TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ApplicationHookTests, AThrowingHookIsLoggedAndTheFrameCompletes) {
+  engine::World world(engine::WorldOptions{.logEcho = false});
+  engine::Application app(world);
+  int errors = 0;
+  world.GetLog().MessageReceived.Subscribe([&](const std::string&, const std::string&, engine::LogType type) {
+    if (type == engine::LogType::Error) ++errors;
+  });
+  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("next"); });
+  app.Render = [&] {
+    world.Scenes().Load("Next");
+    throw std::runtime_error("no device");
+  };
+  app.Frame(0.016);
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(world.Scenes().ActiveSceneName(), "Next");  // the load still applied at the frame's end
+  world.GetTime().SetFixedDeltaTime(1e-7f);
+  EXPECT_FLOAT_EQ(world.GetTime().FixedDeltaTime(), engine::Time::DefaultFixedDeltaTime);
+}
+
+}  // namespace
