@@ -7,7 +7,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "game/gameplay/RoundManager.h"
 #include "game/gameplay/contracts/MatchModeSelection.h"
@@ -26,7 +26,7 @@ double RunOneMatch(game::GameMode mode, std::uint32_t seed) {
   game::MatchModeSelection::Select(mode);
   game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false});
   world.Scenes().Load(game::PrototypeArenaScene::Name);
-  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
+  auto* round = world.GetScene().FindFirst<game::RoundManager>();
   do {
     app.Frame(FrameSeconds);
   } while (round && round->State() != game::RoundState::MatchOver &&

@@ -9,7 +9,7 @@
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -31,7 +31,7 @@ void Application::Frame(double realDelta) {
   World::Scope scope(world_);
   Time& time = world_.time_;
   Scene& scene = world_.GetScene();
-  SceneManager& scenes = world_.Scenes();
+  SceneLoader& scenes = world_.Scenes();
   scenes.SetInFrame(true);
 
   if (!std::isfinite(realDelta) || realDelta < 0.0) realDelta = 0.0;
@@ -89,7 +89,7 @@ void Application::RunFor(double seconds, double frameDelta) {
 template <class F>
 void Application::Broadcast(F&& send) {
   World::Scope scope(world_);
-  SceneManager& scenes = world_.Scenes();
+  SceneLoader& scenes = world_.Scenes();
   // A load asked for by a callback waits until every component has had the call (the scene
   // must not be torn down under the pass); inside a frame the frame's end applies it.
   const bool inFrame = scenes.InFrame();

@@ -1,5 +1,5 @@
 #pragma once
-// Behaviour attached to a game object. The scene calls the lifecycle hooks:
+// Behaviour attached to an entity. The scene calls the lifecycle hooks:
 //   Awake      once, when the component first exists on an active object (after a scene build
 //              has set every field: builders run with wake-up deferred);
 //   OnEnable   whenever it becomes enabled on an active object (right after Awake too);
@@ -15,7 +15,7 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 class Transform;
 class Collider;
 class Scene;
@@ -25,7 +25,7 @@ class Component : public Object {
   Component() = default;
   ~Component() override;
 
-  GameObject& Owner() const { return *owner_; }
+  Entity& Owner() const { return *owner_; }
   Transform& GetTransform() const;
   Scene& GetScene() const;
 
@@ -37,7 +37,7 @@ class Component : public Object {
 
   virtual int ExecutionOrder() const { return 0; }
 
-  // Sibling lookup (defined in GameObject.h).
+  // Sibling lookup (defined in Entity.h).
   template <class T>
   T* GetComponent() const;
 
@@ -65,9 +65,9 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
 
  private:
-  friend class GameObject;
+  friend class Entity;
   friend class Scene;
-  GameObject* owner_ = nullptr;  // the object that owns this component
+  Entity* owner_ = nullptr;  // the object that owns this component
   std::uint64_t creationIndex_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;

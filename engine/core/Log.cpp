@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -17,7 +17,7 @@ const char* Prefix(LogType type) {
 }
 
 std::string TraceOf(const Object* context) {
-  if (auto* go = dynamic_cast<const GameObject*>(context)) return go->Name();
+  if (auto* go = dynamic_cast<const Entity*>(context)) return go->Name();
   if (auto* c = dynamic_cast<const Component*>(context)) return c->Owner().Name();
   return {};
 }

@@ -29,9 +29,9 @@ Scene::Scene(World& world) : world_(world) {}
 
 Scene::~Scene() { DestroyEverything(false); }
 
-GameObject& Scene::CreateGameObject(std::string name, Transform* parent) {
-  auto owned = std::make_unique<GameObject>(*this, std::move(name));
-  GameObject& go = *owned;
+Entity& Scene::CreateGameObject(std::string name, Transform* parent) {
+  auto owned = std::make_unique<Entity>(*this, std::move(name));
+  Entity& go = *owned;
   objects_.push_back(std::move(owned));
   if (parent) go.GetTransform().SetParent(parent, false);
   // A child of an object that is going goes with it.
@@ -81,7 +81,7 @@ void Scene::Disable(Component& c) {
   Guarded(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
-void Scene::HierarchyActivated(GameObject& object) {
+void Scene::HierarchyActivated(Entity& object) {
   if (!object.ActiveInHierarchy()) return;
   // Snapshot: Awake may add components.
   std::vector<Component*> list;
@@ -100,7 +100,7 @@ void Scene::HierarchyActivated(GameObject& object) {
   }
 }
 
-void Scene::HierarchyDeactivated(GameObject& object) {
+void Scene::HierarchyDeactivated(Entity& object) {
   // By index: OnDisable may add components.
   for (std::size_t i = 0; i < object.components_.size(); ++i) Disable(*object.components_[i]);
   std::vector<Transform*> children = object.GetTransform().Children();
@@ -122,7 +122,7 @@ Scene::BuildScope::~BuildScope() {
   }
 }
 
-void Scene::Destroy(GameObject& object) {
+void Scene::Destroy(Entity& object) {
   if (object.destroyPending_) return;
   object.destroyPending_ = true;
   for (auto& c : object.components_) c->destroyPending_ = true;
@@ -136,8 +136,8 @@ void Scene::Destroy(Component& component) {
   destroyQueued_ = true;
 }
 
-void Scene::DontDestroyOnLoad(GameObject& object) {
-  GameObject* root = &object;
+void Scene::KeepAcrossScenes(Entity& object) {
+  Entity* root = &object;
   while (root->GetTransform().Parent()) root = &root->GetTransform().Parent()->Owner();
   root->dontDestroyOnLoad_ = true;
 }
@@ -148,15 +148,15 @@ bool Scene::Visible(const Component& c, bool includeInactive) {
   return c.enabled_ && c.owner_->ActiveInHierarchy();
 }
 
-GameObject* Scene::Find(std::string_view name) const {
+Entity* Scene::Find(std::string_view name) const {
   for (const auto& go : objects_) {
     if (!go->destroyPending_ && go->Name() == name && go->ActiveInHierarchy()) return go.get();
   }
   return nullptr;
 }
 
-std::vector<GameObject*> Scene::RootObjects() const {
-  std::vector<GameObject*> out;
+std::vector<Entity*> Scene::RootObjects() const {
+  std::vector<Entity*> out;
   for (const auto& go : objects_) {
     if (!go->GetTransform().Parent() && !go->destroyPending_) out.push_back(go.get());
   }
@@ -233,7 +233,7 @@ void Scene::DestroyComponentNow(Component& c) {
   orderDirty_ = true;
 }
 
-void Scene::DestroyNow(GameObject& object) {
+void Scene::DestroyNow(Entity& object) {
   // Children first, so that a parent's OnDestroy still sees a consistent hierarchy above it.
   // Each one unlinks itself; children created by the callbacks go too (no dangling parent).
   const auto& children = object.GetTransform().Children();
@@ -255,7 +255,7 @@ void Scene::FlushDestroyed() {
     destroyQueued_ = false;
     // Components destroyed on their own. By index: OnDisable and OnDestroy may create objects.
     for (std::size_t o = 0; o < objects_.size(); ++o) {
-      GameObject* go = objects_[o].get();
+      Entity* go = objects_[o].get();
       if (go->destroyPending_) continue;
       auto& list = go->components_;
       for (std::size_t i = 0; i < list.size();) {
@@ -269,7 +269,7 @@ void Scene::FlushDestroyed() {
     }
     // Whole objects, topmost pending first.
     for (;;) {
-      GameObject* victim = nullptr;
+      Entity* victim = nullptr;
       for (auto& go : objects_) {
         if (!go->destroyPending_) continue;
         Transform* parent = go->GetTransform().Parent();

@@ -1,13 +1,13 @@
 #pragma once
-// The objects of one world. There is one Scene per world; loading another scene (SceneManager)
-// destroys every object not kept with DontDestroyOnLoad and runs the new scene's builder.
+// The objects of one world. There is one Scene per world; loading another scene (SceneLoader)
+// destroys every object not kept with KeepAcrossScenes and runs the new scene's builder.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace engine {
 
@@ -23,11 +23,11 @@ class Scene {
   World& GetWorld() const { return world_; }
   const std::string& Name() const { return name_; }
 
-  GameObject& CreateGameObject(std::string name, Transform* parent = nullptr);
+  Entity& CreateGameObject(std::string name, Transform* parent = nullptr);
   // Deferred to the end of the frame; children go with their parent.
-  void Destroy(GameObject& object);
+  void Destroy(Entity& object);
   void Destroy(Component& component);
-  void DontDestroyOnLoad(GameObject& object);
+  void KeepAcrossScenes(Entity& object);
 
   // While a BuildScope lives, components added to active objects wake only when it ends, so
   // that a builder can set their fields first (as a scene file would).
@@ -44,7 +44,7 @@ class Scene {
 
   // Object queries. Inactive objects are skipped unless asked for; pending destroys are skipped.
   template <class T>
-  T* FindObjectOfType(bool includeInactive = false) const {
+  T* FindFirst(bool includeInactive = false) const {
     for (Component* c : components_) {
       if (!Visible(*c, includeInactive)) continue;
       if (auto* t = dynamic_cast<T*>(c)) return t;
@@ -52,7 +52,7 @@ class Scene {
     return nullptr;
   }
   template <class T>
-  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+  std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : components_) {
       if (!Visible(*c, includeInactive)) continue;
@@ -61,8 +61,8 @@ class Scene {
     return out;
   }
   // First active object with this name.
-  GameObject* Find(std::string_view name) const;
-  std::vector<GameObject*> RootObjects() const;
+  Entity* Find(std::string_view name) const;
+  std::vector<Entity*> RootObjects() const;
   std::size_t ObjectCount() const { return objects_.size(); }
 
   // Loop passes, called by Application.
@@ -74,18 +74,18 @@ class Scene {
   void BroadcastPause(bool paused);
   void BroadcastFocus(bool focused);
   void BroadcastQuit();
-  void Load(std::string name);  // called by SceneManager: clears, then the builder runs
+  void Load(std::string name);  // called by SceneLoader: clears, then the builder runs
 
  private:
-  friend class GameObject;
+  friend class Entity;
   friend class Component;
   void Register(Component& component);
   void WakeUp(Component& component);
   void Enable(Component& component);
   void Disable(Component& component);
-  void HierarchyActivated(GameObject& object);
-  void HierarchyDeactivated(GameObject& object);
-  void DestroyNow(GameObject& object);
+  void HierarchyActivated(Entity& object);
+  void HierarchyDeactivated(Entity& object);
+  void DestroyNow(Entity& object);
   void DestroyComponentNow(Component& component);
   void DestroyEverything(bool keepPersistent);
   const std::vector<Component*>& Ordered();
@@ -95,7 +95,7 @@ class Scene {
 
   World& world_;
   std::string name_;
-  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<std::unique_ptr<Entity>> objects_;
   std::vector<Component*> components_;  // creation order; owned by their objects
   std::vector<Component*> ordered_;
   std::vector<Component*> pendingStart_;

@@ -1,5 +1,5 @@
 #pragma once
-// Position, rotation and scale of a game object, relative to its parent. World values are
+// Position, rotation and scale of an entity, relative to its parent. World values are
 // computed through the parent chain. Every change raises Version() so that systems holding a
 // copy (the physics world) know when to pick it up.
 #include <cstdint>
@@ -9,15 +9,15 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(owner) {}
+  explicit Transform(Entity& owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  GameObject& Owner() const { return owner_; }
+  Entity& Owner() const { return owner_; }
 
   Vec3 LocalPosition() const { return localPosition_; }
   Quat LocalRotation() const { return localRotation_; }
@@ -53,12 +53,12 @@ class Transform {
   std::uint64_t Version() const;
 
  private:
-  friend class GameObject;
+  friend class Entity;
   friend class Scene;
   void Touch() { ++version_; }
   void DetachFromParent();
 
-  GameObject& owner_;
+  Entity& owner_;
   Transform* parent_ = nullptr;  // owned by the scene, outlives the link (unlinked on destroy)
   std::vector<Transform*> children_;
   Vec3 localPosition_{0.0f};

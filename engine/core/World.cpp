@@ -6,7 +6,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 
 #ifndef ORVELLE_DEFAULT_RESOURCES_DIR
 #define ORVELLE_DEFAULT_RESOURCES_DIR "resources"
@@ -33,7 +33,7 @@ World::World(WorldOptions options)
   log_.SetEcho(options_.logEcho);
   prefs_ = std::make_unique<Prefs>(options_.prefsPath);
   resources_ = std::make_unique<Resources>(ResolveResources(options_.resourcesDir));
-  scenes_ = std::make_unique<SceneManager>(*this);
+  scenes_ = std::make_unique<SceneLoader>(*this);
   scene_ = std::make_unique<Scene>(*this);
   // A new world becomes current only when no other one is.
   if (previous) currentWorld = previous;

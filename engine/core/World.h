@@ -16,7 +16,7 @@
 namespace engine {
 
 class Scene;
-class SceneManager;
+class SceneLoader;
 class Prefs;
 class Resources;
 class IPhysicsSimulation;
@@ -55,7 +55,7 @@ class World {
   };
 
   Scene& GetScene() { return *scene_; }
-  SceneManager& Scenes() { return *scenes_; }
+  SceneLoader& Scenes() { return *scenes_; }
   Time& GetTime() { return time_; }
   Log& GetLog() { return log_; }
   Random& GetRandom() { return random_; }
@@ -104,7 +104,7 @@ class World {
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Resources> resources_;
   std::unordered_map<std::type_index, std::unique_ptr<SlotBase>> slots_;
-  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<SceneLoader> scenes_;
   std::unique_ptr<Scene> scene_;
   IPhysicsSimulation* physics_ = nullptr;  // lives in slots_, outlives the scene
   std::uint64_t physicsSteps_ = 0;

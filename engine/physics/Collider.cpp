@@ -1,6 +1,6 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -38,6 +38,6 @@ void Collider::OnDestroy() { OnDisable(); }
 
 Rigidbody* RaycastHit::AttachedRigidbody() const { return collider ? collider->AttachedRigidbody() : nullptr; }
 
-GameObject* RaycastHit::Object() const { return collider ? &collider->Owner() : nullptr; }
+Entity* RaycastHit::Object() const { return collider ? &collider->Owner() : nullptr; }
 
 }  // namespace engine

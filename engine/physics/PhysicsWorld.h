@@ -18,7 +18,7 @@
 // deactivated or destroyed simply leaves: its pairs are forgotten without an exit. Colliders of
 // one Rigidbody never pair with each other. A throwing callback is logged; the others still run.
 //
-// Filtering: the layer matrix (GameObject::Layer() 0–31, every pair colliding by default) and the
+// Filtering: the layer matrix (Entity::Layer() 0–31, every pair colliding by default) and the
 // per-pair ignore apply to contacts and triggers alike; queries use their own layer mask.
 //
 // Queries (all also reachable as static functions of engine::Physics for the current world):

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/detail/PhysicsWorldImpl.h"
@@ -60,7 +60,7 @@ void Deliver(const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, bool e
   Collider* other = otherRef.Get();
   if (!self || !other || !self->InPhysicsWorld() || !other->InPhysicsWorld()) return;
   std::vector<Ref<Component>> recipients;
-  auto add = [&](const GameObject& object) {
+  auto add = [&](const Entity& object) {
     for (const auto& component : object.Components()) recipients.emplace_back(component.get());
   };
   add(self->Owner());

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Collider;
-class GameObject;
+class Entity;
 class Rigidbody;
 
 // Every layer (0–31) set.
@@ -30,7 +30,7 @@ struct RaycastHit {
 
   // The collider's rigid body (own object or nearest parent), or null for a static collider.
   Rigidbody* AttachedRigidbody() const;
-  GameObject* Object() const;
+  Entity* Object() const;
 };
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
@@ -30,7 +30,7 @@ Camera* Camera::Main() {
   return world ? MainOf(world->GetScene()) : nullptr;
 }
 
-Camera* Camera::MainOf(const Scene& scene) { return scene.FindObjectOfType<Camera>(); }
+Camera* Camera::MainOf(const Scene& scene) { return scene.FindFirst<Camera>(); }
 
 float Camera::EffectiveFieldOfView() const {
   return IsFinite(fieldOfView_) ? std::clamp(fieldOfView_, 1.0f, 179.0f) : 60.0f;

@@ -4,8 +4,8 @@
 
 namespace engine {
 
-GameObject& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name, std::shared_ptr<Material> material) {
-  GameObject& object = scene.CreateGameObject(std::move(name));
+Entity& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name, std::shared_ptr<Material> material) {
+  Entity& object = scene.CreateGameObject(std::move(name));
   object.AddComponentWith<MeshRenderer>([&](MeshRenderer& renderer) {
     renderer.SetMesh(type);
     renderer.SetSharedMaterial(std::move(material));

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-class GameObject;
+class Entity;
 class Scene;
 
 class MeshRenderer : public Renderer {
@@ -21,7 +21,7 @@ class MeshRenderer : public Renderer {
 
 // A new object named `name` carrying a MeshRenderer of that mesh (and the material, when
 // given). No collider is added: the caller adds one when it wants the shape to be solid.
-GameObject& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name,
+Entity& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name,
                             std::shared_ptr<Material> material = nullptr);
 
 }  // namespace engine

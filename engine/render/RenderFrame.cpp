@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
@@ -99,8 +99,8 @@ void BuildRenderFrame(const Scene& scene, const RenderSettings& settings, int wi
   frame.ambientSky = settings.ambientSky;
   frame.ambientGround = settings.ambientGround;
 
-  for (const MeshRenderer* mesh : scene.FindObjectsOfType<MeshRenderer>()) AddMesh(*mesh, *camera, frame);
-  for (const LineRenderer* line : scene.FindObjectsOfType<LineRenderer>()) AddLine(*line, frame);
+  for (const MeshRenderer* mesh : scene.FindAll<MeshRenderer>()) AddMesh(*mesh, *camera, frame);
+  for (const LineRenderer* line : scene.FindAll<LineRenderer>()) AddLine(*line, frame);
 
   // Fewer state changes: opaque draws grouped by mesh; blending needs far-to-near order.
   std::stable_sort(frame.opaque.begin(), frame.opaque.end(),

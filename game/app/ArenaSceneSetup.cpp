@@ -1,8 +1,8 @@
 #include "game/app/ArenaSceneSetup.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/render/Camera.h"
 #include "game/app/RematchShortcut.h"
 #include "game/arena/OrvelleCollapseController.h"
@@ -28,7 +28,7 @@ void Decorate(const PrototypeArenaScene::Objects& objects, bool autoplay) {
   engine::Scene& scene = objects.arena->GetScene();
   engine::Camera& camera = PlainArenaStage::Build(scene);
 
-  engine::GameObject& fixedVisual = PlainArenaView::CreateFixedPlatformVisual(scene);
+  engine::Entity& fixedVisual = PlainArenaView::CreateFixedPlatformVisual(scene);
   objects.arenaController->fixedVisuals = &fixedVisual;
   objects.arena->AddComponent<PlainArenaView>();
 
@@ -39,13 +39,13 @@ void Decorate(const PrototypeArenaScene::Objects& objects, bool autoplay) {
     objects.match->AddComponentWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
   }
   if (autoplay || objects.participants.empty() || !objects.participants.front()) return;
-  engine::GameObject& human = objects.participants.front()->Owner();
+  engine::Entity& human = objects.participants.front()->Owner();
   if (human.Name() == "Player") ArenaSceneSetup::AddLocalInput(human, &camera.Owner(), FloorHeight);
 }
 
 }  // namespace
 
-void ArenaSceneSetup::AddLocalInput(engine::GameObject& participant, engine::GameObject* camera, float floorHeight) {
+void ArenaSceneSetup::AddLocalInput(engine::Entity& participant, engine::Entity* camera, float floorHeight) {
   auto& keyboard = participant.AddComponentWith<PlayerInputController>([&](PlayerInputController& input) {
     if (camera) input.aimCamera = camera->GetComponent<engine::Camera>();
     input.aimPlaneHeight = floorHeight;
@@ -56,7 +56,7 @@ void ArenaSceneSetup::AddLocalInput(engine::GameObject& participant, engine::Gam
   });
 }
 
-void ArenaSceneSetup::Register(engine::SceneManager& scenes, Options options) {
+void ArenaSceneSetup::Register(engine::SceneLoader& scenes, Options options) {
   PrototypeArenaScene::Options scene;
   scene.autoplay = options.autoplay;
   scene.decorate = [autoplay = options.autoplay](const PrototypeArenaScene::Objects& objects) {

@@ -4,8 +4,8 @@
 // and light) and, unless a bot plays the human's seat, the keyboard and mouse input of "Player".
 // Headless worlds build the same objects; they just draw nothing.
 namespace engine {
-class GameObject;
-class SceneManager;
+class Entity;
+class SceneLoader;
 }  // namespace engine
 
 namespace game {
@@ -16,10 +16,10 @@ struct ArenaSceneSetup {
     bool autoplay = false;
   };
 
-  static void Register(engine::SceneManager& scenes, Options options);
+  static void Register(engine::SceneLoader& scenes, Options options);
   // Adds the local human's input components to a participant object, aiming through `camera`
   // on the floor plane at `floorHeight`. Called inside the scene build, before anything wakes.
-  static void AddLocalInput(engine::GameObject& participant, engine::GameObject* camera, float floorHeight);
+  static void AddLocalInput(engine::Entity& participant, engine::Entity* camera, float floorHeight);
 };
 
 }  // namespace game

@@ -4,7 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Screen.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"

@@ -10,11 +10,11 @@ namespace game {
 void ArenaGeometry::Rebuild(engine::Transform& parent, const ArenaDefinition& arena, const ArenaSnapshot& state) {
   Clear();
   engine::Scene& scene = parent.Owner().GetScene();
-  engine::GameObject& root = scene.CreateGameObject("ArenaGameplayGeometry");
+  engine::Entity& root = scene.CreateGameObject("ArenaGameplayGeometry");
   root.GetTransform().SetParent(&parent, false);
   root_ = &root;
   for (const ArenaBox& box : ArenaGeometryPlan::Build(arena, state)) {
-    engine::GameObject& part = scene.CreateGameObject(box.Name);
+    engine::Entity& part = scene.CreateGameObject(box.Name);
     part.GetTransform().SetParent(&root.GetTransform(), false);
     auto& collider = part.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.center = box.Center;
@@ -32,7 +32,7 @@ void ArenaGeometry::Apply(const ArenaSnapshot& state) {
 }
 
 void ArenaGeometry::Clear() {
-  if (engine::GameObject* root = root_.Get()) {
+  if (engine::Entity* root = root_.Get()) {
     root->SetActive(false);
     root->GetScene().Destroy(*root);
   }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/physics/BoxCollider.h"
@@ -30,11 +30,11 @@ class ArenaGeometry {
   engine::Vec3 ConstrainPredictedMotion(const engine::Vec3& origin, const engine::Vec3& destination) const;
 
   const std::vector<ColliderEntry>& Colliders() const { return colliders_; }
-  engine::GameObject* Root() const { return root_.Get(); }
+  engine::Entity* Root() const { return root_.Get(); }
 
  private:
   std::vector<ColliderEntry> colliders_;
-  engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::Entity> root_;
 };
 
 }  // namespace game

@@ -26,11 +26,11 @@ engine::Ref<I> HandleTo(I* i) {
 // frame until one exists).
 template <class I>
 engine::Ref<I> FindInScene(const engine::Scene& scene) {
-  return HandleTo(scene.FindObjectOfType<I>());
+  return HandleTo(scene.FindFirst<I>());
 }
 
 template <class I>
-engine::Ref<I> FindOnObject(const engine::GameObject& object) {
+engine::Ref<I> FindOnObject(const engine::Entity& object) {
   return HandleTo(object.GetComponent<I>());
 }
 
@@ -42,8 +42,8 @@ bool KeepsGeometry(const ArenaDefinition* current, const ArenaSnapshot& was, con
 
 }  // namespace
 
-void OrvelleCollapseController::Configure(engine::Ref<engine::GameObject> platform,
-                                          engine::Ref<engine::GameObject> visuals) {
+void OrvelleCollapseController::Configure(engine::Ref<engine::Entity> platform,
+                                          engine::Ref<engine::Entity> visuals) {
   fixedPlatform = platform;
   fixedVisuals = visuals;
 }
@@ -164,8 +164,8 @@ void OrvelleCollapseController::ApplyFixedPlatform() {
 }
 
 void OrvelleCollapseController::SetFixedPlatformActive(bool active) {
-  if (engine::GameObject* platform = fixedPlatform.Get()) platform->SetActive(active);
-  if (engine::GameObject* visuals = fixedVisuals.Get()) visuals->SetActive(active);
+  if (engine::Entity* platform = fixedPlatform.Get()) platform->SetActive(active);
+  if (engine::Entity* visuals = fixedVisuals.Get()) visuals->SetActive(active);
 }
 
 void OrvelleCollapseController::Publish() {

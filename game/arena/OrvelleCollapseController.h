@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/arena/ArenaCatalog.h"
@@ -40,10 +40,10 @@ class OrvelleCollapseController : public engine::Component {
   static constexpr const char* InvalidSnapshotMessage = "Invalid authoritative arena snapshot";
 
   // Set when the scene is built.
-  engine::Ref<engine::GameObject> fixedPlatform;
-  engine::Ref<engine::GameObject> fixedVisuals;
+  engine::Ref<engine::Entity> fixedPlatform;
+  engine::Ref<engine::Entity> fixedVisuals;
 
-  void Configure(engine::Ref<engine::GameObject> platform, engine::Ref<engine::GameObject> visuals);
+  void Configure(engine::Ref<engine::Entity> platform, engine::Ref<engine::Entity> visuals);
 
   void Awake() override;
   void Update() override;

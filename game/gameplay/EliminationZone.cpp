@@ -1,6 +1,6 @@
 #include "game/gameplay/EliminationZone.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 #include "game/gameplay/PlayerElimination.h"
 

@@ -1,6 +1,6 @@
 #include "game/gameplay/KnockbackFeedback.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/contracts/CombatFeedback.h"
 
 namespace game {

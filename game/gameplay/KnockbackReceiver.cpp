@@ -1,6 +1,6 @@
 #include "game/gameplay/KnockbackReceiver.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/KnockbackFeedback.h"
 #include "game/gameplay/PlayerMovement.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -32,7 +32,7 @@ LocalGameplayAuthority::~LocalGameplayAuthority() = default;
 
 void LocalGameplayAuthority::Awake() {
   rules_ = &GameRules::For(MatchModeSelection::Consume());
-  if (!arena_) arena_ = GetScene().FindObjectOfType<OrvelleCollapseController>();
+  if (!arena_) arena_ = GetScene().FindFirst<OrvelleCollapseController>();
 }
 
 bool LocalGameplayAuthority::HasSimulationAuthority() const {
@@ -116,7 +116,7 @@ bool LocalGameplayAuthority::TryConfigureRules(GameMode mode) {
 }
 
 void LocalGameplayAuthority::RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination) {
-  engine::GameObject& go = elimination.Owner();
+  engine::Entity& go = elimination.Owner();
   auto& identity = go.GetOrAddComponent<ParticipantIdentity>();
   identity.Configure(id);
   auto& commandSource = go.GetOrAddComponent<ParticipantCommandSource>();

@@ -102,7 +102,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   std::uint64_t LedgerGeneration() const override { return projectiles_.Generation(); }
   void ReleaseProjectileOfGeneration(std::int64_t projectileId, std::uint64_t generation) override;
   int CountProjectiles(ProjectileKind kind) const override;
-  engine::GameObject* FindParticipantObject(ParticipantId id) const override;
+  engine::Entity* FindParticipantObject(ParticipantId id) const override;
   const CastRecord* FindCast(std::int64_t castId) const;
   const ProjectileSpawnResult* FindProjectile(std::int64_t projectileId) const;
   // The next cast id to be handed out (ids are consumed by failed executions too).
@@ -182,7 +182,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   // ---- Safe ground for the blink (...BlinkGround.cpp) ------------------------------------------
   bool TryGetCollapsingBlinkExtent(float& extent) const override;
   bool IsOnCollapsingSafeGround(const engine::Vec3& point, float clearance) const override;
-  bool IsHealthEnabled(const engine::GameObject& participant) const override;
+  bool IsHealthEnabled(const engine::Entity& participant) const override;
 
  private:
   bool CanParticipantAct(const ParticipantRuntime& entry) const;
@@ -293,7 +293,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   // Nothing but `self` and `other` (when given) rises more than `stepAllowance` above `bottom`
   // inside the box; a full overlap buffer never counts as clear.
   bool IsSpaceClear(const engine::Vec3& center, const engine::Vec3& halfExtents, float bottom, float stepAllowance,
-                    const engine::GameObject& self, const engine::GameObject* other);
+                    const engine::Entity& self, const engine::Entity* other);
   bool TryFindRewind(const ParticipantRuntime& entry, double seconds, RewindHistory::Sample& sample) const;
   bool TryRewind(ParticipantId id, const RuntimeSpellState& spell);
   void RestoreRewoundHealth(ParticipantId id, ParticipantRuntime& entry, float health);

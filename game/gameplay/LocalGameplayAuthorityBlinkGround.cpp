@@ -1,6 +1,6 @@
 // Safe ground as a blink sees it, answered from the scene's arena controller and the caster's
 // health mode (the blink executor lives below the arena and the participant components).
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
 #include "game/gameplay/ParticipantHealth.h"
@@ -19,7 +19,7 @@ bool LocalGameplayAuthority::IsOnCollapsingSafeGround(const engine::Vec3& point,
   return arena && arena->IsDynamic() && arena->Contains(point, clearance);
 }
 
-bool LocalGameplayAuthority::IsHealthEnabled(const engine::GameObject& participant) const {
+bool LocalGameplayAuthority::IsHealthEnabled(const engine::Entity& participant) const {
   if (const auto* health = participant.GetComponent<ParticipantHealth>()) return health->HealthEnabled();
   return rules_->HealthEnabled();
 }

@@ -1,7 +1,7 @@
 // Casts, the cast ledger and the projectile ledger.
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
@@ -256,7 +256,7 @@ const ProjectileSpawnResult* LocalGameplayAuthority::FindProjectile(std::int64_t
   return it == projectiles_.end() ? nullptr : &it->second;
 }
 
-engine::GameObject* LocalGameplayAuthority::FindParticipantObject(ParticipantId id) const {
+engine::Entity* LocalGameplayAuthority::FindParticipantObject(ParticipantId id) const {
   const ParticipantRuntime* entry = FindEntry(id);
   return entry ? entry->Object() : nullptr;
 }

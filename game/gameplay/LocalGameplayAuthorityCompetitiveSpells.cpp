@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -94,7 +94,7 @@ bool LocalGameplayAuthority::ExecuteShock(ParticipantId casterId, std::int64_t c
   const engine::Rigidbody* body = caster ? caster->Body.Get() : nullptr;
   // Without a body there is nowhere to fire from: the cast fails and keeps its cooldown.
   if (!body) return false;
-  engine::GameObject* casterObject = caster->Object();
+  engine::Entity* casterObject = caster->Object();
   const engine::Vec3 origin = body->Position();
   const float range = spell.ShockRange();
   const double minimumDot = std::cos(static_cast<double>(definition.ShockHalfAngle()) * engine::Deg2Rad);
@@ -222,7 +222,7 @@ bool LocalGameplayAuthority::TryRewind(ParticipantId id, const RuntimeSpellState
   body->SetPosition(sample.Position);
   RestoreRewoundHealth(id, *entry, sample.Health);
   RefreshRecovery(id);
-  engine::GameObject* object = entry->Object();
+  engine::Entity* object = entry->Object();
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::TimeRewindStarted, object, from, sample.Position);
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::TimeRewindCompleted, object, from, sample.Position);
   return true;
@@ -285,8 +285,8 @@ bool LocalGameplayAuthority::HasRewindGround(const engine::Vec3& center, float b
 }
 
 bool LocalGameplayAuthority::IsSpaceClear(const engine::Vec3& center, const engine::Vec3& halfExtents, float bottom,
-                                          float stepAllowance, const engine::GameObject& self,
-                                          const engine::GameObject* other) {
+                                          float stepAllowance, const engine::Entity& self,
+                                          const engine::Entity* other) {
   const int count = engine::Physics::OverlapBox(center, halfExtents, engine::IdentityRotation(),
                                                 std::span<engine::Collider*>(spellOverlaps_), engine::AllLayers,
                                                 engine::QueryTriggerInteraction::Ignore);

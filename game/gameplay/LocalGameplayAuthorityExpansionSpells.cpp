@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -179,7 +179,7 @@ void LocalGameplayAuthority::TickMeteors() {
 
 void LocalGameplayAuthority::LandMeteor(const MeteorRuntime& meteor) {
   const ParticipantRuntime* owner = FindEntry(meteor.Owner);
-  engine::GameObject* ownerObject = owner ? owner->Object() : nullptr;
+  engine::Entity* ownerObject = owner ? owner->Object() : nullptr;
   CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::MeteorImpact, ownerObject, meteor.Center, meteor.Center);
   const engine::Vec3 facing =
       owner && owner->Identity ? owner->Identity->GetTransform().Forward() : engine::Forward;

@@ -2,7 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/KnockbackReceiver.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
 #include "game/gameplay/ParticipantHealth.h"
@@ -119,7 +119,7 @@ SpellHitResult LocalGameplayAuthority::ResolveHit(const SpellHitRequest& request
   const engine::Vec3 d = ResolveHitDirection(request, cast);
   ParticipantRuntime& target = *FindEntry(request.TargetParticipantId);
   const ParticipantSpellState* targetEffects = target.SpellState.Get();
-  engine::GameObject* targetObject = target.Object();
+  engine::Entity* targetObject = target.Object();
 
   if (targetEffects && targetEffects->ShieldActive()) {
     SpellHitResult reflected;

@@ -1,7 +1,7 @@
 // Eliminations, rounds and upgrades.
 #include <cctype>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
 #include "game/gameplay/ParticipantHealth.h"

@@ -10,7 +10,7 @@ ParticipantIdentity* FindParticipantIdentity(const engine::Collider& collider) {
 
 bool BelongsToParticipant(const engine::Collider& collider) { return FindParticipantIdentity(collider) != nullptr; }
 
-bool IsPartOf(const engine::GameObject& object, const engine::GameObject& root) {
+bool IsPartOf(const engine::Entity& object, const engine::Entity& root) {
   for (const engine::Transform* t = &object.GetTransform(); t; t = t->Parent()) {
     if (&t->Owner() == &root) return true;
   }

@@ -1,7 +1,7 @@
 #pragma once
 // How the later spells' physics queries tell participants from the world: a collider belongs
 // to a participant when it or a parent carries a ParticipantIdentity.
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 
 namespace game {
@@ -12,7 +12,7 @@ class ParticipantIdentity;
 ParticipantIdentity* FindParticipantIdentity(const engine::Collider& collider);
 bool BelongsToParticipant(const engine::Collider& collider);
 // `object` is `root` or one of its descendants.
-bool IsPartOf(const engine::GameObject& object, const engine::GameObject& root);
+bool IsPartOf(const engine::Entity& object, const engine::Entity& root);
 // The top of the collider's world bounds.
 float BoundsTop(const engine::Collider& collider);
 

@@ -1,6 +1,6 @@
 #include "game/gameplay/ParticipantCommandSource.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 namespace game {
 

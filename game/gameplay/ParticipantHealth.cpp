@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/contracts/CombatFeedback.h"
 #include "game/gameplay/contracts/GameRules.h"
 

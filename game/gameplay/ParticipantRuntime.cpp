@@ -1,11 +1,11 @@
 #include "game/gameplay/ParticipantRuntime.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/PlayerElimination.h"
 
 namespace game {
 
-engine::GameObject* ParticipantRuntime::Object() const {
+engine::Entity* ParticipantRuntime::Object() const {
   const PlayerElimination* elimination = Elimination.Get();
   return elimination ? &elimination->Owner() : nullptr;
 }

@@ -8,7 +8,7 @@
 #include "engine/core/Object.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class Rigidbody;
 class Collider;
 }  // namespace engine
@@ -47,7 +47,7 @@ struct ParticipantRuntime {
   std::function<bool(const engine::Vec3&)> RewindSafety;
 
   // The participant's object (its elimination's owner); null once that is gone.
-  engine::GameObject* Object() const;
+  engine::Entity* Object() const;
 };
 
 }  // namespace game

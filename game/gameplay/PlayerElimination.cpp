@@ -1,6 +1,6 @@
 #include "game/gameplay/PlayerElimination.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
@@ -122,7 +122,7 @@ void RoundManager::ConfigureParticipants(const std::vector<engine::Ref<PlayerEli
 
 void RoundManager::ConfigureMatchFlow(engine::Ref<PlayerElimination> human, std::vector<Upgrade> pool,
                                       engine::Ref<IUpgradeSelectionPanel> upgradePanel,
-                                      engine::Ref<IMatchHud> matchHud, engine::Ref<engine::GameObject> touchHudRoot,
+                                      engine::Ref<IMatchHud> matchHud, engine::Ref<engine::Entity> touchHudRoot,
                                       int winsToWinMatch) {
   humanParticipant = human;
   upgradePool = std::move(pool);
@@ -265,7 +265,7 @@ void RoundManager::RefreshScores() {
 }
 
 void RoundManager::SetTouchHudVisible(bool visible) {
-  if (engine::GameObject* root = mobileGameplayHud.Get()) root->SetActive(visible);
+  if (engine::Entity* root = mobileGameplayHud.Get()) root->SetActive(visible);
 }
 
 // ---- Round flow ------------------------------------------------------------------------------------

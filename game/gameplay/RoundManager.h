@@ -70,7 +70,7 @@ class RoundManager : public engine::Component,
   engine::Ref<IUpgradeSelectionPanel> upgradeSelectionController;
   engine::Ref<IMatchHud> matchHudController;
   // The touch HUD root, shown only while a round is on.
-  engine::Ref<engine::GameObject> mobileGameplayHud;
+  engine::Ref<engine::Entity> mobileGameplayHud;
   // The random source of the driver's upgrade picks and offers; empty uses the world's.
   RandomRange random;
 
@@ -105,7 +105,7 @@ class RoundManager : public engine::Component,
   void ConfigureParticipants(const std::vector<engine::Ref<PlayerElimination>>& newParticipants);
   void ConfigureMatchFlow(engine::Ref<PlayerElimination> human, std::vector<Upgrade> pool,
                           engine::Ref<IUpgradeSelectionPanel> upgradePanel, engine::Ref<IMatchHud> matchHud,
-                          engine::Ref<engine::GameObject> touchHudRoot, int winsToWinMatch);
+                          engine::Ref<engine::Entity> touchHudRoot, int winsToWinMatch);
   // A participant that wakes with this driver set joins the list when not yet in it (the
   // authority learns of it at the next set-up: start or restart).
   void RegisterParticipant(PlayerElimination& participant) override;

@@ -1,6 +1,6 @@
 // The upgrade phase between rounds: bots get one upgrade each at once, the human picks from
 // three on the upgrade panel (or gets a random one without the means to choose).
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/BotUpgradeSelector.h"
 #include "game/gameplay/IUpgradeSelectionPanel.h"
 #include "game/gameplay/LocalGameplayAuthority.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -37,7 +37,7 @@ float SanitizedNonNegative(float value, float fallback) {
 }
 
 template <class I>
-engine::Ref<I> FindOnObject(const engine::GameObject& object) {
+engine::Ref<I> FindOnObject(const engine::Entity& object) {
   I* found = object.GetComponent<I>();
   return engine::Ref<I>::FromAnchor(dynamic_cast<const engine::Object*>(found), found);
 }
@@ -243,7 +243,7 @@ PlayerElimination* SimpleArenaBot::FindNearestOnlineOpponent() const {
   const engine::Vec3 here = GetTransform().Position();
   PlayerElimination* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
-  for (PlayerElimination* other : GetScene().FindObjectsOfType<PlayerElimination>()) {
+  for (PlayerElimination* other : GetScene().FindAll<PlayerElimination>()) {
     if (other == self || other->IsEliminated()) continue;
     const auto* participation = other->Owner().GetComponent<IRoundParticipation>();
     if (participation && !participation->TakesPartInCurrentRound()) continue;

@@ -8,7 +8,7 @@ namespace game {
 
 void InputModeController::Configure(engine::Ref<PlayerInputController> desktopController,
                                     engine::Ref<MobileInputController> mobileController,
-                                    engine::Ref<engine::GameObject> hud) {
+                                    engine::Ref<engine::Entity> hud) {
   desktopInputController = desktopController;
   mobileInputController = mobileController;
   mobileHud = hud;
@@ -22,14 +22,14 @@ void InputModeController::ApplyInputMode() {
   if (!Enabled()) return;
   const bool touch = RunningPlatform::IsAndroid();
   SwitchInputs(!touch, touch);
-  if (engine::GameObject* hud = mobileHud.Get()) hud->SetActive(touch);
+  if (engine::Entity* hud = mobileHud.Get()) hud->SetActive(touch);
 }
 
 void InputModeController::SetInputEnabled(bool isEnabled) {
   if (!isEnabled) {
     SetEnabled(false);
     SwitchInputs(false, false);
-    if (engine::GameObject* hud = mobileHud.Get()) hud->SetActive(false);
+    if (engine::Entity* hud = mobileHud.Get()) hud->SetActive(false);
     return;
   }
   // Enabling on an active object applies the mode through OnEnable; apply it here for an

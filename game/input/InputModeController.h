@@ -12,7 +12,7 @@
 // this way). SetInputEnabled(true) applies the mode again and cancels any touch input that was
 // under way.
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/IInputModeSwitch.h"
 
 namespace game {
@@ -24,11 +24,11 @@ class InputModeController : public engine::Component, public IInputModeSwitch {
  public:
   engine::Ref<PlayerInputController> desktopInputController;
   engine::Ref<MobileInputController> mobileInputController;
-  engine::Ref<engine::GameObject> mobileHud;
+  engine::Ref<engine::Entity> mobileHud;
 
   // Stores the three references (scene set-up, the online binder).
   void Configure(engine::Ref<PlayerInputController> desktopController,
-                 engine::Ref<MobileInputController> mobileController, engine::Ref<engine::GameObject> hud);
+                 engine::Ref<MobileInputController> mobileController, engine::Ref<engine::Entity> hud);
 
   void Awake() override;
   void OnEnable() override;

@@ -1,6 +1,6 @@
 #include "game/input/MobileInputController.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Transform.h"
 #include "game/gameplay/ParticipantCommandSource.h"
 #include "game/gameplay/contracts/PlanarDirection.h"

@@ -1,6 +1,6 @@
 #include "game/input/PlayerInputController.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -21,7 +21,7 @@ std::unique_ptr<InputAction> Button(const char* name, const char* controlType, I
 }
 
 template <class I>
-engine::Ref<I> FindSibling(const engine::GameObject& object) {
+engine::Ref<I> FindSibling(const engine::Entity& object) {
   for (engine::Component* c : object.GetComponents<engine::Component>()) {
     if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
   }

@@ -36,7 +36,7 @@ engine::MeshRenderer& AddBox(engine::Scene& scene, engine::Transform& parent, co
 
 }  // namespace
 
-engine::GameObject& PlainArenaView::CreateFixedPlatformVisual(engine::Scene& scene) {
+engine::Entity& PlainArenaView::CreateFixedPlatformVisual(engine::Scene& scene) {
   auto& visual = scene.CreateGameObject("FixedPlatformVisual");
   auto& top = engine::CreatePrimitive(scene, engine::PrimitiveType::Cube, "Platform",
                                       engine::Material::Lit("PlainFixedPlatform", PlainPalette::Ground));
@@ -52,7 +52,7 @@ engine::Color PlainArenaView::VoidColor(const ArenaDefinition& arena) {
 
 float PlainArenaView::Now() const { return GetScene().GetWorld().GetTime().GameTime(); }
 
-engine::GameObject* PlainArenaView::Region(int index) const {
+engine::Entity* PlainArenaView::Region(int index) const {
   if (index < 0 || index >= RegionCount()) return nullptr;
   return regions_[static_cast<std::size_t>(index)].root.Get();
 }
@@ -153,7 +153,7 @@ void PlainArenaView::Tint(const ArenaDefinition& arena, const ArenaSnapshot& sna
 void PlainArenaView::Update() {
   const float now = Now();
   for (RegionView& region : regions_) {
-    engine::GameObject* root = region.root.Get();
+    engine::Entity* root = region.root.Get();
     if (region.collapsedAt < 0.0f || !root || !root->ActiveSelf()) continue;
     const float a = std::clamp((now - region.collapsedAt) / CollapseSeconds, 0.0f, 1.0f);
     root->GetTransform().SetLocalPosition({0.0f, -a * a * CollapseDepth, 0.0f});
@@ -162,7 +162,7 @@ void PlainArenaView::Update() {
 }
 
 void PlainArenaView::Clear() {
-  if (engine::GameObject* root = root_.Get()) {
+  if (engine::Entity* root = root_.Get()) {
     root->SetActive(false);
     GetScene().Destroy(*root);
   }

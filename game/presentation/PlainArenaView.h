@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/render/Color.h"
 #include "game/arena/ArenaSnapshot.h"
 #include "game/arena/IArenaView.h"
@@ -33,7 +33,7 @@ class PlainArenaView : public engine::Component, public IArenaView {
 
   // A 20 × 1 × 20 stone box centred at the origin (the fixed platform's top is at 0.5), for
   // the controller's `fixedVisuals`.
-  static engine::GameObject& CreateFixedPlatformVisual(engine::Scene& scene);
+  static engine::Entity& CreateFixedPlatformVisual(engine::Scene& scene);
   // The sky while an arena of this theme is shown.
   static engine::Color VoidColor(const ArenaDefinition& arena);
 
@@ -44,15 +44,15 @@ class PlainArenaView : public engine::Component, public IArenaView {
   void OnDestroy() override;
 
   // What is shown (tests).
-  engine::GameObject* Root() const { return root_.Get(); }
-  engine::GameObject* Region(int index) const;
+  engine::Entity* Root() const { return root_.Get(); }
+  engine::Entity* Region(int index) const;
   int RegionCount() const { return static_cast<int>(regions_.size()); }
   bool IsCollapsing(int index) const;
   int RebuildCount() const { return rebuilds_; }
 
  private:
   struct RegionView {
-    engine::Ref<engine::GameObject> root;
+    engine::Ref<engine::Entity> root;
     std::vector<engine::Ref<engine::Renderer>> renderers;
     float collapsedAt = -1.0f;
   };
@@ -70,7 +70,7 @@ class PlainArenaView : public engine::Component, public IArenaView {
   std::optional<std::int32_t> arenaId_;
   ArenaSnapshot previous_{};
   bool hasPrevious_ = false;
-  engine::Ref<engine::GameObject> root_;
+  engine::Ref<engine::Entity> root_;
   std::vector<RegionView> regions_;
   std::optional<engine::Color> savedSky_;
   int rebuilds_ = 0;

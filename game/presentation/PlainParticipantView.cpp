@@ -21,7 +21,7 @@ using engine::Vec3;
 constexpr engine::Color ExposureColor{0.7f, 0.45f, 1.0f, 1.0f};
 constexpr float ExposureGlow = 0.45f;
 
-engine::GameObject& Part(engine::Scene& scene, engine::Transform& parent, engine::PrimitiveType type, const char* name,
+engine::Entity& Part(engine::Scene& scene, engine::Transform& parent, engine::PrimitiveType type, const char* name,
                          const std::shared_ptr<engine::Material>& material, const Vec3& at, const Vec3& scale) {
   auto& part = engine::CreatePrimitive(scene, type, name, material);
   part.GetTransform().SetParent(&parent, false);
@@ -59,7 +59,7 @@ void PlainParticipantView::Awake() {
 
 void PlainParticipantView::Build() {
   engine::Scene& scene = GetScene();
-  engine::GameObject* root = Owner().FindChild("VisualRoot");
+  engine::Entity* root = Owner().FindChild("VisualRoot");
   if (!root) {
     root = &scene.CreateGameObject("VisualRoot");
     root->GetTransform().SetParent(&GetTransform(), false);
@@ -83,12 +83,12 @@ void PlainParticipantView::Build() {
 }
 
 bool PlainParticipantView::Shown() const {
-  const engine::GameObject* root = visualRoot_.Get();
+  const engine::Entity* root = visualRoot_.Get();
   return root && root->ActiveSelf();
 }
 
 void PlainParticipantView::LateUpdate() {
-  engine::GameObject* root = visualRoot_.Get();
+  engine::Entity* root = visualRoot_.Get();
   if (!root) return;
   const PlayerElimination* elimination = elimination_.Get();
   const bool eliminated = elimination && elimination->IsEliminated();

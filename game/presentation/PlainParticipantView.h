@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/render/Color.h"
 
 namespace engine {
@@ -32,14 +32,14 @@ class PlainParticipantView : public engine::Component {
   void LateUpdate() override;
 
   engine::Color IdentityColor() const { return identity_; }
-  engine::GameObject* VisualRoot() const { return visualRoot_.Get(); }
+  engine::Entity* VisualRoot() const { return visualRoot_.Get(); }
   bool Shown() const;
 
  private:
   void Build();
   void ShowExposure(bool exposed);
 
-  engine::Ref<engine::GameObject> visualRoot_;
+  engine::Ref<engine::Entity> visualRoot_;
   engine::Ref<engine::MeshRenderer> body_;
   engine::Ref<PlayerElimination> elimination_;
   engine::Ref<ParticipantHealth> health_;

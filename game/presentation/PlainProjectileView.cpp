@@ -8,9 +8,9 @@
 
 namespace game {
 
-void PlainProjectileView::Dress(engine::GameObject& projectile) { projectile.GetOrAddComponent<PlainProjectileView>(); }
+void PlainProjectileView::Dress(engine::Entity& projectile) { projectile.GetOrAddComponent<PlainProjectileView>(); }
 
-void PlainProjectileView::Style(engine::GameObject& projectile, SpellId spell, ProjectileKind kind) {
+void PlainProjectileView::Style(engine::Entity& projectile, SpellId spell, ProjectileKind kind) {
   PlainProjectileView& view = projectile.GetOrAddComponent<PlainProjectileView>();
   const auto* flight = projectile.GetComponent<Projectile>();
   view.Apply(spell, kind, flight ? flight->SpawnResult().OwnerParticipantId.Value : -1);

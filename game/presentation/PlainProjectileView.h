@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/contracts/GameplayRecords.h"
 #include "game/spells/SpellEnums.h"
 
@@ -21,8 +21,8 @@ class PlainProjectileView : public engine::Component {
   static constexpr float Diameter = 0.6f;
   static constexpr float ShardScale = 0.65f;
 
-  static void Dress(engine::GameObject& projectile);
-  static void Style(engine::GameObject& projectile, SpellId spell, ProjectileKind kind);
+  static void Dress(engine::Entity& projectile);
+  static void Style(engine::Entity& projectile, SpellId spell, ProjectileKind kind);
 
   void Awake() override;
   void Start() override;

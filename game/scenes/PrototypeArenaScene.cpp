@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -105,7 +105,7 @@ constexpr float ZoneDepth = 20.0f;
 constexpr float ZoneBottom = -20.0f;
 constexpr float ZoneTop = 6.0f;
 
-void AddEliminationZone(engine::Scene& scene, engine::GameObject& platform, const char* name, const Vec3& centre,
+void AddEliminationZone(engine::Scene& scene, engine::Entity& platform, const char* name, const Vec3& centre,
                         const Vec3& size) {
   auto& zone = scene.CreateGameObject(name, &platform.GetTransform());
   zone.GetTransform().SetLocalPosition(centre);
@@ -118,7 +118,7 @@ void AddEliminationZone(engine::Scene& scene, engine::GameObject& platform, cons
 
 // Around the fixed platform only, so they go with it when a collapsing arena is in use: in
 // SuddenSkorrun stepping off the platform eliminates at once, without waiting for the fall.
-void AddEliminationZones(engine::Scene& scene, engine::GameObject& platform) {
+void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
   const float height = ZoneTop - ZoneBottom;
   const float y = (ZoneTop + ZoneBottom) * 0.5f;
   const float offset = ZoneInnerEdge + ZoneDepth * 0.5f;
@@ -129,7 +129,7 @@ void AddEliminationZones(engine::Scene& scene, engine::GameObject& platform) {
   AddEliminationZone(scene, platform, "EliminationZone_West", {-offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
 }
 
-engine::GameObject& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
+engine::Entity& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
   auto& platform = scene.CreateGameObject("FixedPlatform");
   platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
   platform.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& box) {
@@ -145,7 +145,7 @@ engine::GameObject& BuildArena(engine::Scene& scene, PrototypeArenaScene::Object
   return arena;
 }
 
-void AddBody(engine::GameObject& go) {
+void AddBody(engine::Entity& go) {
   go.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& body) {
     body.mass = 1.0f;
     body.FreezeRotation(true);
@@ -157,7 +157,7 @@ void AddBody(engine::GameObject& go) {
   });
 }
 
-void AddBot(engine::GameObject& go, const BotProfile& profile) {
+void AddBot(engine::Entity& go, const BotProfile& profile) {
   go.AddComponentWith<SimpleArenaBot>([&](SimpleArenaBot& bot) {
     bot.decisionInterval = profile.decisionInterval;
     bot.minimumCastInterval = profile.minimumCastInterval;
@@ -241,7 +241,7 @@ PrototypeArenaScene::Objects PrototypeArenaScene::Build(engine::Scene& scene, co
   return objects;
 }
 
-void PrototypeArenaScene::Register(engine::SceneManager& scenes, Options options) {
+void PrototypeArenaScene::Register(engine::SceneLoader& scenes, Options options) {
   scenes.Register(std::string(Name), [options = std::move(options)](engine::Scene& scene) { Build(scene, options); });
 }
 

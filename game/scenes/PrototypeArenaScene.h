@@ -15,9 +15,9 @@
 #include "game/spells/SpellEnums.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class Scene;
-class SceneManager;
+class SceneLoader;
 }  // namespace engine
 
 namespace game {
@@ -33,9 +33,9 @@ class PrototypeArenaScene {
 
   // The gameplay objects of a built scene, for the view layer and for tests.
   struct Objects {
-    engine::GameObject* arena = nullptr;
-    engine::GameObject* fixedPlatform = nullptr;
-    engine::GameObject* match = nullptr;
+    engine::Entity* arena = nullptr;
+    engine::Entity* fixedPlatform = nullptr;
+    engine::Entity* match = nullptr;
     OrvelleCollapseController* arenaController = nullptr;
     LocalGameplayAuthority* authority = nullptr;
     RoundManager* roundManager = nullptr;
@@ -50,13 +50,13 @@ class PrototypeArenaScene {
     // Called inside the build, before anything wakes, with the gameplay objects.
     std::function<void(const Objects&)> decorate;
     // Run on every projectile object as it is made / when its flight starts.
-    std::function<void(engine::GameObject&)> dressProjectile;
-    std::function<void(engine::GameObject&, SpellId, ProjectileKind)> styleProjectile;
+    std::function<void(engine::Entity&)> dressProjectile;
+    std::function<void(engine::Entity&, SpellId, ProjectileKind)> styleProjectile;
   };
 
   static Objects Build(engine::Scene& scene, const Options& options);
   // Registers the builder under "PrototypeArena".
-  static void Register(engine::SceneManager& scenes, Options options);
+  static void Register(engine::SceneLoader& scenes, Options options);
 };
 
 }  // namespace game

@@ -4,7 +4,7 @@
 #include <bit>
 #include <span>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "game/gameplay/contracts/CombatFeedback.h"
@@ -18,7 +18,7 @@
 namespace game {
 namespace {
 
-bool IsPartOf(const engine::GameObject& object, const engine::GameObject& root) {
+bool IsPartOf(const engine::Entity& object, const engine::Entity& root) {
   const engine::Transform& t = object.GetTransform();
   return &t == &root.GetTransform() || t.IsChildOf(root.GetTransform());
 }
@@ -53,7 +53,7 @@ int AreaSpellExecutor::CollectOverlaps(const engine::Vec3& origin, float radius)
 bool AreaSpellExecutor::TryExecute(const RuntimeSpellState& spell, const SpellCastContext& context) {
   const auto* definition = spell.Definition() ? spell.Definition()->As<AreaSpellDefinition>() : nullptr;
   IGameplayAuthority* authority = context.Authority.Get();
-  engine::GameObject* caster = context.Caster.Get();
+  engine::Entity* caster = context.Caster.Get();
   if (!definition || !authority || !caster || !context.CasterParticipantId.IsValid()) return false;
 
   engine::ProfilerMarker::Sample sample(queryMarker_);
@@ -70,7 +70,7 @@ bool AreaSpellExecutor::TryExecute(const RuntimeSpellState& spell, const SpellCa
     const auto* identity = collider->Owner().GetComponentInParent<ParticipantIdentity>();
     if (!identity || !identity->Id().IsValid() || identity->Id() == context.CasterParticipantId) continue;
     if (std::find(affectedTargets_.begin(), affectedTargets_.end(), identity) != affectedTargets_.end()) continue;
-    engine::GameObject& target = identity->Owner();
+    engine::Entity& target = identity->Owner();
     if (const auto* status = target.GetComponent<IEliminationStatus>(); status && status->IsEliminated()) continue;
     affectedTargets_.push_back(identity);
 
@@ -86,7 +86,7 @@ bool AreaSpellExecutor::TryExecute(const RuntimeSpellState& spell, const SpellCa
     request.Direction = OutwardDirection(origin, targetPosition, casterForward);
     request.HitPosition = targetPosition;
     // The target may go while the hit resolves (an elimination): keep a handle.
-    engine::Ref<engine::GameObject> targetHandle = &target;
+    engine::Ref<engine::Entity> targetHandle = &target;
     const SpellHitResult result = authority->SubmitHit(request);
     if (result.Accepted && !result.Blocked) CombatFeedback::RepulseHit(targetHandle.Get(), result.HitPosition);
   }

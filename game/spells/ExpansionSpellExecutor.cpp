@@ -1,6 +1,6 @@
 #include "game/spells/ExpansionSpellExecutor.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/contracts/IGameplayAuthority.h"
 #include "game/spells/ExpansionSpellDefinition.h"
 #include "game/spells/ISpellAuthority.h"
@@ -44,7 +44,7 @@ bool ExpansionSpellExecutor::TryGetPreviewDestination(const RuntimeSpellState& s
   destination = engine::Vec3(0.0f);
   engine::Vec3 aim;
   if (!Supports(&spell) || !TryNormalizePlanar(context.AimDirection, aim)) return false;
-  const engine::GameObject* caster = context.Caster.Get();
+  const engine::Entity* caster = context.Caster.Get();
   const engine::Vec3 origin = caster ? caster->GetTransform().Position() : engine::Vec3(0.0f);
   destination = origin + aim * spell.CastRange();
   const SpellId id = spell.Definition()->StableId();

@@ -14,7 +14,7 @@
 #include "game/gameplay/contracts/GameplayRecords.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class Transform;
 }  // namespace engine
 
@@ -45,7 +45,7 @@ class ISpellAuthority {
                                           bool addBounce, ProjectileSpawnResult& updated) = 0;
   virtual int CountProjectiles(ProjectileKind kind) const = 0;
   // The registered participant's object, or null.
-  virtual engine::GameObject* FindParticipantObject(ParticipantId id) const = 0;
+  virtual engine::Entity* FindParticipantObject(ParticipantId id) const = 0;
 
   // ---- Survival ----------------------------------------------------------------------------
   // Re-evaluates the participant's Void exposure at once (after a blink, rewind or swap).
@@ -83,7 +83,7 @@ class ISpellAuthority {
   virtual bool IsOnCollapsingSafeGround(const engine::Vec3& point, float clearance) const { return false; }
   // Whether the participant plays with health (OrvelleSurvival): a blink that starts off the
   // fixed platform must then lead back onto it.
-  virtual bool IsHealthEnabled(const engine::GameObject& participant) const { return true; }
+  virtual bool IsHealthEnabled(const engine::Entity& participant) const { return true; }
 };
 
 }  // namespace game

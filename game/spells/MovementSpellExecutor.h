@@ -18,7 +18,7 @@
 
 namespace engine {
 class Collider;
-class GameObject;
+class Entity;
 class Rigidbody;
 }  // namespace engine
 
@@ -88,10 +88,10 @@ class MovementSpellExecutor : public engine::Component, public ISpellExecutor {
   BodyCapsule Capsule() const;
   // Sweeps the body toward `requested` and stops 0.05 short of what it meets (ground and low
   // ledges aside); false when that leaves less than 0.05 to go, `resolved` then the start.
-  bool TryResolveCollisionSafeDestination(const engine::Vec3& requested, const engine::GameObject* casterRoot,
+  bool TryResolveCollisionSafeDestination(const engine::Vec3& requested, const engine::Entity* casterRoot,
                                           engine::Vec3& resolved);
   // Nothing but ground and low ledges where the body would stand.
-  bool IsDestinationClear(const engine::Vec3& destination, const engine::GameObject* casterRoot);
+  bool IsDestinationClear(const engine::Vec3& destination, const engine::Entity* casterRoot);
 
   engine::Ref<engine::Rigidbody> body_;
   engine::Ref<engine::Collider> bodyCollider_;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -37,7 +37,7 @@ float Top(const engine::Collider& collider) {
   return bounds.center.y + bounds.extents.y;
 }
 
-bool IsPartOf(const engine::GameObject& object, const engine::GameObject* root) {
+bool IsPartOf(const engine::Entity& object, const engine::Entity* root) {
   if (!root) return false;
   for (const engine::Transform* t = &object.GetTransform(); t; t = t->Parent()) {
     if (&t->Owner() == root) return true;
@@ -61,7 +61,7 @@ void MovementSpellExecutor::FindReferences() {
   if (!body_) body_ = GetComponent<engine::Rigidbody>();
   if (!bodyCollider_) bodyCollider_ = GetComponent<engine::Collider>();
   if (!ground_) {
-    for (ISpellAuthority* authority : GetScene().FindObjectsOfType<ISpellAuthority>()) {
+    for (ISpellAuthority* authority : GetScene().FindAll<ISpellAuthority>()) {
       if (auto* anchor = dynamic_cast<engine::Object*>(authority)) {
         ground_ = engine::Ref<ISpellAuthority>::FromAnchor(anchor, authority);
         break;
@@ -124,7 +124,7 @@ MovementSpellExecutor::BodyCapsule MovementSpellExecutor::Capsule() const {
 }
 
 bool MovementSpellExecutor::TryResolveCollisionSafeDestination(const engine::Vec3& requested,
-                                                               const engine::GameObject* casterRoot,
+                                                               const engine::Entity* casterRoot,
                                                                engine::Vec3& resolved) {
   const engine::Vec3 current = body_->Position();
   resolved = current;
@@ -149,7 +149,7 @@ bool MovementSpellExecutor::TryResolveCollisionSafeDestination(const engine::Vec
   return true;
 }
 
-bool MovementSpellExecutor::IsDestinationClear(const engine::Vec3& destination, const engine::GameObject* casterRoot) {
+bool MovementSpellExecutor::IsDestinationClear(const engine::Vec3& destination, const engine::Entity* casterRoot) {
   const BodyCapsule capsule = Capsule();
   const engine::Vec3 shift = destination - body_->Position();
   const float bottom = capsule.bottom + shift.y;
@@ -167,7 +167,7 @@ bool MovementSpellExecutor::IsDestinationClear(const engine::Vec3& destination, 
 
 bool MovementSpellExecutor::TryBlink(const RuntimeSpellState& spell, const SpellCastContext& context) {
   FindReferences();
-  engine::GameObject* caster = context.Caster.Get();
+  engine::Entity* caster = context.Caster.Get();
   engine::Rigidbody* body = body_.Get();
   if (!caster || !body || !bodyCollider_) return false;
   ISpellAuthority* ground = Ground(context);
@@ -195,7 +195,7 @@ bool MovementSpellExecutor::TryBlink(const RuntimeSpellState& spell, const Spell
 bool MovementSpellExecutor::TryPreviewBlink(const RuntimeSpellState& spell, const SpellCastContext& context,
                                             engine::Vec3& destination) {
   FindReferences();
-  engine::GameObject* caster = context.Caster.Get();
+  engine::Entity* caster = context.Caster.Get();
   if (!caster || !body_ || !bodyCollider_) return false;
   ISpellAuthority* ground = Ground(context);
   const float distance = spell.BlinkDistance();

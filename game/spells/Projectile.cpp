@@ -4,7 +4,7 @@
 #include <cmath>
 #include <span>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -27,7 +27,7 @@ struct ActiveProjectileList {
   std::vector<engine::Ref<Projectile>> projectiles;
 };
 
-bool IsPartOf(const engine::GameObject& object, const engine::GameObject* root) {
+bool IsPartOf(const engine::Entity& object, const engine::Entity* root) {
   if (!root) return false;
   const engine::Transform& t = object.GetTransform();
   return &t == &root->GetTransform() || t.IsChildOf(root->GetTransform());
@@ -52,7 +52,7 @@ void Projectile::Awake() {
 }
 
 void Projectile::Initialize(const ProjectileSpawnResult& authoritativeSpawn,
-                            engine::Ref<IGameplayAuthority> gameplayAuthority, engine::GameObject* castingObject,
+                            engine::Ref<IGameplayAuthority> gameplayAuthority, engine::Entity* castingObject,
                             std::shared_ptr<const ProjectileTemplate> splitterTemplate) {
   spawnResult_ = authoritativeSpawn;
   currentOwner_ = authoritativeSpawn.OwnerParticipantId;
@@ -101,7 +101,7 @@ bool Projectile::BelongsToCaster(const engine::Collider& collider) const {
 
 void Projectile::SetCasterCollisionsIgnored(bool ignored) {
   engine::Collider* own = projectileCollider_.Get();
-  engine::GameObject* caster = caster_.Get();
+  engine::Entity* caster = caster_.Get();
   if (!own || !caster) return;
   for (engine::Collider* collider : caster->GetComponentsInChildren<engine::Collider>(true)) {
     engine::Physics::IgnoreCollision(*own, *collider, ignored);
@@ -233,7 +233,7 @@ void Projectile::HitParticipant(engine::Collider& other, ParticipantId target) {
   request.Direction = travelDirection_;
   request.HitPosition = other.ClosestPoint(Position());
   // The target object may go while the authority resolves the hit: keep a handle.
-  engine::Ref<engine::GameObject> targetObject = &other.Owner();
+  engine::Ref<engine::Entity> targetObject = &other.Owner();
   const SpellHitResult result = authority->SubmitHit(request);
   if (result.Reflected) {
     Reflect(result.SourceParticipantId, result.Direction);
@@ -276,7 +276,7 @@ void Projectile::Split(const engine::Vec3& position) {
     spells->TryCreateSplitterShards(spawnResult_.ProjectileId, position, travelDirection_,
                                     std::span<ProjectileSpawnResult>(shards), created);
     created = std::clamp(created, 0, SplitterChildCapacity);
-    engine::GameObject* ownerObject = spells->FindParticipantObject(currentOwner_);
+    engine::Entity* ownerObject = spells->FindParticipantObject(currentOwner_);
     for (int i = 0; i < created; ++i) {
       const ProjectileSpawnResult& shard = shards[static_cast<std::size_t>(i)];
       Projectile& child = splitterTemplate_->Instantiate(GetScene(), shard.Position,

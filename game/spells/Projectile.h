@@ -65,7 +65,7 @@ class Projectile : public engine::Component, public ISpellProjectile {
   // ground component, a non-finite speed or lifetime) destroys the object at once; it still
   // releases its id to the authority.
   void Initialize(const ProjectileSpawnResult& authoritativeSpawn, engine::Ref<IGameplayAuthority> gameplayAuthority,
-                  engine::GameObject* castingObject, std::shared_ptr<const ProjectileTemplate> splitterTemplate);
+                  engine::Entity* castingObject, std::shared_ptr<const ProjectileTemplate> splitterTemplate);
 
   // Ends every projectile of the current world, last first; each still releases its entry when
   // its destruction takes effect. The offline match driver calls it at a restart and when a
@@ -81,7 +81,7 @@ class Projectile : public engine::Component, public ISpellProjectile {
   ParticipantId CurrentOwner() const { return currentOwner_; }
   SpellId StableSpellId() const { return stableSpellId_; }
   float Speed() const { return projectileSpeed_; }
-  engine::GameObject* Caster() const { return caster_.Get(); }
+  engine::Entity* Caster() const { return caster_.Get(); }
 
  private:
   ISpellAuthority* SpellAuthority() const;
@@ -110,7 +110,7 @@ class Projectile : public engine::Component, public ISpellProjectile {
   engine::Ref<IGameplayAuthority> authority_;
   // The same authority's spell side, cast once here rather than on every physics step.
   engine::Ref<ISpellAuthority> spellAuthority_;
-  engine::Ref<engine::GameObject> caster_;
+  engine::Ref<engine::Entity> caster_;
   engine::Vec3 travelDirection_{0.0f};
   ParticipantId currentOwner_ = ParticipantId::Invalid();
   SpellId stableSpellId_ = SpellId::None;

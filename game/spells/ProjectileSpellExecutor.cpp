@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "game/gameplay/contracts/CombatFeedback.h"
 #include "game/gameplay/contracts/IGameplayAuthority.h"
@@ -33,7 +33,7 @@ bool ProjectileSpellExecutor::Supports(const RuntimeSpellState* spell) const {
 
 engine::Vec3 ProjectileSpellExecutor::SpawnBase(const SpellCastContext& context) {
   if (context.ProjectileSpawn) return context.ProjectileSpawn->Position();
-  const engine::GameObject* caster = context.Caster.Get();
+  const engine::Entity* caster = context.Caster.Get();
   const engine::Vec3 position = caster ? caster->GetTransform().Position() : engine::Vec3(0.0f);
   return position + engine::Up * SpawnHeight;
 }
@@ -75,7 +75,7 @@ bool ProjectileSpellExecutor::SpawnPreparedProjectile(const ProjectileSpawnResul
     return network->TrySpawn(spawn, context);
   }
   if (!projectileTemplate) return false;
-  engine::GameObject* caster = context.Caster.Get();
+  engine::Entity* caster = context.Caster.Get();
   Projectile& projectile = projectileTemplate->Instantiate(GetScene(), spawn.Position,
                                                            engine::LookRotation(spawn.Direction, engine::Up));
   projectile.Initialize(spawn, context.Authority, caster, projectileTemplate);

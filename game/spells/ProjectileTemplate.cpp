@@ -13,7 +13,7 @@ Projectile& ProjectileTemplate::Instantiate(engine::Scene& scene, const engine::
   {
     // Everything is set before anything wakes, as a stored template would be.
     engine::Scene::BuildScope build(scene);
-    engine::GameObject& go = scene.CreateGameObject(name);
+    engine::Entity& go = scene.CreateGameObject(name);
     go.SetLayer(layer);
     go.GetTransform().SetPositionAndRotation(position, rotation);
     auto& body = go.AddComponent<engine::Rigidbody>();

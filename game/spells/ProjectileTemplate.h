@@ -11,7 +11,7 @@
 #include "game/spells/SpellEnums.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class Scene;
 }  // namespace engine
 
@@ -25,9 +25,9 @@ struct ProjectileTemplate {
   // Radius of the trigger sphere; also sets the ricochet sweep (0.8 of it).
   float colliderRadius = 0.3f;
   // The scene's dressing (meshes, trail), run before the object's components wake.
-  std::function<void(engine::GameObject&)> dress;
+  std::function<void(engine::Entity&)> dress;
   // Presentation styling, run when the flight starts and the spell and kind are known.
-  std::function<void(engine::GameObject&, SpellId, ProjectileKind)> style;
+  std::function<void(engine::Entity&, SpellId, ProjectileKind)> style;
 
   // A new projectile object at the pose, woken (its collider still off until Initialize).
   Projectile& Instantiate(engine::Scene& scene, const engine::Vec3& position, const engine::Quat& rotation) const;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/spells/CompetitiveSpellExecutor.h"
@@ -30,7 +30,7 @@ bool NeedsExplicitAim(const SpellDefinition& definition) {
 
 void SpellCaster::Awake() {
   if (!loadout) loadout = GetComponent<SpellLoadout>();
-  engine::GameObject& go = Owner();
+  engine::Entity& go = Owner();
   go.GetOrAddComponent<CompetitiveSpellExecutor>();
   go.GetOrAddComponent<ExpansionSpellExecutor>();
   go.GetOrAddComponent<ParticipantSpellState>();
@@ -56,7 +56,7 @@ void SpellCaster::SetCastingEnabled(bool isEnabled) {
   castingEnabledChanged_.Invoke(isEnabled);
 }
 
-void SpellCaster::Configure(engine::Ref<SpellLoadout> configuredLoadout, engine::Ref<engine::GameObject> spawnPoint) {
+void SpellCaster::Configure(engine::Ref<SpellLoadout> configuredLoadout, engine::Ref<engine::Entity> spawnPoint) {
   loadout = configuredLoadout;
   projectileSpawn = spawnPoint;
 }
@@ -118,7 +118,7 @@ SpellCastContext SpellCaster::MakeContext(const engine::Vec3& aim, ParticipantId
                                           engine::Ref<IGameplayAuthority> authority, std::int64_t castId) {
   SpellCastContext context;
   context.Caster = &Owner();
-  const engine::GameObject* spawn = projectileSpawn.Get();
+  const engine::Entity* spawn = projectileSpawn.Get();
   context.ProjectileSpawn = spawn ? &spawn->GetTransform() : nullptr;
   context.AimDirection = aim;
   context.CasterParticipantId = id;

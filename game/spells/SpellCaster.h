@@ -32,7 +32,7 @@ class SpellCaster : public engine::Component, public ISpellSlotCooldowns {
   // Set when the scene is built: the slots (default: the sibling loadout, found on waking) and
   // where projectiles start (optional).
   engine::Ref<SpellLoadout> loadout;
-  engine::Ref<engine::GameObject> projectileSpawn;
+  engine::Ref<engine::Entity> projectileSpawn;
 
   // Finds the loadout, adds the competitive and expansion executors and the spell-effect state
   // when missing (the projectile, area and movement executors belong on the participant
@@ -45,7 +45,7 @@ class SpellCaster : public engine::Component, public ISpellSlotCooldowns {
   engine::Event<bool>& CastingEnabledChanged() { return castingEnabledChanged_; }
 
   // Scene set-up.
-  void Configure(engine::Ref<SpellLoadout> configuredLoadout, engine::Ref<engine::GameObject> spawnPoint);
+  void Configure(engine::Ref<SpellLoadout> configuredLoadout, engine::Ref<engine::Entity> spawnPoint);
 
   // Null for an index outside 0..3 and without a loadout.
   const SpellDefinition* GetSpell(int slotIndex) const;

@@ -1,6 +1,6 @@
 #include "game/spells/SpellLoadout.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/spells/ISpellSlotCooldowns.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellDefinition.h"

@@ -17,7 +17,7 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::Entity;
 using engine::Vec3;
 using game::ArenaSnapshot;
 using game::GameMode;
@@ -60,12 +60,12 @@ class CollapseControllerScene : public ::testing::Test {
     engine::Scene::BuildScope build(scene);
     platform = &scene.CreateGameObject("FixedPlatform");
     visuals = &scene.CreateGameObject("FixedVisuals");
-    GameObject& arenaObject = scene.CreateGameObject("Arena");
+    Entity& arenaObject = scene.CreateGameObject("Arena");
     controller = &arenaObject.AddComponentWith<OrvelleCollapseController>(
         [&](OrvelleCollapseController& c) { c.Configure(platform, visuals); });
     view = &arenaObject.AddComponent<RecordingView>();
     if (side != Side::Offline) {
-      GameObject& match = scene.CreateGameObject("Match");
+      Entity& match = scene.CreateGameObject("Match");
       match.AddComponentWith<FakeRoundDriver>([&](FakeRoundDriver& d) { d.host = side == Side::Host; });
       hub = &match.AddComponent<FakeHub>();
     }
@@ -102,8 +102,8 @@ class CollapseControllerScene : public ::testing::Test {
 
   arena_test::QuietWorld world{ORVELLE_TEST_RESOURCES_DIR};
   engine::Application app{world.World()};
-  GameObject* platform = nullptr;
-  GameObject* visuals = nullptr;
+  Entity* platform = nullptr;
+  Entity* visuals = nullptr;
   OrvelleCollapseController* controller = nullptr;
   RecordingView* view = nullptr;
   FakeHub* hub = nullptr;
@@ -144,7 +144,7 @@ TEST_F(CollapseControllerScene, SurvivalBuildsTheSelectedArena) {
   ASSERT_EQ(view->applied.size(), 1u);
   EXPECT_EQ(view->applied[0], controller->Snapshot());
 
-  GameObject* root = controller->Geometry().Root();
+  Entity* root = controller->Geometry().Root();
   ASSERT_TRUE(root);
   EXPECT_EQ(root->Name(), "ArenaGameplayGeometry");
   EXPECT_EQ(root->GetTransform().Parent(), &controller->GetTransform());
@@ -182,7 +182,7 @@ TEST_F(CollapseControllerScene, CollapseSwitchesCollidersAndANewRoundRebuildsThe
   controller->TickAuthority(true, 100.0);
   EXPECT_EQ(controller->Snapshot().CollapseAt, 120.0);
 
-  GameObject* firstRoot = controller->Geometry().Root();
+  Entity* firstRoot = controller->Geometry().Root();
   controller->TickAuthority(true, 115.0);
   EXPECT_EQ(controller->Snapshot().WarningRegion, 3);
   controller->TickAuthority(true, 120.0);
@@ -209,9 +209,9 @@ TEST_F(CollapseControllerScene, CollapsedGroundDropsWhatStoodOnIt) {
   Build(Side::Offline, 7);
   controller->PrepareRound(GameMode::OrvelleSurvival, true, 1);
   engine::Scene& scene = world.World().GetScene();
-  GameObject& outer = scene.CreateGameObject("OnRegion3");
-  GameObject& inner = scene.CreateGameObject("OnRegion0");
-  for (GameObject* ball : {&outer, &inner}) {
+  Entity& outer = scene.CreateGameObject("OnRegion3");
+  Entity& inner = scene.CreateGameObject("OnRegion0");
+  for (Entity* ball : {&outer, &inner}) {
     ball->AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.4f; });
     ball->AddComponent<engine::Rigidbody>();
   }
@@ -248,7 +248,7 @@ TEST_F(CollapseControllerScene, ClientAppliesOnlyCheckedSnapshots) {
   EXPECT_EQ(EnabledInRegion(2), 0);
   EXPECT_EQ(EnabledInRegion(1), 4);
   EXPECT_EQ(EnabledInRegion(1, true), 4);  // layout 1: the four pillars of region 1
-  GameObject* root = controller->Geometry().Root();
+  Entity* root = controller->Geometry().Root();
 
   const ArenaSnapshot before = controller->Snapshot();
   controller->ApplyRemote(Remote(2, 0b0111));  // mask does not match the phase

@@ -68,7 +68,7 @@ TEST(ImpactRulesTests, CalculateImpactAndMultiplier) {
 struct CueRecorder : engine::Component, ICombatFeedbackSink {
   int voidCues = 0;
   bool lastExposed = false;
-  void VoidTransition(engine::GameObject*, bool exposed) override {
+  void VoidTransition(engine::Entity*, bool exposed) override {
     ++voidCues;
     lastExposed = exposed;
   }

@@ -4,7 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -36,8 +36,8 @@ struct GameArena {
     EXPECT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
   }
   engine::Scene& Scene() { return world.GetScene(); }
-  engine::GameObject& Player() { return *Scene().Find("Player"); }
-  game::RoundManager& Round() { return *Scene().FindObjectOfType<game::RoundManager>(); }
+  engine::Entity& Player() { return *Scene().Find("Player"); }
+  game::RoundManager& Round() { return *Scene().FindFirst<game::RoundManager>(); }
   void Run(double seconds) { app.RunFor(seconds, 1.0 / 60.0); }
   bool RunUntilPlaying() {
     for (int i = 0; i < 600 && Round().State() != game::RoundState::Playing; ++i) app.Frame(1.0 / 60.0);
@@ -50,13 +50,13 @@ struct GameArena {
   Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
   // Bots stand still, so nothing but the keys moves the human.
   void QuietBots() {
-    for (auto* bot : Scene().FindObjectsOfType<game::SimpleArenaBot>()) bot->SetEnabled(false);
+    for (auto* bot : Scene().FindAll<game::SimpleArenaBot>()) bot->SetEnabled(false);
   }
 };
 
 TEST(ArenaHumanSeat, PlayerCarriesTheLocalInputAndNoBot) {
   GameArena arena(game::GameMode::SuddenSkorrun);
-  engine::GameObject& player = arena.Player();
+  engine::Entity& player = arena.Player();
   auto* keyboard = player.GetComponent<game::PlayerInputController>();
   auto* touch = player.GetComponent<game::MobileInputController>();
   auto* mode = player.GetComponent<game::InputModeController>();
@@ -66,7 +66,7 @@ TEST(ArenaHumanSeat, PlayerCarriesTheLocalInputAndNoBot) {
   EXPECT_FALSE(touch->Enabled());
   EXPECT_EQ(keyboard->aimCamera.Get(), engine::Camera::MainOf(arena.Scene()));
   for (const char* bot : {"Bot 1", "Bot 2", "Bot 3"}) {
-    engine::GameObject* other = arena.Scene().Find(bot);
+    engine::Entity* other = arena.Scene().Find(bot);
     ASSERT_NE(other, nullptr) << bot;
     EXPECT_EQ(other->GetComponent<game::PlayerInputController>(), nullptr) << bot;
     EXPECT_NE(other->GetComponent<game::SimpleArenaBot>(), nullptr) << bot;

@@ -19,7 +19,7 @@ using input_test::KeyboardMouseRig;
 struct SwitchRig : KeyboardMouseRig {
   MobileInputController* touch = nullptr;
   InputModeController* mode = nullptr;
-  engine::GameObject* hud = nullptr;
+  engine::Entity* hud = nullptr;
 
   explicit SwitchRig(bool android) : KeyboardMouseRig(), androidSetting(android) {}
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -85,7 +85,7 @@ struct KeyboardMouseRig {
   RecordingAuthority* authority = nullptr;
   game::ParticipantCommandSource* source = nullptr;
   game::PlayerInputController* controller = nullptr;
-  engine::GameObject* player = nullptr;
+  engine::Entity* player = nullptr;
 
   // `withCamera` false leaves the scene without any camera; `aimCamera` false leaves the
   // controller's camera unset (it takes the main camera).

@@ -16,7 +16,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screenshot.h"
@@ -142,7 +142,7 @@ bool ClearView(engine::World& world, const game::RoundManager& round, int height
 
 TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
   engine::World::Scope scope(world);
-  auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
+  auto* round = world.GetScene().FindFirst<game::RoundManager>();
   ASSERT_NE(round, nullptr);
   ASSERT_EQ(round->participants.size(), 4u);
   // The intro, then play until the camera sees all four apart (bots move all the time).

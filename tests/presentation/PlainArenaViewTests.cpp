@@ -43,7 +43,7 @@ struct ViewRig {
   }
   int ActiveBoxes() {
     int n = 0;
-    for (auto* r : world.GetScene().FindObjectsOfType<engine::MeshRenderer>()) n += r->Owner().ActiveInHierarchy();
+    for (auto* r : world.GetScene().FindAll<engine::MeshRenderer>()) n += r->Owner().ActiveInHierarchy();
     return n;
   }
   void Run(double seconds) { app.RunFor(seconds, 1.0 / 60.0); }
@@ -60,7 +60,7 @@ TEST(PlainArenaView, ShowsEveryGroundPartAndPillarOfTheSnapshot) {
   EXPECT_EQ(rig.ActiveBoxes(), expected);
   // The boxes sit where the gameplay colliders are.
   const game::ArenaBox centre = game::ArenaGeometryPlan::Build(*rig.arena, s).front();
-  engine::GameObject* shown = rig.view->Region(0)->FindChild(centre.Name);
+  engine::Entity* shown = rig.view->Region(0)->FindChild(centre.Name);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->GetTransform().Position(), centre.Center);
   EXPECT_EQ(shown->GetTransform().LossyScale(), centre.Size);

@@ -6,7 +6,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
@@ -43,7 +43,7 @@ struct WizardRig {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Application app{world};
-  engine::GameObject* wizard = nullptr;
+  engine::Entity* wizard = nullptr;
   game::PlainParticipantView* view = nullptr;
   game::PlayerElimination* elimination = nullptr;
 
@@ -60,16 +60,16 @@ struct WizardRig {
 TEST(PlainParticipantView, ACapsuleInTheSeatsColourWithAMarkerWhereItFaces) {
   WizardRig rig(3);
   EXPECT_EQ(rig.view->IdentityColor(), game::PlainPalette::Accent(3));
-  engine::GameObject* root = rig.wizard->FindChild("VisualRoot");
+  engine::Entity* root = rig.wizard->FindChild("VisualRoot");
   ASSERT_NE(root, nullptr);
-  engine::GameObject* body = root->FindChild("Body");
+  engine::Entity* body = root->FindChild("Body");
   ASSERT_NE(body, nullptr);
   const auto* mesh = body->GetComponent<engine::MeshRenderer>();
   EXPECT_EQ(mesh->Mesh(), engine::PrimitiveType::Capsule);
   EXPECT_EQ(mesh->SharedMaterial()->GetColor("_BaseColor"), game::PlainPalette::Accent(3));
 
   // The wizard faces +x: the marker sits on that side of the body, and turns with it.
-  engine::GameObject* facing = root->FindChild("Facing");
+  engine::Entity* facing = root->FindChild("Facing");
   ASSERT_NE(facing, nullptr);
   Vec3 offset = facing->GetTransform().Position() - rig.wizard->GetTransform().Position();
   EXPECT_GT(offset.x, 0.4f);
@@ -131,7 +131,7 @@ struct GameArena {
 
 TEST(PlainMatchScene, EveryParticipantIsDressedInItsOwnColour) {
   GameArena arena(game::GameMode::OrvelleSurvival);
-  const auto views = arena.Scene().FindObjectsOfType<game::PlainParticipantView>();
+  const auto views = arena.Scene().FindAll<game::PlainParticipantView>();
   ASSERT_EQ(views.size(), 4u);
   std::set<std::tuple<float, float, float>> colours;
   for (const auto* v : views) colours.insert({v->IdentityColor().r, v->IdentityColor().g, v->IdentityColor().b});
@@ -142,10 +142,10 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
   {
     GameArena arena(game::GameMode::OrvelleSurvival);
     arena.app.RunFor(0.5, 1.0 / 60.0);
-    auto* controller = arena.Scene().FindObjectOfType<game::OrvelleCollapseController>();
+    auto* controller = arena.Scene().FindFirst<game::OrvelleCollapseController>();
     ASSERT_TRUE(controller && controller->IsDynamic());
-    EXPECT_EQ(controller->Presentation(), arena.Scene().FindObjectOfType<game::PlainArenaView>());
-    auto* view = arena.Scene().FindObjectOfType<game::PlainArenaView>();
+    EXPECT_EQ(controller->Presentation(), arena.Scene().FindFirst<game::PlainArenaView>());
+    auto* view = arena.Scene().FindFirst<game::PlainArenaView>();
     EXPECT_EQ(view->RegionCount(), controller->Definition()->RegionCount());
     ASSERT_NE(controller->fixedVisuals.Get(), nullptr);
     EXPECT_FALSE(controller->fixedVisuals->ActiveSelf()) << "the fixed platform's look goes with it";
@@ -153,10 +153,10 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
   {
     GameArena arena(game::GameMode::SuddenSkorrun);
     arena.app.RunFor(0.5, 1.0 / 60.0);
-    auto* controller = arena.Scene().FindObjectOfType<game::OrvelleCollapseController>();
+    auto* controller = arena.Scene().FindFirst<game::OrvelleCollapseController>();
     ASSERT_TRUE(controller && !controller->IsDynamic());
     EXPECT_TRUE(controller->fixedVisuals->ActiveSelf());
-    EXPECT_EQ(arena.Scene().FindObjectOfType<game::PlainArenaView>()->RegionCount(), 0);
+    EXPECT_EQ(arena.Scene().FindFirst<game::PlainArenaView>()->RegionCount(), 0);
   }
 }
 

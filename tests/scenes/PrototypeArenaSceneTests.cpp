@@ -4,9 +4,9 @@
 #include <set>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/arena/ArenaDefinition.h"
@@ -40,7 +40,7 @@ struct ArenaWorld {
     EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
   }
   engine::Scene& Scene() { return world.GetScene(); }
-  RoundManager& Round() { return *Scene().FindObjectOfType<RoundManager>(); }
+  RoundManager& Round() { return *Scene().FindFirst<RoundManager>(); }
   PlayerElimination& Seat(int i) { return *Round().participants[static_cast<std::size_t>(i)].Get(); }
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) app.Frame(0.02);
@@ -58,12 +58,12 @@ TEST(PrototypeArenaScene, BuildsTheArenaFourParticipantsAndTheMatch) {
   ArenaWorld w(GameMode::OrvelleSurvival);
   auto& scene = w.Scene();
   EXPECT_EQ(scene.Name(), "PrototypeArena");
-  auto* arena = scene.FindObjectOfType<OrvelleCollapseController>();
+  auto* arena = scene.FindFirst<OrvelleCollapseController>();
   ASSERT_NE(arena, nullptr);
   EXPECT_NE(arena->fixedPlatform.Get(), nullptr);
   RoundManager& round = w.Round();
   ASSERT_EQ(round.participants.size(), 4u);
-  EXPECT_EQ(round.GameplayAuthority(), scene.FindObjectOfType<LocalGameplayAuthority>());
+  EXPECT_EQ(round.GameplayAuthority(), scene.FindFirst<LocalGameplayAuthority>());
   EXPECT_EQ(round.HumanParticipant(), &w.Seat(0));
   EXPECT_EQ(round.upgradePool.size(), SpellUpgradeCatalog::Load()->Upgrades().size());
   EXPECT_EQ(round.RoundWinsToWinMatch(), 5);
@@ -131,7 +131,7 @@ TEST(PrototypeArenaScene, TheDecorateHookSeesTheGameplayObjectsBeforeTheyWake) {
 TEST(PrototypeArenaScene, SurvivalUsesACollapsingArenaAndItsSpawnPoints) {
   ArenaWorld w(GameMode::OrvelleSurvival);
   w.Step();
-  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  auto* arena = w.Scene().FindFirst<OrvelleCollapseController>();
   ASSERT_TRUE(arena->IsDynamic());
   EXPECT_FALSE(arena->fixedPlatform->ActiveSelf());
   for (int i = 0; i < 4; ++i) {
@@ -146,7 +146,7 @@ TEST(PrototypeArenaScene, SurvivalUsesACollapsingArenaAndItsSpawnPoints) {
 TEST(PrototypeArenaScene, BotsKeepInsideTheCollapsingArenasSafeGround) {
   ArenaWorld w(GameMode::OrvelleSurvival);
   ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
-  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  auto* arena = w.Scene().FindFirst<OrvelleCollapseController>();
   auto& bot = *w.Seat(1).GetComponent<SimpleArenaBot>();
   w.Seat(1).GetTransform().SetPosition({0, 1.5f, 0});
   bot.CurrentEdgePush();
@@ -163,7 +163,7 @@ TEST(PrototypeArenaScene, BotsKeepInsideTheCollapsingArenasSafeGround) {
 TEST(PrototypeArenaScene, PillarsOnCollapsedGroundAreIgnored) {
   ArenaWorld w(GameMode::OrvelleSurvival);
   ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
-  auto* arena = w.Scene().FindObjectOfType<OrvelleCollapseController>();
+  auto* arena = w.Scene().FindFirst<OrvelleCollapseController>();
   const ArenaDefinition& definition = *arena->Definition();
   const ArenaSnapshot snapshot = arena->Snapshot();
   const ArenaLayout* layout = definition.ResolveLayout(snapshot.LayoutId);

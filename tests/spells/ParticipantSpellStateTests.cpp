@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/gameplay/contracts/SimulationClock.h"

@@ -2,7 +2,7 @@
 
 #include "SpellTestSupport.h"
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/spells/ISpellSlotCooldowns.h"
@@ -24,7 +24,7 @@ struct SpellLoadoutFixture : ::testing::Test {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   SpellCatalog catalog = spelltest::FullCatalog();
-  engine::GameObject& participant = world.GetScene().CreateGameObject("Participant");
+  engine::Entity& participant = world.GetScene().CreateGameObject("Participant");
   SpellLoadout& loadout = participant.AddComponent<SpellLoadout>();
 
   const SpellCatalogEntry& EntryOf(SpellId id) const { return *catalog.Find(id); }
@@ -41,7 +41,7 @@ TEST_F(SpellLoadoutFixture, SlotAccessIsBoundedAndEmptyUntilAssigned) {
 }
 
 TEST_F(SpellLoadoutFixture, AuthoredSlotsGetLevelOneStatesOnWaking) {
-  engine::GameObject& authored = world.GetScene().CreateGameObject("Authored");
+  engine::Entity& authored = world.GetScene().CreateGameObject("Authored");
   SpellLoadout* configured = nullptr;
   {
     engine::Scene::BuildScope build(world.GetScene());

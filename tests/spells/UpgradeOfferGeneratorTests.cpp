@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SpellTestSupport.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"

@@ -1,6 +1,6 @@
 #include "MatchRecorder.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
 #include "game/gameplay/PlayerElimination.h"
 #include "game/spells/SpellCatalog.h"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/LocalGameplayAuthority.h"
@@ -57,8 +57,8 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     game::MatchModeSelection::Select(mode);
     game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false});
     if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) throw std::runtime_error("the arena scene did not load");
-    auto* round = world.GetScene().FindObjectOfType<game::RoundManager>();
-    auto* authority = world.GetScene().FindObjectOfType<game::LocalGameplayAuthority>();
+    auto* round = world.GetScene().FindFirst<game::RoundManager>();
+    auto* authority = world.GetScene().FindFirst<game::LocalGameplayAuthority>();
     if (!round || !authority) throw std::runtime_error("the arena scene has no match driver");
     recorder.Attach(*authority);
 

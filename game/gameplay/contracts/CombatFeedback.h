@@ -8,7 +8,7 @@
 #include "engine/core/Object.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 }
 
 namespace game {
@@ -34,26 +34,26 @@ enum class CompetitiveSpellCue : std::int32_t {
 class ICombatFeedbackSink {
  public:
   virtual ~ICombatFeedbackSink() = default;
-  virtual void ForceOrbCast(const engine::Vec3& position, engine::GameObject* caster) {}
-  virtual void AcceptedProjectileCast(std::uint8_t spell, const engine::Vec3& position, engine::GameObject* caster) {}
-  virtual void AnticipatedCast(std::uint8_t spell, const engine::Vec3& position, engine::GameObject* caster) {}
-  virtual void BlinkArrival(const engine::Vec3& destination, engine::GameObject* caster) {}
-  virtual void Blink(const engine::Vec3& origin, const engine::Vec3& destination, engine::GameObject* caster) {}
-  virtual void Repulse(const engine::Vec3& position, float radius, engine::GameObject* caster) {}
-  virtual void RepulseHit(engine::GameObject* target, const engine::Vec3& position) {}
+  virtual void ForceOrbCast(const engine::Vec3& position, engine::Entity* caster) {}
+  virtual void AcceptedProjectileCast(std::uint8_t spell, const engine::Vec3& position, engine::Entity* caster) {}
+  virtual void AnticipatedCast(std::uint8_t spell, const engine::Vec3& position, engine::Entity* caster) {}
+  virtual void BlinkArrival(const engine::Vec3& destination, engine::Entity* caster) {}
+  virtual void Blink(const engine::Vec3& origin, const engine::Vec3& destination, engine::Entity* caster) {}
+  virtual void Repulse(const engine::Vec3& position, float radius, engine::Entity* caster) {}
+  virtual void RepulseHit(engine::Entity* target, const engine::Vec3& position) {}
   virtual void ProjectileHit(std::uint8_t spell, const engine::Vec3& position, const engine::Vec3& incomingDirection,
-                             engine::GameObject* target, engine::GameObject* caster) {}
+                             engine::Entity* target, engine::Entity* caster) {}
   virtual void ForceOrbHit(const engine::Vec3& position, const engine::Vec3& incomingDirection,
-                           engine::GameObject* target, engine::GameObject* caster) {}
-  virtual void Knockback(engine::GameObject* target, const engine::Vec3& position, const engine::Vec3& direction,
+                           engine::Entity* target, engine::Entity* caster) {}
+  virtual void Knockback(engine::Entity* target, const engine::Vec3& position, const engine::Vec3& direction,
                          float magnitude, float mediumThreshold, float largeThreshold, float extremeThreshold) {}
-  virtual void Elimination(engine::GameObject* participant, const engine::Vec3& position) {}
-  virtual void VoidTransition(engine::GameObject* participant, bool exposed) {}
+  virtual void Elimination(engine::Entity* participant, const engine::Vec3& position) {}
+  virtual void VoidTransition(engine::Entity* participant, bool exposed) {}
   virtual void RoundWin() {}
   virtual void MatchWin() {}
   virtual void UpgradeSelected() {}
   virtual void RestartSelected() {}
-  virtual void CompetitiveSpell(CompetitiveSpellCue cue, engine::GameObject* participant, const engine::Vec3& origin,
+  virtual void CompetitiveSpell(CompetitiveSpellCue cue, engine::Entity* participant, const engine::Vec3& origin,
                                 const engine::Vec3& destination) {}
 };
 
@@ -63,26 +63,26 @@ class CombatFeedback {
   static void SetSink(engine::Ref<ICombatFeedbackSink> sink);
   static ICombatFeedbackSink* Sink();
 
-  static void ForceOrbCast(const engine::Vec3& position, engine::GameObject* caster);
-  static void AcceptedProjectileCast(std::uint8_t spell, const engine::Vec3& position, engine::GameObject* caster);
-  static void AnticipatedCast(std::uint8_t spell, const engine::Vec3& position, engine::GameObject* caster);
-  static void BlinkArrival(const engine::Vec3& destination, engine::GameObject* caster);
-  static void Blink(const engine::Vec3& origin, const engine::Vec3& destination, engine::GameObject* caster);
-  static void Repulse(const engine::Vec3& position, float radius, engine::GameObject* caster);
-  static void RepulseHit(engine::GameObject* target, const engine::Vec3& position);
+  static void ForceOrbCast(const engine::Vec3& position, engine::Entity* caster);
+  static void AcceptedProjectileCast(std::uint8_t spell, const engine::Vec3& position, engine::Entity* caster);
+  static void AnticipatedCast(std::uint8_t spell, const engine::Vec3& position, engine::Entity* caster);
+  static void BlinkArrival(const engine::Vec3& destination, engine::Entity* caster);
+  static void Blink(const engine::Vec3& origin, const engine::Vec3& destination, engine::Entity* caster);
+  static void Repulse(const engine::Vec3& position, float radius, engine::Entity* caster);
+  static void RepulseHit(engine::Entity* target, const engine::Vec3& position);
   static void ProjectileHit(std::uint8_t spell, const engine::Vec3& position, const engine::Vec3& incomingDirection,
-                            engine::GameObject* target, engine::GameObject* caster);
+                            engine::Entity* target, engine::Entity* caster);
   static void ForceOrbHit(const engine::Vec3& position, const engine::Vec3& incomingDirection,
-                          engine::GameObject* target, engine::GameObject* caster);
-  static void Knockback(engine::GameObject* target, const engine::Vec3& position, const engine::Vec3& direction,
+                          engine::Entity* target, engine::Entity* caster);
+  static void Knockback(engine::Entity* target, const engine::Vec3& position, const engine::Vec3& direction,
                         float magnitude, float mediumThreshold, float largeThreshold, float extremeThreshold);
-  static void Elimination(engine::GameObject* participant, const engine::Vec3& position);
-  static void VoidTransition(engine::GameObject* participant, bool exposed);
+  static void Elimination(engine::Entity* participant, const engine::Vec3& position);
+  static void VoidTransition(engine::Entity* participant, bool exposed);
   static void RoundWin();
   static void MatchWin();
   static void UpgradeSelected();
   static void RestartSelected();
-  static void CompetitiveSpell(CompetitiveSpellCue cue, engine::GameObject* participant, const engine::Vec3& origin,
+  static void CompetitiveSpell(CompetitiveSpellCue cue, engine::Entity* participant, const engine::Vec3& origin,
                                const engine::Vec3& destination);
 };
 

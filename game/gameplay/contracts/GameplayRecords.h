@@ -10,7 +10,7 @@
 #include "game/gameplay/contracts/ParticipantId.h"
 
 namespace engine {
-class GameObject;
+class Entity;
 class Transform;
 }  // namespace engine
 
@@ -208,7 +208,7 @@ struct UpgradeAppliedResult {
 
 // Handed by the spell caster to the executor of a cast.
 struct SpellCastContext {
-  engine::Ref<engine::GameObject> Caster;
+  engine::Ref<engine::Entity> Caster;
   const engine::Transform* ProjectileSpawn = nullptr;  // the caster's spawn point, or none
   engine::Vec3 AimDirection{0.0f};                     // normalised
   ParticipantId CasterParticipantId;

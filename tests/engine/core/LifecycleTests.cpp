@@ -5,14 +5,14 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 
 namespace {
 
 using engine::Application;
 using engine::Component;
-using engine::GameObject;
+using engine::Entity;
 using engine::Ref;
 using engine::World;
 
@@ -77,7 +77,7 @@ TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
   auto& parent = scene.CreateGameObject("parent");
   auto& child = scene.CreateGameObject("child", &parent.GetTransform());
   Ref<Probe> probe = &child.AddComponent<Probe>(j, "c");
-  Ref<GameObject> childRef = &child;
+  Ref<Entity> childRef = &child;
   app.Frame(0.01);
   scene.Destroy(parent);
   EXPECT_TRUE(probe);  // still alive until the frame ends
@@ -146,7 +146,7 @@ TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
   world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
   ASSERT_TRUE(world.Scenes().Load("A"));
   auto& keeper = scene.CreateGameObject("keeper");
-  scene.DontDestroyOnLoad(keeper);
+  scene.KeepAcrossScenes(keeper);
   ASSERT_TRUE(world.Scenes().Load("B"));
   EXPECT_EQ(scene.Find("fromA"), nullptr);
   EXPECT_NE(scene.Find("fromB"), nullptr);
@@ -193,7 +193,7 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
   EXPECT_EQ(scene.Find("parent"), nullptr);
   // The loose spawns stay; the children of the destroyed parent go with it.
   EXPECT_EQ(scene.ObjectCount(), 1u + 64u);
-  for (GameObject* root : scene.RootObjects()) EXPECT_EQ(root->GetTransform().Parent(), nullptr);
+  for (Entity* root : scene.RootObjects()) EXPECT_EQ(root->GetTransform().Parent(), nullptr);
 }
 
 TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
@@ -237,9 +237,9 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
   scene.Destroy(doomed);
   doomed.AddComponent<Probe>(j, "late");
   auto& child = scene.CreateGameObject("child", &doomed.GetTransform());
-  Ref<GameObject> childRef = &child;
+  Ref<Entity> childRef = &child;
   EXPECT_TRUE(j.lines.empty());
-  EXPECT_EQ(scene.FindObjectOfType<Probe>(true), nullptr);
+  EXPECT_EQ(scene.FindFirst<Probe>(true), nullptr);
   EXPECT_TRUE(child.IsDestroyPending());
   app.Frame(0.01);
   EXPECT_TRUE(j.lines.empty());

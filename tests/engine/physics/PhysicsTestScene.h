@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -46,7 +46,7 @@ class EachStep : public engine::Component {
 };
 
 struct CapsuleBody {
-  engine::GameObject* object = nullptr;
+  engine::Entity* object = nullptr;
   engine::Rigidbody* body = nullptr;
   engine::CapsuleCollider* collider = nullptr;
 };
@@ -61,7 +61,7 @@ class TestScene {
   }
 
   engine::BoxCollider& Box(const std::string& name, const Vec3& position, const Vec3& size, bool trigger = false) {
-    engine::GameObject& go = scene.CreateGameObject(name);
+    engine::Entity& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
     return go.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.size = size;

@@ -24,7 +24,7 @@ struct PhysicsTriggerFixture : ::testing::Test {
     zone.Owner().AddComponent<physics_test::TriggerLog>(lines);
     return zone;
   }
-  void Log(engine::GameObject& object) { object.AddComponent<physics_test::TriggerLog>(lines); }
+  void Log(engine::Entity& object) { object.AddComponent<physics_test::TriggerLog>(lines); }
   // Walks A along +x at `speed` every step.
   void Walk(float speed) {
     s.a.object->AddComponent<physics_test::EachStep>([this, speed] {
@@ -51,7 +51,7 @@ TEST_F(PhysicsTriggerFixture, BodyWalkingThroughAZoneEntersAndExitsOnceEach) {
 
 TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
   // The trigger sits on a child of the body; both objects hear about it.
-  engine::GameObject& sensor = s.scene.CreateGameObject("Sensor", &s.b.object->GetTransform());
+  engine::Entity& sensor = s.scene.CreateGameObject("Sensor", &s.b.object->GetTransform());
   sensor.GetTransform().SetLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
   sensor.AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) {
     c.radius = 1.6f;
@@ -75,7 +75,7 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
 
 TEST_F(PhysicsTriggerFixture, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
   // A projectile: no gravity, light, its one collider a trigger.
-  engine::GameObject& orb = s.scene.CreateGameObject("Orb");
+  engine::Entity& orb = s.scene.CreateGameObject("Orb");
   orb.GetTransform().SetPosition(Vec3(2.0f, 1.0f, 0.0f));
   auto& body = orb.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& rb) {
     rb.useGravity = false;

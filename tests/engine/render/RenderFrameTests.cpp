@@ -31,7 +31,7 @@ struct FrameScene : ::testing::Test {
     camera.GetTransform().SetPositionAndRotation({0, 0, -10}, engine::IdentityRotation());
     camera.AddComponent<engine::Camera>();
   }
-  engine::GameObject& Mesh(const char* name, Vec3 position, Color color) {
+  engine::Entity& Mesh(const char* name, Vec3 position, Color color) {
     auto& object = engine::CreatePrimitive(scene, PrimitiveType::Sphere, name, Material::Lit(name, color));
     object.GetTransform().SetPosition(position);
     return object;

@@ -61,7 +61,7 @@ struct CastMatch {
   PlayerElimination& Add(const std::string& name, const engine::Vec3& position,
                          PlayerLoadout loadout = PlayerLoadout(SpellId::Repulse, SpellId::Splitter, SpellId::RicochetOrb),
                          bool withCaster = true) {
-    engine::GameObject* go = nullptr;
+    engine::Entity* go = nullptr;
     {
       engine::Scene::BuildScope build(w.scene);
       go = &w.scene.CreateGameObject(name);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -69,23 +69,23 @@ class RecordingFeedback : public engine::Component, public ICombatFeedbackSink {
     std::string name;
     engine::Vec3 position{0.0f};
     engine::Vec3 other{0.0f};
-    engine::GameObject* object = nullptr;
+    engine::Entity* object = nullptr;
   };
   std::vector<Cue> cues;
 
   void Awake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
-  void AcceptedProjectileCast(std::uint8_t, const engine::Vec3& p, engine::GameObject* c) override {
+  void AcceptedProjectileCast(std::uint8_t, const engine::Vec3& p, engine::Entity* c) override {
     cues.push_back({"AcceptedProjectileCast", p, {}, c});
   }
-  void Repulse(const engine::Vec3& p, float radius, engine::GameObject* c) override {
+  void Repulse(const engine::Vec3& p, float radius, engine::Entity* c) override {
     cues.push_back({"Repulse", p, engine::Vec3(radius), c});
   }
-  void RepulseHit(engine::GameObject* target, const engine::Vec3& p) override { cues.push_back({"RepulseHit", p, {}, target}); }
-  void ProjectileHit(std::uint8_t, const engine::Vec3& p, const engine::Vec3& d, engine::GameObject* target,
-                     engine::GameObject*) override {
+  void RepulseHit(engine::Entity* target, const engine::Vec3& p) override { cues.push_back({"RepulseHit", p, {}, target}); }
+  void ProjectileHit(std::uint8_t, const engine::Vec3& p, const engine::Vec3& d, engine::Entity* target,
+                     engine::Entity*) override {
     cues.push_back({"ProjectileHit", p, d, target});
   }
-  void CompetitiveSpell(CompetitiveSpellCue cue, engine::GameObject* o, const engine::Vec3& a,
+  void CompetitiveSpell(CompetitiveSpellCue cue, engine::Entity* o, const engine::Vec3& a,
                         const engine::Vec3& b) override {
     if (cue == CompetitiveSpellCue::RicochetBounce) cues.push_back({"RicochetBounce", a, b, o});
   }
@@ -105,7 +105,7 @@ class FakeAuthority : public engine::Component, public IGameplayAuthority, publi
   std::function<SpellHitResult(const SpellHitRequest&)> hitResponse;  // default: accepted
   std::uint64_t generation = 1;
   int shardsPerSplit = 3;
-  std::map<int, engine::Ref<engine::GameObject>> participantObjects;
+  std::map<int, engine::Ref<engine::Entity>> participantObjects;
 
   // ---- records
   std::vector<ProjectileSpawnRequest> spawnRequests;
@@ -212,7 +212,7 @@ class FakeAuthority : public engine::Component, public IGameplayAuthority, publi
     for (const auto& [id, e] : ledger) n += e.Kind == kind ? 1 : 0;
     return n;
   }
-  engine::GameObject* FindParticipantObject(ParticipantId id) const override {
+  engine::Entity* FindParticipantObject(ParticipantId id) const override {
     auto it = participantObjects.find(id.Value);
     return it == participantObjects.end() ? nullptr : it->second.Get();
   }
@@ -308,7 +308,7 @@ struct CastWorld {
   engine::Ref<IGameplayAuthority> AuthorityRef() { return engine::MakeRef<IGameplayAuthority>(authority); }
 
   // A static box (a wall, a pillar) or a trigger volume.
-  engine::GameObject& AddBox(const std::string& name, const engine::Vec3& center, const engine::Vec3& size,
+  engine::Entity& AddBox(const std::string& name, const engine::Vec3& center, const engine::Vec3& size,
                              bool trigger = false) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(center);
@@ -319,7 +319,7 @@ struct CastWorld {
   }
 
   // A body standing on the floor with an identity (id < 0: none) and a capsule.
-  engine::GameObject& AddBody(const std::string& name, const engine::Vec3& position, int id) {
+  engine::Entity& AddBody(const std::string& name, const engine::Vec3& position, int id) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
     if (id >= 0) go.AddComponent<ParticipantIdentity>().participantId = id;
@@ -335,7 +335,7 @@ struct CastWorld {
   SpellCaster& AddCaster(const std::string& name, const engine::Vec3& position, int id, SpellLoadout::Slots slots,
                          bool withMovementExecutor = true) {
     engine::Scene::BuildScope build(scene);
-    engine::GameObject& go = AddBody(name, position, id);
+    engine::Entity& go = AddBody(name, position, id);
     go.AddComponent<SpellLoadout>().Configure(std::move(slots));
     go.AddComponent<ProjectileSpellExecutor>().Configure(projectileTemplate);
     go.AddComponent<AreaSpellExecutor>();
@@ -343,7 +343,7 @@ struct CastWorld {
     return go.AddComponent<SpellCaster>();
   }
 
-  Projectile& Launch(const ProjectileSpawnResult& spawn, engine::GameObject* caster) {
+  Projectile& Launch(const ProjectileSpawnResult& spawn, engine::Entity* caster) {
     Projectile& p = projectileTemplate->Instantiate(scene, spawn.Position, engine::LookRotation(spawn.Direction));
     p.Initialize(spawn, AuthorityRef(), caster, projectileTemplate);
     return p;

@@ -10,7 +10,7 @@ using namespace casttest;
 class CastProjectileTest : public ::testing::Test {
  protected:
   CastWorld w;
-  engine::GameObject& caster = w.AddBody("Caster", {0, 1, 0}, 0);
+  engine::Entity& caster = w.AddBody("Caster", {0, 1, 0}, 0);
 
   Projectile& Fire(SpellId spell, const engine::Vec3& direction, float speed = 10.0f, float lifetime = 4.0f,
                    ProjectileKind kind = ProjectileKind::Standard, int maximumBounces = 0,

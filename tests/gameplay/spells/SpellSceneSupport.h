@@ -30,7 +30,7 @@ class CueRecorder : public engine::Component, public ICombatFeedbackSink {
  public:
   struct Cue {
     CompetitiveSpellCue cue;
-    engine::GameObject* participant;
+    engine::Entity* participant;
     engine::Vec3 origin;
     engine::Vec3 destination;
   };
@@ -38,11 +38,11 @@ class CueRecorder : public engine::Component, public ICombatFeedbackSink {
   int blinks = 0;
 
   void Awake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
-  void CompetitiveSpell(CompetitiveSpellCue cue, engine::GameObject* participant, const engine::Vec3& origin,
+  void CompetitiveSpell(CompetitiveSpellCue cue, engine::Entity* participant, const engine::Vec3& origin,
                         const engine::Vec3& destination) override {
     cues.push_back({cue, participant, origin, destination});
   }
-  void Blink(const engine::Vec3&, const engine::Vec3&, engine::GameObject*) override { ++blinks; }
+  void Blink(const engine::Vec3&, const engine::Vec3&, engine::Entity*) override { ++blinks; }
   int Count(CompetitiveSpellCue cue) const {
     int n = 0;
     for (const auto& c : cues) n += c.cue == cue ? 1 : 0;
@@ -91,7 +91,7 @@ struct SpellScene : test::TestScene {
   PlayerElimination& AddWizard(const std::string& name, const engine::Vec3& position, int id,
                                const std::vector<SpellId>& secondaries) {
     PlayerElimination& wizard = AddParticipant(name, position, id);
-    engine::GameObject& go = wizard.Owner();
+    engine::Entity& go = wizard.Owner();
     SpellLoadout::Slots slots{};
     slots[0] = Definition(SpellId::FireOrb);
     for (std::size_t i = 0; i < secondaries.size() && i < 3; ++i) slots[i + 1] = Definition(secondaries[i]);
@@ -102,7 +102,7 @@ struct SpellScene : test::TestScene {
     return wizard;
   }
 
-  static engine::GameObject& Object(PlayerElimination& wizard) { return wizard.Owner(); }
+  static engine::Entity& Object(PlayerElimination& wizard) { return wizard.Owner(); }
   static engine::Rigidbody& Body(PlayerElimination& wizard) { return *wizard.Owner().GetComponent<engine::Rigidbody>(); }
   static engine::Vec3 Position(PlayerElimination& wizard) { return Body(wizard).Position(); }
   static SpellCaster& Caster(PlayerElimination& wizard) { return *wizard.Owner().GetComponent<SpellCaster>(); }

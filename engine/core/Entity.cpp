@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/Entity.h"
 
 #include <algorithm>
 
@@ -6,21 +6,21 @@
 
 namespace engine {
 
-GameObject::GameObject(Scene& scene, std::string name)
+Entity::Entity(Scene& scene, std::string name)
     : scene_(scene), name_(std::move(name)), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+Entity::~Entity() = default;
 
-void GameObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); transform_.Touch(); }
+void Entity::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); transform_.Touch(); }
 
-bool GameObject::ActiveInHierarchy() const {
+bool Entity::ActiveInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->Parent()) {
     if (!t->Owner().activeSelf_) return false;
   }
   return true;
 }
 
-void GameObject::SetActive(bool active) {
+void Entity::SetActive(bool active) {
   if (activeSelf_ == active) return;
   const bool parentActive = !transform_.Parent() || transform_.Parent()->Owner().ActiveInHierarchy();
   activeSelf_ = active;
@@ -33,21 +33,21 @@ void GameObject::SetActive(bool active) {
   }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void Entity::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.owner_ = this;
   components_.push_back(std::move(component));
   scene_.Register(c);
 }
 
-GameObject* GameObject::FindChild(std::string_view path) const {
+Entity* Entity::FindChild(std::string_view path) const {
   const auto slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
   for (Transform* child : transform_.Children()) {
-    GameObject& go = child->Owner();
+    Entity& go = child->Owner();
     if (go.destroyPending_ || go.name_ != head) continue;
     if (slash == std::string_view::npos) return &go;
-    if (GameObject* found = go.FindChild(path.substr(slash + 1))) return found;
+    if (Entity* found = go.FindChild(path.substr(slash + 1))) return found;
   }
   return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "engine/core/SceneManager.h"
+#include "engine/core/SceneLoader.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -6,11 +6,11 @@
 
 namespace engine {
 
-void SceneManager::Register(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
+void SceneLoader::Register(std::string name, SceneBuilder builder) { builders_[std::move(name)] = std::move(builder); }
 
-bool SceneManager::Has(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+bool SceneLoader::Has(std::string_view name) const { return builders_.find(name) != builders_.end(); }
 
-bool SceneManager::Load(std::string_view name) {
+bool SceneLoader::Load(std::string_view name) {
   if (!Has(name)) {
     Log::Error("Scene \"" + std::string(name) + "\" is not registered");
     return false;
@@ -20,9 +20,9 @@ bool SceneManager::Load(std::string_view name) {
   return true;
 }
 
-const std::string& SceneManager::ActiveSceneName() const { return world_.GetScene().Name(); }
+const std::string& SceneLoader::ActiveSceneName() const { return world_.GetScene().Name(); }
 
-void SceneManager::ApplyPending() {
+void SceneLoader::ApplyPending() {
   if (loading_) return;
   struct Loading {
     bool& flag;
@@ -36,7 +36,7 @@ void SceneManager::ApplyPending() {
   }
 }
 
-void SceneManager::LoadNow(const std::string& name) {
+void SceneLoader::LoadNow(const std::string& name) {
   World::Scope scope(world_);
   Scene& scene = world_.GetScene();
   scene.Load(name);

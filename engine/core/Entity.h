@@ -16,10 +16,10 @@ namespace engine {
 
 class Scene;
 
-class GameObject : public Object {
+class Entity : public Object {
  public:
-  GameObject(Scene& scene, std::string name);
-  ~GameObject() override;
+  Entity(Scene& scene, std::string name);
+  ~Entity() override;
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -84,7 +84,7 @@ class GameObject : public Object {
   T* GetComponentInParent() const;
 
   // A child by name ("a/b" walks a path), inactive children included.
-  GameObject* FindChild(std::string_view path) const;
+  Entity* FindChild(std::string_view path) const;
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
  private:
@@ -108,7 +108,7 @@ T* Component::GetComponent() const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+T* Entity::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !ActiveInHierarchy()) return nullptr;
   if (T* t = GetComponent<T>()) return t;
   for (Transform* child : transform_.Children()) {
@@ -118,7 +118,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> Entity::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
   if (!includeInactive && !ActiveInHierarchy()) return out;
   for (T* t : GetComponents<T>()) out.push_back(t);
@@ -129,7 +129,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
 }
 
 template <class T>
-T* GameObject::GetComponentInParent() const {
+T* Entity::GetComponentInParent() const {
   for (const Transform* t = &transform_; t; t = t->Parent()) {
     if (T* c = t->Owner().GetComponent<T>()) return c;
   }

@@ -14,9 +14,9 @@ class World;
 
 using SceneBuilder = std::function<void(Scene&)>;
 
-class SceneManager {
+class SceneLoader {
  public:
-  explicit SceneManager(World& world) : world_(world) {}
+  explicit SceneLoader(World& world) : world_(world) {}
 
   void Register(std::string name, SceneBuilder builder);
   bool Has(std::string_view name) const;
