@@ -2,9 +2,9 @@
 // The frame loop of one world. Frame(realDelta):
 //   1. BeforeFrame hook (platform events → input);
 //   2. physics steps of FixedDeltaTime on scaled time (none while the time scale is 0):
-//      FixedUpdate by order → sequences waiting for a physics step → physics → trigger callbacks;
-//   3. Update by order → sequences waiting for a frame or a delay;
-//   4. LateUpdate by order;  5. Render hook;  6. deferred destroys, then a pending scene load.
+//      OnPhysicsStep by order → sequences waiting for a physics step → physics → trigger callbacks;
+//   3. OnFrame by order → sequences waiting for a frame or a delay;
+//   4. OnAfterFrame by order;  5. Render hook;  6. deferred destroys, then a pending scene load.
 // Game time advances by min(realDelta, MaximumDeltaTime) × TimeScale. Tests drive it with a
 // manual clock: Frame(1.0 / 60) or RunFor(seconds).
 #include <functional>

@@ -1,11 +1,11 @@
 #pragma once
 // Behaviour attached to an entity. The scene calls the lifecycle hooks:
-//   Awake      once, when the component first exists on an active object (after a scene build
-//              has set every field: builders run with wake-up deferred);
-//   OnEnable   whenever it becomes enabled on an active object (right after Awake too);
-//   Start      once, before its first FixedUpdate or Update;
-//   FixedUpdate per physics step, Update per frame, LateUpdate after every Update;
-//   OnDisable  when it stops being enabled and active; OnDestroy when destroyed (if it woke).
+//   OnWake        once, when the component first exists on an active entity (after a scene build
+//                 has set every field: builders run with wake-up deferred);
+//   OnEnabled     whenever it becomes enabled on an active entity (right after OnWake too);
+//   OnStart       once, before its first OnPhysicsStep or OnFrame;
+//   OnPhysicsStep every physics step, OnFrame every frame, OnAfterFrame after every frame;
+//   OnDisabled    when it stops being enabled and active; OnDestroyed when destroyed (if it woke).
 // Within one phase components run by ExecutionOrder(), then creation order.
 #include <cstdint>
 #include <functional>
@@ -50,19 +50,19 @@ class Component : public Object {
   SequenceId Invoke(std::function<void()> action, float seconds);
 
   // Lifecycle hooks (public so the scene can call them; not for game code).
-  virtual void Awake() {}
-  virtual void OnEnable() {}
-  virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  virtual void OnDisable() {}
-  virtual void OnDestroy() {}
-  virtual void OnTriggerEnter(Collider& other) {}
-  virtual void OnTriggerExit(Collider& other) {}
-  virtual void OnApplicationPause(bool paused) {}
-  virtual void OnApplicationFocus(bool focused) {}
-  virtual void OnApplicationQuit() {}
+  virtual void OnWake() {}
+  virtual void OnEnabled() {}
+  virtual void OnStart() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() {}
+  virtual void OnAfterFrame() {}
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+  virtual void OnOverlapBegin(Collider& other) {}
+  virtual void OnOverlapEnd(Collider& other) {}
+  virtual void OnAppPause(bool paused) {}
+  virtual void OnAppFocus(bool focused) {}
+  virtual void OnAppQuit() {}
 
  private:
   friend class Entity;
@@ -72,7 +72,7 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool enabledCalled_ = false;  // OnEnabled ran without a matching OnDisabled
   bool destroyPending_ = false;
 };
 

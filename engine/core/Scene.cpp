@@ -58,7 +58,7 @@ void Scene::Register(Component& component) {
 void Scene::WakeUp(Component& c) {
   if (c.awoken_ || c.destroyPending_) return;
   c.awoken_ = true;
-  Guarded(c, "Awake", [&] { c.Awake(); });
+  Guarded(c, "OnWake", [&] { c.OnWake(); });
   if (c.enabled_ && c.Owner().ActiveInHierarchy() && !c.destroyPending_) Enable(c);
 }
 
@@ -72,18 +72,18 @@ void Scene::Enable(Component& c) {
   if (!c.started_ && std::find(pendingStart_.begin(), pendingStart_.end(), &c) == pendingStart_.end()) {
     pendingStart_.push_back(&c);
   }
-  Guarded(c, "OnEnable", [&] { c.OnEnable(); });
+  Guarded(c, "OnEnabled", [&] { c.OnEnabled(); });
 }
 
 void Scene::Disable(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
-  Guarded(c, "OnDisable", [&] { c.OnDisable(); });
+  Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
 }
 
 void Scene::HierarchyActivated(Entity& object) {
   if (!object.ActiveInHierarchy()) return;
-  // Snapshot: Awake may add components.
+  // Snapshot: OnWake may add components.
   std::vector<Component*> list;
   for (auto& c : object.components_) list.push_back(c.get());
   for (Component* c : list) {
@@ -101,7 +101,7 @@ void Scene::HierarchyActivated(Entity& object) {
 }
 
 void Scene::HierarchyDeactivated(Entity& object) {
-  // By index: OnDisable may add components.
+  // By index: OnDisabled may add components.
   for (std::size_t i = 0; i < object.components_.size(); ++i) Disable(*object.components_[i]);
   std::vector<Transform*> children = object.GetTransform().Children();
   for (Transform* child : children) {
@@ -189,7 +189,7 @@ void Scene::RunStarts() {
       if (c->started_ || c->destroyPending_) continue;
       if (!c->IsActiveAndEnabled()) continue;  // queued again when next enabled
       c->started_ = true;
-      Guarded(*c, "Start", [&] { c->Start(); });
+      Guarded(*c, "OnStart", [&] { c->OnStart(); });
     }
   }
 }
@@ -205,28 +205,28 @@ void Scene::RunPass(F&& call) {
 }
 
 void Scene::RunFixedUpdate() {
-  RunPass([](Component& c) { Guarded(c, "FixedUpdate", [&] { c.FixedUpdate(); }); });
+  RunPass([](Component& c) { Guarded(c, "OnPhysicsStep", [&] { c.OnPhysicsStep(); }); });
 }
 void Scene::RunUpdate() {
-  RunPass([](Component& c) { Guarded(c, "Update", [&] { c.Update(); }); });
+  RunPass([](Component& c) { Guarded(c, "OnFrame", [&] { c.OnFrame(); }); });
 }
 void Scene::RunLateUpdate() {
-  RunPass([](Component& c) { Guarded(c, "LateUpdate", [&] { c.LateUpdate(); }); });
+  RunPass([](Component& c) { Guarded(c, "OnAfterFrame", [&] { c.OnAfterFrame(); }); });
 }
 
 void Scene::BroadcastPause(bool paused) {
-  RunPass([paused](Component& c) { Guarded(c, "OnApplicationPause", [&] { c.OnApplicationPause(paused); }); });
+  RunPass([paused](Component& c) { Guarded(c, "OnAppPause", [&] { c.OnAppPause(paused); }); });
 }
 void Scene::BroadcastFocus(bool focused) {
-  RunPass([focused](Component& c) { Guarded(c, "OnApplicationFocus", [&] { c.OnApplicationFocus(focused); }); });
+  RunPass([focused](Component& c) { Guarded(c, "OnAppFocus", [&] { c.OnAppFocus(focused); }); });
 }
 void Scene::BroadcastQuit() {
-  RunPass([](Component& c) { Guarded(c, "OnApplicationQuit", [&] { c.OnApplicationQuit(); }); });
+  RunPass([](Component& c) { Guarded(c, "OnAppQuit", [&] { c.OnAppQuit(); }); });
 }
 
 void Scene::DestroyComponentNow(Component& c) {
   if (c.enabledCalled_) Disable(c);
-  if (c.awoken_) Guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+  if (c.awoken_) Guarded(c, "OnDestroyed", [&] { c.OnDestroyed(); });
   components_.erase(std::remove(components_.begin(), components_.end(), &c), components_.end());
   pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), &c), pendingStart_.end());
   pendingWake_.erase(std::remove(pendingWake_.begin(), pendingWake_.end(), &c), pendingWake_.end());
@@ -234,14 +234,14 @@ void Scene::DestroyComponentNow(Component& c) {
 }
 
 void Scene::DestroyNow(Entity& object) {
-  // Children first, so that a parent's OnDestroy still sees a consistent hierarchy above it.
+  // Children first, so that a parent's OnDestroyed still sees a consistent hierarchy above it.
   // Each one unlinks itself; children created by the callbacks go too (no dangling parent).
   const auto& children = object.GetTransform().Children();
   auto destroyChildren = [&] {
     while (!children.empty()) DestroyNow(children.front()->Owner());
   };
   destroyChildren();
-  // By index: OnDestroy may add components to its own object.
+  // By index: OnDestroyed may add components to its own object.
   for (std::size_t i = 0; i < object.components_.size(); ++i) DestroyComponentNow(*object.components_[i]);
   destroyChildren();
   object.GetTransform().DetachFromParent();
@@ -253,7 +253,7 @@ void Scene::DestroyNow(Entity& object) {
 void Scene::FlushDestroyed() {
   while (destroyQueued_) {
     destroyQueued_ = false;
-    // Components destroyed on their own. By index: OnDisable and OnDestroy may create objects.
+    // Components destroyed on their own. By index: OnDisabled and OnDestroyed may create objects.
     for (std::size_t o = 0; o < objects_.size(); ++o) {
       Entity* go = objects_[o].get();
       if (go->destroyPending_) continue;

@@ -3,8 +3,8 @@
 //
 //   engine::Sequence RoundIntro() {
 //     co_await engine::Seconds(3.0f);    // scaled game time (frozen while the time scale is 0)
-//     co_await engine::NextPhysicsStep(); // after the next physics step's FixedUpdate pass
-//     co_await engine::NextFrame();       // the next frame's Update pass
+//     co_await engine::NextPhysicsStep(); // after the next physics step's OnPhysicsStep pass
+//     co_await engine::NextFrame();       // the next frame's OnFrame pass
 //     co_await engine::RealSeconds(0.5f); // unscaled real time
 //     co_await engine::WaitUntil([&] { return ready; });
 //   }
@@ -96,7 +96,7 @@ class SequenceRunner {
   SequenceId Start(Component& owner, Sequence sequence);
   void Stop(SequenceId id);
   void StopAllOf(const Component* owner);
-  // Loop points: after the FixedUpdate pass, and during the frame after Update.
+  // Loop points: after the OnPhysicsStep pass, and during the frame after OnFrame.
   void ResumePhysicsWaiters();
   void ResumeFrameWaiters();
   std::size_t Count() const;

@@ -1,7 +1,7 @@
 #pragma once
 // The world's clock. Game (scaled) time advances by real time × TimeScale; physics steps run on
 // scaled time in FixedDeltaTime steps. While a physics step runs, Time()/DeltaTime() read the
-// fixed-step clock, as game code expects inside FixedUpdate.
+// fixed-step clock, as game code expects inside OnPhysicsStep.
 #include <cstdint>
 
 namespace engine {

@@ -28,13 +28,13 @@ Rigidbody* Collider::AttachedRigidbody() const {
   return nullptr;
 }
 
-void Collider::OnEnable() { PhysicsWorld::Of(GetScene().GetWorld()).Register(*this); }
+void Collider::OnEnabled() { PhysicsWorld::Of(GetScene().GetWorld()).Register(*this); }
 
-void Collider::OnDisable() {
+void Collider::OnDisabled() {
   if (PhysicsWorld* physics = PhysicsWorld::Find(GetScene().GetWorld())) physics->Unregister(*this);
 }
 
-void Collider::OnDestroy() { OnDisable(); }
+void Collider::OnDestroyed() { OnDisabled(); }
 
 Rigidbody* RaycastHit::AttachedRigidbody() const { return collider ? collider->AttachedRigidbody() : nullptr; }
 

@@ -27,7 +27,7 @@ struct ColliderEntry;
 
 class Collider : public Component {
  public:
-  // A trigger reports overlaps (OnTriggerEnter/Exit) instead of colliding.
+  // A trigger reports overlaps (OnOverlapBegin/Exit) instead of colliding.
   bool isTrigger = false;
   // Offset of the shape in the object's local space (scaled with the object).
   Vec3 center{0.0f};
@@ -47,9 +47,9 @@ class Collider : public Component {
   // Whether the collider is in its world's physics (enabled, active, not being destroyed).
   bool InPhysicsWorld() const { return entry_ != nullptr; }
 
-  void OnEnable() final;
-  void OnDisable() final;
-  void OnDestroy() final;
+  void OnEnabled() final;
+  void OnDisabled() final;
+  void OnDestroyed() final;
 
  protected:
   virtual ColliderShape ComputeWorldShape() const = 0;

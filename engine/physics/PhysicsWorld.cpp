@@ -617,7 +617,7 @@ void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
 // Impl: sync and step
 
 void PhysicsWorld::Impl::Sync() {
-  // Objects being destroyed leave now; their OnDisable comes only at the end of the frame.
+  // Objects being destroyed leave now; their OnDisabled comes only at the end of the frame.
   for (std::size_t i = 0; i < colliders.size();) {
     if (colliders[i]->collider->IsDestroyPending()) {
       RemoveCollider(*colliders[i]);

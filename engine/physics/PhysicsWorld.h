@@ -2,13 +2,13 @@
 // The physics of one engine::World, on Bullet. It lives in a world slot and installs itself as
 // the world's physics simulation when first reached through Of(world) (colliders and bodies do
 // that when they are enabled): the loop then calls Simulate(dt) and DispatchCallbacks() in
-// every fixed step, after FixedUpdate.
+// every fixed step, after OnPhysicsStep.
 //
 // Simulate(dt), in order: push what code changed (transforms compared by Transform::Version(),
 // collider and body fields, MovePosition/MoveRotation, velocities) to the solver; run exactly one
 // solver step of dt (single-threaded, deterministic: the same inputs give the same poses); write
 // the poses of the bodies back to their transforms; find the trigger overlaps that began or
-// ended. DispatchCallbacks() then calls OnTriggerExit (first) and OnTriggerEnter on the
+// ended. DispatchCallbacks() then calls OnOverlapEnd (first) and OnOverlapBegin on the
 // components; no callback ever runs inside the solver.
 //
 // Triggers: a pair overlaps when at least one collider is a trigger and at least one side has a

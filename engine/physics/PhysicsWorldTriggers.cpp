@@ -71,12 +71,12 @@ void Deliver(const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, bool e
     // A callback may have taken either collider out of the world.
     other = otherRef.Get();
     if (!other || !other->InPhysicsWorld() || !selfRef || !selfRef->InPhysicsWorld()) return;
-    const char* hook = enter ? "OnTriggerEnter" : "OnTriggerExit";
+    const char* hook = enter ? "OnOverlapBegin" : "OnOverlapEnd";
     try {
       if (enter) {
-        component->OnTriggerEnter(*other);
+        component->OnOverlapBegin(*other);
       } else {
-        component->OnTriggerExit(*other);
+        component->OnOverlapEnd(*other);
       }
     } catch (const std::exception& ex) {
       Log::Error(std::string(hook) + " failed: " + ex.what(), component);

@@ -71,12 +71,12 @@ void Rigidbody::SetRotation(const Quat& rotation) {
   if (IsFinite(rotation) && glm::length(rotation) >= 1e-6f) GetTransform().SetRotation(glm::normalize(rotation));
 }
 
-void Rigidbody::OnEnable() { PhysicsWorld::Of(GetScene().GetWorld()).Register(*this); }
+void Rigidbody::OnEnabled() { PhysicsWorld::Of(GetScene().GetWorld()).Register(*this); }
 
-void Rigidbody::OnDisable() {
+void Rigidbody::OnDisabled() {
   if (PhysicsWorld* physics = PhysicsWorld::Find(GetScene().GetWorld())) physics->Unregister(*this);
 }
 
-void Rigidbody::OnDestroy() { OnDisable(); }
+void Rigidbody::OnDestroyed() { OnDisabled(); }
 
 }  // namespace engine

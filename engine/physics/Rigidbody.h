@@ -65,9 +65,9 @@ class Rigidbody : public Component {
   float EffectiveMass() const;
   bool InPhysicsWorld() const { return entry_ != nullptr; }
 
-  void OnEnable() final;
-  void OnDisable() final;
-  void OnDestroy() final;
+  void OnEnabled() final;
+  void OnDisabled() final;
+  void OnDestroyed() final;
 
  private:
   friend class PhysicsWorld;

@@ -57,7 +57,7 @@ class Platform {
   // Ends Run() after the current frame.
   void RequestQuit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
-  // Tells the application it is quitting (OnApplicationQuit, preferences saved), once.
+  // Tells the application it is quitting (OnAppQuit, preferences saved), once.
   void NotifyQuit();
 
  private:

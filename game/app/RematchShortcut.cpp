@@ -9,11 +9,11 @@
 
 namespace game {
 
-void RematchShortcut::Awake() {
+void RematchShortcut::OnWake() {
   if (!roundManager) roundManager = GetComponent<RoundManager>();
 }
 
-void RematchShortcut::Update() {
+void RematchShortcut::OnFrame() {
   RoundManager* round = roundManager.Get();
   if (!round) return;
   const RoundState state = round->State();

@@ -14,8 +14,8 @@ class RematchShortcut : public engine::Component {
 
   engine::Ref<RoundManager> roundManager;
 
-  void Awake() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFrame() override;
 
  private:
   RoundState lastState_ = RoundState::Waiting;

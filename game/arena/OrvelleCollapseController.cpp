@@ -48,7 +48,7 @@ void OrvelleCollapseController::Configure(engine::Ref<engine::Entity> platform,
   fixedVisuals = visuals;
 }
 
-void OrvelleCollapseController::Awake() {
+void OrvelleCollapseController::OnWake() {
   catalog_ = ArenaCatalog::Load();
   requestedArena_ = ArenaSelection::Consume();
   role_ = FindInScene<ISimulationRole>(GetScene());
@@ -56,7 +56,7 @@ void OrvelleCollapseController::Awake() {
   presentation_ = FindOnObject<IArenaView>(Owner());
 }
 
-void OrvelleCollapseController::OnDestroy() {
+void OrvelleCollapseController::OnDestroyed() {
   geometry_.Clear();
   if (IArenaView* view = presentation_.Get()) view->Clear();
 }
@@ -120,7 +120,7 @@ void OrvelleCollapseController::ApplyRemote(const ArenaSnapshot& snapshot) {
   Apply(snapshot);
 }
 
-void OrvelleCollapseController::Update() {
+void OrvelleCollapseController::OnFrame() {
   if (!online_ || HasAuthority()) return;
   IArenaStateChannel* channel = Channel();
   if (!channel) return;

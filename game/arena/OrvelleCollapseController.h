@@ -45,9 +45,9 @@ class OrvelleCollapseController : public engine::Component {
 
   void Configure(engine::Ref<engine::Entity> platform, engine::Ref<engine::Entity> visuals);
 
-  void Awake() override;
-  void Update() override;
-  void OnDestroy() override;
+  void OnWake() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
 
   // Offline always; online only while the scene's round driver says this device simulates.
   bool HasAuthority() const;

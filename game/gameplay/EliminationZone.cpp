@@ -6,11 +6,11 @@
 
 namespace game {
 
-void EliminationZone::Awake() {
+void EliminationZone::OnWake() {
   if (auto* collider = GetComponent<engine::Collider>()) collider->isTrigger = true;
 }
 
-void EliminationZone::OnTriggerEnter(engine::Collider& other) {
+void EliminationZone::OnOverlapBegin(engine::Collider& other) {
   if (auto* elimination = other.Owner().GetComponentInParent<PlayerElimination>()) elimination->DetectOutsideArena();
 }
 

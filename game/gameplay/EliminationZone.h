@@ -8,8 +8,8 @@ namespace game {
 class EliminationZone : public engine::Component {
  public:
   // Makes the collider on this object a trigger (zones never block).
-  void Awake() override;
-  void OnTriggerEnter(engine::Collider& other) override;
+  void OnWake() override;
+  void OnOverlapBegin(engine::Collider& other) override;
 };
 
 }  // namespace game

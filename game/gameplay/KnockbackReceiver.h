@@ -21,7 +21,7 @@ class KnockbackReceiver : public engine::Component, public IKnockbackReceiver {
   engine::Ref<PlayerMovement> playerMovement;
   engine::Ref<KnockbackFeedback> knockbackFeedback;
 
-  void Awake() override { FindMissing(); }
+  void OnWake() override { FindMissing(); }
   // Ignored for force ≤ 0 or a direction without a planar part.
   void ApplyAuthoritativeKnockback(const engine::Vec3& direction, float force) override;
 

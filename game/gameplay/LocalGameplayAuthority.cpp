@@ -30,7 +30,7 @@ LocalGameplayAuthority::LocalGameplayAuthority() : rules_(&GameRules::Survival()
 
 LocalGameplayAuthority::~LocalGameplayAuthority() = default;
 
-void LocalGameplayAuthority::Awake() {
+void LocalGameplayAuthority::OnWake() {
   rules_ = &GameRules::For(MatchModeSelection::Consume());
   if (!arena_) arena_ = GetScene().FindFirst<OrvelleCollapseController>();
 }
@@ -222,7 +222,7 @@ void LocalGameplayAuthority::ClearTransientAuthorityState() {
 
 double LocalGameplayAuthority::AuthorityNow() const { return SimulationClock::Now(); }
 
-void LocalGameplayAuthority::FixedUpdate() {
+void LocalGameplayAuthority::OnPhysicsStep() {
   const bool simulates = HasSimulationAuthority();
   if (simulates && matchGate_) {
     if (auto* arena = arena_.Get()) arena->TickAuthority(GateOpen(), AuthorityNow());

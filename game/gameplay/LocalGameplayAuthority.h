@@ -51,8 +51,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   LocalGameplayAuthority();
   ~LocalGameplayAuthority() override;
 
-  void Awake() override;
-  void FixedUpdate() override;
+  void OnWake() override;
+  void OnPhysicsStep() override;
 
   // ---- Set-up, registration and moves --------------------------------------------------------
   // Offline: no online round driver on this object. Online: only the host.

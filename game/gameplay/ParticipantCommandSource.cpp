@@ -4,7 +4,7 @@
 
 namespace game {
 
-void ParticipantCommandSource::Awake() {
+void ParticipantCommandSource::OnWake() {
   if (!identity) identity = GetComponent<ParticipantIdentity>();
 }
 

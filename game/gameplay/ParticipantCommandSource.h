@@ -16,7 +16,7 @@ class ParticipantCommandSource : public engine::Component {
   engine::Ref<ParticipantIdentity> identity;
   engine::Ref<IGameplayAuthority> authority;
 
-  void Awake() override;
+  void OnWake() override;
 
   // Binds both, replacing any earlier binding; the counters are kept.
   void Configure(engine::Ref<ParticipantIdentity> newIdentity, engine::Ref<IGameplayAuthority> newAuthority);

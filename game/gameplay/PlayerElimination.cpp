@@ -16,7 +16,7 @@ namespace {
 float RealNow(const engine::Component& c) { return c.GetScene().GetWorld().GetTime().UnscaledTime(); }
 }  // namespace
 
-void PlayerElimination::Awake() {
+void PlayerElimination::OnWake() {
   if (!playerMovement) playerMovement = GetComponent<PlayerMovement>();
   if (!spellCaster) spellCaster = GetComponent<SpellCaster>();
   if (!playerRigidbody) playerRigidbody = GetComponent<engine::Rigidbody>();
@@ -35,7 +35,7 @@ void PlayerElimination::FindDuelistVisual() {
   }
 }
 
-void PlayerElimination::Update() {
+void PlayerElimination::OnFrame() {
   if (isEliminated_ || RealNow(*this) < eliminationDetectionEnabledAt_) return;
   if (GetTransform().Position().y < fallbackEliminationY) DetectOutsideArena();
 }

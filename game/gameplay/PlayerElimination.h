@@ -44,8 +44,8 @@ class PlayerElimination : public engine::Component, public IEliminationStatus {
   engine::Ref<engine::Rigidbody> playerRigidbody;
   engine::Ref<ParticipantCommandSource> commandSource;
 
-  void Awake() override;
-  void Update() override;
+  void OnWake() override;
+  void OnFrame() override;
 
   void Configure(engine::Ref<IRoundManagerLink> manager) { roundManager = manager; }
   IRoundManagerLink* Manager() const { return roundManager.Get(); }

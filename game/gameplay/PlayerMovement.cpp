@@ -16,7 +16,7 @@ namespace {
 float Now(const engine::Component& c) { return c.GetScene().GetWorld().GetTime().GameTime(); }
 }  // namespace
 
-void PlayerMovement::Awake() {
+void PlayerMovement::OnWake() {
   if (!playerRigidbody) playerRigidbody = GetComponent<engine::Rigidbody>();
   if (!playerCollider) playerCollider = GetComponent<engine::Collider>();
   const engine::Vec3 forward = engine::Flatten(GetTransform().Forward());
@@ -81,7 +81,7 @@ void PlayerMovement::Face(float step) {
                                                               movementRotationSpeed, aimRotationSpeed, step));
 }
 
-void PlayerMovement::FixedUpdate() {
+void PlayerMovement::OnPhysicsStep() {
   engine::Rigidbody* body = playerRigidbody.Get();
   if (!body || body->isKinematic) {
     pendingAttraction_ = engine::Vec3(0.0f);

@@ -34,8 +34,8 @@ class PlayerMovement : public engine::Component {
   engine::Ref<engine::Rigidbody> playerRigidbody;  // found on wake when not set
   engine::Ref<engine::Collider> playerCollider;    // found on wake when not set
 
-  void Awake() override;
-  void FixedUpdate() override;
+  void OnWake() override;
+  void OnPhysicsStep() override;
 
   float MovementSpeed() const { return movementSpeed; }
   float MovementRotationSpeed() const { return movementRotationSpeed; }

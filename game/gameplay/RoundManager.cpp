@@ -36,7 +36,7 @@ void SetScreenNeverSleeps(bool neverSleep) {
 
 }  // namespace
 
-void RoundManager::Awake() {
+void RoundManager::OnWake() {
   if (roundWinsToWinMatch < 1) roundWinsToWinMatch = 1;
   for (auto& participant : participants) {
     if (auto* p = participant.Get()) p->Configure(engine::MakeRef<IRoundManagerLink>(this));
@@ -44,7 +44,7 @@ void RoundManager::Awake() {
   EnsureAuthority();
 }
 
-void RoundManager::Start() {
+void RoundManager::OnStart() {
   EnsureAuthority();
   AssignLoadouts();
   CaptureSpawnStates();
@@ -54,7 +54,7 @@ void RoundManager::Start() {
   RestartMatch();
 }
 
-void RoundManager::OnDestroy() {
+void RoundManager::OnDestroyed() {
   UnhookHud();
   // Leaving the scene mid-pause must not leave the world frozen.
   if (isPaused_) GetScene().GetWorld().GetTime().SetTimeScale(timeScaleBeforePause_);

@@ -74,9 +74,9 @@ class RoundManager : public engine::Component,
   // The random source of the driver's upgrade picks and offers; empty uses the world's.
   RandomRange random;
 
-  void Awake() override;
-  void Start() override;
-  void OnDestroy() override;
+  void OnWake() override;
+  void OnStart() override;
+  void OnDestroyed() override;
 
   // ---- Read access ---------------------------------------------------------------------------
   RoundState State() const { return state_; }

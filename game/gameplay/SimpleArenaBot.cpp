@@ -44,7 +44,7 @@ engine::Ref<I> FindOnObject(const engine::Entity& object) {
 
 }  // namespace
 
-void SimpleArenaBot::Awake() {
+void SimpleArenaBot::OnWake() {
   FindSiblings();
   if (!roundManager && !networkRoundManager) {
     if (auto* elimination = playerElimination_.Get()) {
@@ -81,7 +81,7 @@ void SimpleArenaBot::Sanitize() {
   aimErrorDegrees = SanitizedNonNegative(aimErrorDegrees, 5.0f);
 }
 
-void SimpleArenaBot::Start() {
+void SimpleArenaBot::OnStart() {
   const float now = Now();
   const float offset = Draw(0.0f, decisionInterval);
   nextDecisionTime_ = now + offset;
@@ -126,7 +126,7 @@ bool SimpleArenaBot::MayAct() const {
   return false;
 }
 
-void SimpleArenaBot::Update() {
+void SimpleArenaBot::OnFrame() {
   if (!MayAct()) {
     Stop();
     return;
@@ -138,7 +138,7 @@ void SimpleArenaBot::Update() {
   Decide(now);
 }
 
-void SimpleArenaBot::OnDisable() { Stop(); }
+void SimpleArenaBot::OnDisabled() { Stop(); }
 
 void SimpleArenaBot::Stop() {
   if (commandsStopped_) return;

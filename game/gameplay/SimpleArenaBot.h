@@ -64,10 +64,10 @@ class SimpleArenaBot : public engine::Component {
   std::optional<PlayerLoadout> preferredSurvivalLoadout;
   std::optional<PlayerLoadout> preferredSuddenLoadout;
 
-  void Awake() override;
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
+  void OnWake() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void OnDisabled() override;
 
   void Configure(engine::Ref<RoundManager> manager);
   void Configure(engine::Ref<IOnlineRoundDriver> manager);

@@ -14,9 +14,9 @@ void InputModeController::Configure(engine::Ref<PlayerInputController> desktopCo
   mobileHud = hud;
 }
 
-void InputModeController::Awake() { ApplyInputMode(); }
+void InputModeController::OnWake() { ApplyInputMode(); }
 
-void InputModeController::OnEnable() { ApplyInputMode(); }
+void InputModeController::OnEnabled() { ApplyInputMode(); }
 
 void InputModeController::ApplyInputMode() {
   if (!Enabled()) return;
@@ -32,7 +32,7 @@ void InputModeController::SetInputEnabled(bool isEnabled) {
     if (engine::Entity* hud = mobileHud.Get()) hud->SetActive(false);
     return;
   }
-  // Enabling on an active object applies the mode through OnEnable; apply it here for an
+  // Enabling on an active object applies the mode through OnEnabled; apply it here for an
   // inactive one (and harmlessly again otherwise).
   SetEnabled(true);
   ApplyInputMode();

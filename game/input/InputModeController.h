@@ -30,8 +30,8 @@ class InputModeController : public engine::Component, public IInputModeSwitch {
   void Configure(engine::Ref<PlayerInputController> desktopController,
                  engine::Ref<MobileInputController> mobileController, engine::Ref<engine::Entity> hud);
 
-  void Awake() override;
-  void OnEnable() override;
+  void OnWake() override;
+  void OnEnabled() override;
 
   void ApplyInputMode() override;
   void SetInputEnabled(bool isEnabled);

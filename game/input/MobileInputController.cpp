@@ -7,18 +7,18 @@
 
 namespace game {
 
-void MobileInputController::Awake() {
+void MobileInputController::OnWake() {
   if (!commandSource) commandSource = Owner().GetComponent<ParticipantCommandSource>();
   TryPlanarDirection(GetTransform().Forward(), currentAimDirection_);
 }
 
-void MobileInputController::Update() {
+void MobileInputController::OnFrame() {
   if (ParticipantCommandSource* source = commandSource.Get()) {
     source->SubmitMove(engine::Vec2(0.0f), currentAimDirection_, activeAimSlot_ >= 0);
   }
 }
 
-void MobileInputController::OnDisable() { CancelInput(); }
+void MobileInputController::OnDisabled() { CancelInput(); }
 
 void MobileInputController::CancelInput() {
   ++cancelCount_;

@@ -16,9 +16,9 @@ class MobileInputController : public engine::Component {
   // The sibling command source (found when waking when unset).
   engine::Ref<ParticipantCommandSource> commandSource;
 
-  void Awake() override;
-  void Update() override;
-  void OnDisable() override;
+  void OnWake() override;
+  void OnFrame() override;
+  void OnDisabled() override;
 
   // Aiming stops and a stop move (no input, the current aim, not aiming) is submitted.
   void CancelInput();

@@ -30,23 +30,23 @@ engine::Ref<I> FindSibling(const engine::Entity& object) {
 
 }  // namespace
 
-void PlayerInputController::Awake() {
+void PlayerInputController::OnWake() {
   FindSiblings();
   CreateActions();
 }
 
-void PlayerInputController::Start() { FindSiblings(); }
+void PlayerInputController::OnStart() { FindSiblings(); }
 
-void PlayerInputController::OnEnable() { SetActionsEnabled(true); }
+void PlayerInputController::OnEnabled() { SetActionsEnabled(true); }
 
-void PlayerInputController::OnDisable() {
+void PlayerInputController::OnDisabled() {
   if (ParticipantCommandSource* source = commandSource.Get()) {
     source->SubmitMove(engine::Vec2(0.0f), currentAimDirection_, false);
   }
   SetActionsEnabled(false);
 }
 
-void PlayerInputController::OnDestroy() {
+void PlayerInputController::OnDestroyed() {
   moveAction.reset();
   pointAction.reset();
   forceOrbMouseAction.reset();
@@ -89,7 +89,7 @@ void PlayerInputController::FindSiblings() {
 
 engine::Input& PlayerInputController::WorldInput() const { return GetScene().GetWorld().Slot<engine::Input>(); }
 
-void PlayerInputController::Update() {
+void PlayerInputController::OnFrame() {
   if (!moveAction) return;
   const engine::Input& input = WorldInput();
   UpdateAim(input);

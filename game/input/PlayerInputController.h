@@ -49,12 +49,12 @@ class PlayerInputController : public engine::Component {
   std::unique_ptr<InputAction> blinkStepAction;
   std::unique_ptr<InputAction> thirdCustomAction;
 
-  void Awake() override;
-  void OnEnable() override;
-  void Start() override;
-  void Update() override;
-  void OnDisable() override;
-  void OnDestroy() override;
+  void OnWake() override;
+  void OnEnabled() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
 
   // Unit, on the ground plane; (0, 0, 1) until the mouse first gives a direction.
   const engine::Vec3& CurrentAimDirection() const { return currentAimDirection_; }

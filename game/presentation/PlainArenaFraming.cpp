@@ -21,7 +21,7 @@ float PlainArenaFraming::FieldOfViewFor(float aspect, float wideFieldOfView, flo
   return std::clamp(needed, wideFieldOfView, std::max(wideFieldOfView, maximumFieldOfView));
 }
 
-void PlainArenaFraming::LateUpdate() {
+void PlainArenaFraming::OnAfterFrame() {
   if (!camera_) camera_ = GetComponent<engine::Camera>();
   engine::Camera* camera = camera_.Get();
   if (!camera) return;

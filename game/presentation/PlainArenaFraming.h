@@ -21,7 +21,7 @@ class PlainArenaFraming : public engine::Component {
   // The vertical field of view for a screen of this aspect (width / height).
   static float FieldOfViewFor(float aspect, float wideFieldOfView, float maximumFieldOfView);
 
-  void LateUpdate() override;
+  void OnAfterFrame() override;
 
  private:
   // The sibling camera, looked up while missing rather than every frame.

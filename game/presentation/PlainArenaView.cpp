@@ -150,7 +150,7 @@ void PlainArenaView::Tint(const ArenaDefinition& arena, const ArenaSnapshot& sna
   }
 }
 
-void PlainArenaView::Update() {
+void PlainArenaView::OnFrame() {
   const float now = Now();
   for (RegionView& region : regions_) {
     engine::Entity* root = region.root.Get();
@@ -174,7 +174,7 @@ void PlainArenaView::Clear() {
   RestoreSky();
 }
 
-void PlainArenaView::OnDestroy() { Clear(); }
+void PlainArenaView::OnDestroyed() { Clear(); }
 
 void PlainArenaView::SetSky(const engine::Color& color) { GetScene().GetWorld().Slot<engine::RenderSettings>().skyColor = color; }
 

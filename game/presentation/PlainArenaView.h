@@ -40,8 +40,8 @@ class PlainArenaView : public engine::Component, public IArenaView {
   void Apply(const ArenaDefinition& arena, const ArenaSnapshot& snapshot) override;
   void Clear() override;
 
-  void Update() override;
-  void OnDestroy() override;
+  void OnFrame() override;
+  void OnDestroyed() override;
 
   // What is shown (tests).
   engine::Entity* Root() const { return root_.Get(); }

@@ -50,7 +50,7 @@ void AddGroundRing(engine::Scene& scene, engine::Transform& parent, const engine
 
 }  // namespace
 
-void PlainParticipantView::Awake() {
+void PlainParticipantView::OnWake() {
   elimination_ = GetComponent<PlayerElimination>();
   health_ = GetComponent<ParticipantHealth>();
   if (const auto* identity = GetComponent<ParticipantIdentity>()) identity_ = PlainPalette::Accent(identity->participantId);
@@ -87,7 +87,7 @@ bool PlainParticipantView::Shown() const {
   return root && root->ActiveSelf();
 }
 
-void PlainParticipantView::LateUpdate() {
+void PlainParticipantView::OnAfterFrame() {
   engine::Entity* root = visualRoot_.Get();
   if (!root) return;
   const PlayerElimination* elimination = elimination_.Get();

@@ -28,8 +28,8 @@ class PlainParticipantView : public engine::Component {
   // From the body's centre down to its feet (a 2-unit capsule).
   static constexpr float FeetOffset = 1.0f;
 
-  void Awake() override;
-  void LateUpdate() override;
+  void OnWake() override;
+  void OnAfterFrame() override;
 
   engine::Color IdentityColor() const { return identity_; }
   engine::Entity* VisualRoot() const { return visualRoot_.Get(); }

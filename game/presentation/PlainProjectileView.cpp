@@ -16,7 +16,7 @@ void PlainProjectileView::Style(engine::Entity& projectile, SpellId spell, Proje
   view.Apply(spell, kind, flight ? flight->SpawnResult().OwnerParticipantId.Value : -1);
 }
 
-void PlainProjectileView::Awake() {
+void PlainProjectileView::OnWake() {
   if (sphere_) return;
   auto& sphere = engine::CreatePrimitive(GetScene(), engine::PrimitiveType::Sphere, "Orb",
                                          engine::Material::Lit("PlainOrb", PlainPalette::Spell(SpellId::FireOrb)));
@@ -25,7 +25,7 @@ void PlainProjectileView::Awake() {
   sphere_ = sphere.GetComponent<engine::MeshRenderer>();
 }
 
-void PlainProjectileView::Start() {
+void PlainProjectileView::OnStart() {
   // A projectile styled by nobody still shows its spell once it flies.
   if (styled_) return;
   const auto* flight = GetComponent<Projectile>();
@@ -35,7 +35,7 @@ void PlainProjectileView::Start() {
 }
 
 void PlainProjectileView::Apply(SpellId spell, ProjectileKind kind, std::int32_t ownerParticipantId) {
-  if (!sphere_) Awake();
+  if (!sphere_) OnWake();
   engine::MeshRenderer* sphere = sphere_.Get();
   if (!sphere) return;
   styled_ = true;

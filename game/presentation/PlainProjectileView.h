@@ -24,8 +24,8 @@ class PlainProjectileView : public engine::Component {
   static void Dress(engine::Entity& projectile);
   static void Style(engine::Entity& projectile, SpellId spell, ProjectileKind kind);
 
-  void Awake() override;
-  void Start() override;
+  void OnWake() override;
+  void OnStart() override;
 
   // Colours the sphere for the spell, the kind and the caster (an invalid id: no rim tint).
   void Apply(SpellId spell, ProjectileKind kind, std::int32_t ownerParticipantId);

@@ -40,7 +40,7 @@ class MovementSpellExecutor : public engine::Component, public ISpellExecutor {
 
   // Takes the participant's body and collider and the scene's authority (for safe ground);
   // each is looked up again before use while missing.
-  void Awake() override;
+  void OnWake() override;
 
   // The point `distance` along the flattened direction, clamped to the square of half-width
   // `extent` around the centre, at the origin's height; the origin itself for a direction too

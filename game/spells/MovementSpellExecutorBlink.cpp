@@ -55,7 +55,7 @@ bool IsForwardWithinRange(const engine::Vec3& origin, const engine::Vec3& destin
 
 }  // namespace
 
-void MovementSpellExecutor::Awake() { FindReferences(); }
+void MovementSpellExecutor::OnWake() { FindReferences(); }
 
 void MovementSpellExecutor::FindReferences() {
   if (!body_) body_ = GetComponent<engine::Rigidbody>();

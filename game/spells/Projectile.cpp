@@ -35,7 +35,7 @@ bool IsPartOf(const engine::Entity& object, const engine::Entity* root) {
 
 }  // namespace
 
-void Projectile::Awake() {
+void Projectile::OnWake() {
   projectileRigidbody_ = GetComponent<engine::Rigidbody>();
   projectileCollider_ = GetComponent<engine::Collider>();
   if (auto* body = projectileRigidbody_.Get()) {
@@ -120,7 +120,7 @@ void Projectile::PlaceAt(const engine::Vec3& position) {
 
 float Projectile::GameTime() const { return GetScene().GetWorld().GetTime().GameTime(); }
 
-void Projectile::FixedUpdate() {
+void Projectile::OnPhysicsStep() {
   if (!isInitialized_ || hasHit_) return;
   if (!LedgerIsCurrent()) {
     End();
@@ -195,7 +195,7 @@ bool Projectile::TryBounce() {
   return true;
 }
 
-void Projectile::OnTriggerEnter(engine::Collider& other) {
+void Projectile::OnOverlapBegin(engine::Collider& other) {
   if (!isInitialized_ || hasHit_ || other.IsDestroyPending() || BelongsToCaster(other)) return;
   if (!LedgerIsCurrent()) {
     End();
@@ -297,7 +297,7 @@ void Projectile::End() {
   GetScene().Destroy(Owner());
 }
 
-void Projectile::OnDestroy() {
+void Projectile::OnDestroyed() {
   if (IGameplayAuthority* authority = authority_.Get()) {
     if (ISpellAuthority* spells = SpellAuthority()) {
       spells->ReleaseProjectileOfGeneration(spawnResult_.ProjectileId, ledgerGeneration_);

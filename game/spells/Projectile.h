@@ -56,10 +56,10 @@ class Projectile : public engine::Component, public ISpellProjectile {
   static constexpr float SplitLookAhead = 0.12f;
   static constexpr int SplitterChildCapacity = 7;
 
-  void Awake() override;
-  void FixedUpdate() override;
-  void OnTriggerEnter(engine::Collider& other) override;
-  void OnDestroy() override;
+  void OnWake() override;
+  void OnPhysicsStep() override;
+  void OnOverlapBegin(engine::Collider& other) override;
+  void OnDestroyed() override;
 
   // Starts the flight. An invalid spawn (no projectile id, no authority, a direction with no
   // ground component, a non-finite speed or lifetime) destroys the object at once; it still

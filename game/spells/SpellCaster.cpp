@@ -28,7 +28,7 @@ bool NeedsExplicitAim(const SpellDefinition& definition) {
 
 }  // namespace
 
-void SpellCaster::Awake() {
+void SpellCaster::OnWake() {
   if (!loadout) loadout = GetComponent<SpellLoadout>();
   engine::Entity& go = Owner();
   go.GetOrAddComponent<CompetitiveSpellExecutor>();

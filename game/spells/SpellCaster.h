@@ -37,7 +37,7 @@ class SpellCaster : public engine::Component, public ISpellSlotCooldowns {
   // Finds the loadout, adds the competitive and expansion executors and the spell-effect state
   // when missing (the projectile, area and movement executors belong on the participant
   // template), lists the executors and takes the object's ground facing as the last aim.
-  void Awake() override;
+  void OnWake() override;
 
   bool CastingEnabled() const { return castingEnabled_; }
   // Raises CastingEnabledChanged only when the flag changes.

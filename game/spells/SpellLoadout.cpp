@@ -8,7 +8,7 @@
 
 namespace game {
 
-void SpellLoadout::Awake() { EnsureRuntimeStates(); }
+void SpellLoadout::OnWake() { EnsureRuntimeStates(); }
 
 const SpellDefinition* SpellLoadout::GetSpell(int slotIndex) const {
   return InRange(slotIndex) ? slots_[static_cast<std::size_t>(slotIndex)].get() : nullptr;

@@ -27,7 +27,7 @@ class SpellLoadout : public engine::Component {
   static constexpr int SlotCount = 4;
   using Slots = std::array<std::shared_ptr<const SpellDefinition>, SlotCount>;
 
-  void Awake() override;
+  void OnWake() override;
 
   // Null for an empty slot and for an index outside 0..3.
   const SpellDefinition* GetSpell(int slotIndex) const;

@@ -24,14 +24,14 @@ class Probe : public Component {
  public:
   explicit Probe(Journal& j, std::string tag, int order = 0) : journal(j), tag(std::move(tag)), order(order) {}
   int ExecutionOrder() const override { return order; }
-  void Awake() override { journal.lines.push_back(tag + ".Awake"); }
-  void OnEnable() override { journal.lines.push_back(tag + ".OnEnable"); }
-  void Start() override { journal.lines.push_back(tag + ".Start"); }
-  void FixedUpdate() override { journal.lines.push_back(tag + ".FixedUpdate"); }
-  void Update() override { journal.lines.push_back(tag + ".Update"); }
-  void LateUpdate() override { journal.lines.push_back(tag + ".LateUpdate"); }
-  void OnDisable() override { journal.lines.push_back(tag + ".OnDisable"); }
-  void OnDestroy() override { journal.lines.push_back(tag + ".OnDestroy"); }
+  void OnWake() override { journal.lines.push_back(tag + ".OnWake"); }
+  void OnEnabled() override { journal.lines.push_back(tag + ".OnEnabled"); }
+  void OnStart() override { journal.lines.push_back(tag + ".OnStart"); }
+  void OnPhysicsStep() override { journal.lines.push_back(tag + ".OnPhysicsStep"); }
+  void OnFrame() override { journal.lines.push_back(tag + ".OnFrame"); }
+  void OnAfterFrame() override { journal.lines.push_back(tag + ".OnAfterFrame"); }
+  void OnDisabled() override { journal.lines.push_back(tag + ".OnDisabled"); }
+  void OnDestroyed() override { journal.lines.push_back(tag + ".OnDestroyed"); }
   Journal& journal;
   std::string tag;
   int order;
@@ -48,12 +48,12 @@ TEST_F(SceneFixture, LifecycleRunsInOrderAndByExecutionOrder) {
   auto& go = scene.CreateGameObject("a");
   go.AddComponent<Probe>(j, "late", 200);
   go.AddComponent<Probe>(j, "early", -20);
-  EXPECT_EQ(j.lines, (std::vector<std::string>{"late.Awake", "late.OnEnable", "early.Awake", "early.OnEnable"}));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"late.OnWake", "late.OnEnabled", "early.OnWake", "early.OnEnabled"}));
   j.lines.clear();
   app.Frame(0.02);
-  EXPECT_EQ(j.lines, (std::vector<std::string>{"early.Start", "late.Start", "early.FixedUpdate", "late.FixedUpdate",
-                                               "early.Update", "late.Update", "early.LateUpdate",
-                                               "late.LateUpdate"}));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"early.OnStart", "late.OnStart", "early.OnPhysicsStep", "late.OnPhysicsStep",
+                                               "early.OnFrame", "late.OnFrame", "early.OnAfterFrame",
+                                               "late.OnAfterFrame"}));
 }
 
 TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
@@ -61,7 +61,7 @@ TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
   struct Reader : Component {
     int value = 0;
     int* seen = nullptr;
-    void Awake() override { *seen = value; }
+    void OnWake() override { *seen = value; }
   };
   {
     engine::Scene::BuildScope build(scene);
@@ -87,8 +87,8 @@ TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
   EXPECT_FALSE(childRef);
   EXPECT_EQ(scene.ObjectCount(), 0u);
   ASSERT_GE(j.lines.size(), 2u);
-  EXPECT_EQ(j.lines[j.lines.size() - 2], "c.OnDisable");
-  EXPECT_EQ(j.lines.back(), "c.OnDestroy");
+  EXPECT_EQ(j.lines[j.lines.size() - 2], "c.OnDisabled");
+  EXPECT_EQ(j.lines.back(), "c.OnDestroyed");
 }
 
 TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActivation) {
@@ -100,16 +100,16 @@ TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActiva
   EXPECT_EQ(parent.GetComponentInChildren<Probe>(), nullptr);
   EXPECT_NE(parent.GetComponentInChildren<Probe>(true), nullptr);
   parent.SetActive(true);
-  EXPECT_EQ(j.lines, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"c.OnWake", "c.OnEnabled"}));
   parent.SetActive(false);
-  EXPECT_EQ(j.lines.back(), "c.OnDisable");
+  EXPECT_EQ(j.lines.back(), "c.OnDisabled");
   EXPECT_EQ(parent.FindChild("child"), &child);
 }
 
 TEST_F(SceneFixture, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
   struct Counter : Component {
     int steps = 0;
-    void FixedUpdate() override { ++steps; }
+    void OnPhysicsStep() override { ++steps; }
   };
   auto& c = scene.CreateGameObject("c").AddComponent<Counter>();
   app.RunFor(1.0, 0.01);
@@ -124,11 +124,11 @@ TEST_F(SceneFixture, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
 
 TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
   struct Thrower : Component {
-    void Update() override { throw std::runtime_error("boom"); }
+    void OnFrame() override { throw std::runtime_error("boom"); }
   };
   struct Counter : Component {
     int n = 0;
-    void Update() override { ++n; }
+    void OnFrame() override { ++n; }
   };
   std::vector<std::string> errors;
   world.GetLog().MessageReceived.Subscribe(
@@ -173,7 +173,7 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
   struct Spawner : Component {
     int count = 0;
     bool asChildren = false;
-    void OnDestroy() override {
+    void OnDestroyed() override {
       for (int i = 0; i < count; ++i) {
         GetScene().CreateGameObject("spawned", asChildren ? &GetTransform() : nullptr);
       }
@@ -198,11 +198,11 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
 
 TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
   struct Loader : Component {
-    void OnApplicationQuit() override { GetScene().GetWorld().Scenes().Load("Next"); }
+    void OnAppQuit() override { GetScene().GetWorld().Scenes().Load("Next"); }
   };
   struct Listener : Component {
     bool* told = nullptr;
-    void OnApplicationQuit() override { *told = true; }
+    void OnAppQuit() override { *told = true; }
   };
   world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("fromNext"); });
   bool told = false;
@@ -218,7 +218,7 @@ TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
 
 TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
   struct Redirect : Component {
-    void Awake() override { GetScene().GetWorld().Scenes().Load("B"); }
+    void OnWake() override { GetScene().GetWorld().Scenes().Load("B"); }
   };
   world.Scenes().Register("A", [](engine::Scene& s) {
     s.CreateGameObject("a1").AddComponent<Redirect>();
@@ -249,7 +249,7 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
 
 TEST_F(SceneFixture, OnDisableMayAddComponentsToItsObject) {
   struct Adder : Component {
-    void OnDisable() override {
+    void OnDisabled() override {
       for (int i = 0; i < 16; ++i) Owner().AddComponent<Component>();
     }
   };
@@ -263,7 +263,7 @@ TEST_F(SceneFixture, OnDisableMayAddComponentsToItsObject) {
 
 TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
   struct LoadsOnDestroy : Component {
-    void OnDestroy() override { GetScene().GetWorld().Scenes().Load("Menu"); }
+    void OnDestroyed() override { GetScene().GetWorld().Scenes().Load("Menu"); }
   };
   bool built = false;
   {

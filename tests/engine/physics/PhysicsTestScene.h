@@ -32,16 +32,16 @@ inline void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance
 class TriggerLog : public engine::Component {
  public:
   explicit TriggerLog(std::vector<std::string>& lines) : lines(lines) {}
-  void OnTriggerEnter(engine::Collider& other) override { lines.push_back(Owner().Name() + ">" + other.Owner().Name()); }
-  void OnTriggerExit(engine::Collider& other) override { lines.push_back(Owner().Name() + "<" + other.Owner().Name()); }
+  void OnOverlapBegin(engine::Collider& other) override { lines.push_back(Owner().Name() + ">" + other.Owner().Name()); }
+  void OnOverlapEnd(engine::Collider& other) override { lines.push_back(Owner().Name() + "<" + other.Owner().Name()); }
   std::vector<std::string>& lines;
 };
 
-// Runs an action in every FixedUpdate (before the physics step).
+// Runs an action in every OnPhysicsStep (before the physics step).
 class EachStep : public engine::Component {
  public:
   explicit EachStep(std::function<void()> action) : action(std::move(action)) {}
-  void FixedUpdate() override { action(); }
+  void OnPhysicsStep() override { action(); }
   std::function<void()> action;
 };
 

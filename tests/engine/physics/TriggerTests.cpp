@@ -62,7 +62,7 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
   std::uint64_t stepsAtCallback = 0;
   struct StepProbe : engine::Component {
     explicit StepProbe(std::uint64_t& out) : out(out) {}
-    void OnTriggerEnter(engine::Collider&) override { out = GetScene().GetWorld().PhysicsStepCount(); }
+    void OnOverlapBegin(engine::Collider&) override { out = GetScene().GetWorld().PhysicsStepCount(); }
     std::uint64_t& out;
   };
   s.b.object->AddComponent<StepProbe>(stepsAtCallback);
@@ -157,7 +157,7 @@ TEST_F(PhysicsTriggerFixture, DisabledOrDestroyedCollidersLeaveWithoutAnExit) {
 
 TEST_F(PhysicsTriggerFixture, ACallbackThatThrowsIsLoggedAndTheOthersStillRun) {
   struct Thrower : engine::Component {
-    void OnTriggerEnter(engine::Collider&) override { throw std::runtime_error("boom"); }
+    void OnOverlapBegin(engine::Collider&) override { throw std::runtime_error("boom"); }
   };
   engine::BoxCollider& zone = s.Box("Zone", Vec3(2.0f, 1.0f, 0.0f), Vec3(1.0f, 2.0f, 1.0f), true);
   zone.Owner().AddComponent<Thrower>();
@@ -172,13 +172,13 @@ TEST_F(PhysicsTriggerFixture, ACallbackThatThrowsIsLoggedAndTheOthersStillRun) {
   s.app.Frame(0.02);
   EXPECT_EQ(lines, (Lines{"A>Zone", "Zone>A"}));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "OnTriggerEnter failed: boom");
+  EXPECT_EQ(errors[0], "OnOverlapBegin failed: boom");
   s.world.GetLog().MessageReceived.Unsubscribe(token);
 }
 
 TEST_F(PhysicsTriggerFixture, ACallbackThatDisablesTheOtherColliderEndsItsDelivery) {
   struct Consumer : engine::Component {
-    void OnTriggerEnter(engine::Collider& other) override { other.SetEnabled(false); }
+    void OnOverlapBegin(engine::Collider& other) override { other.SetEnabled(false); }
   };
   engine::BoxCollider& zone = Zone();
   s.a.object->AddComponent<Consumer>();  // before A's log: A's log never hears of the zone

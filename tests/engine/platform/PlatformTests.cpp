@@ -30,14 +30,14 @@ class AppProbe : public engine::Component {
   engine::Platform* platform = nullptr;
   bool sawPressedW = false;
 
-  void Update() override {
+  void OnFrame() override {
     ++updates;
     if (engine::Input::Current().WasPressedThisFrame(Key::W)) sawPressedW = true;
     if (updates == quitAtUpdate && platform) platform->RequestQuit();
   }
-  void OnApplicationPause(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
-  void OnApplicationFocus(bool focused) override { events.push_back(focused ? "focus" : "blur"); }
-  void OnApplicationQuit() override { events.push_back("quit"); }
+  void OnAppPause(bool paused) override { events.push_back(paused ? "pause" : "resume"); }
+  void OnAppFocus(bool focused) override { events.push_back(focused ? "focus" : "blur"); }
+  void OnAppQuit() override { events.push_back("quit"); }
   int Count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
 };
 

@@ -73,7 +73,7 @@ class RecordingFeedback : public engine::Component, public ICombatFeedbackSink {
   };
   std::vector<Cue> cues;
 
-  void Awake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
+  void OnWake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
   void AcceptedProjectileCast(std::uint8_t, const engine::Vec3& p, engine::Entity* c) override {
     cues.push_back({"AcceptedProjectileCast", p, {}, c});
   }

@@ -55,7 +55,7 @@ struct BlinkScene : ::testing::Test {
     ASSERT_TRUE(s.authority->TryConfigureRules(mode));
     wizard = &s.AddWizard("Blinker", at, 0, {SpellId::Blink});
   }
-  void Start() {
+  void StartScene() {
     s.Configure({wizard});
     s.Step(5);
   }
@@ -66,7 +66,7 @@ struct BlinkScene : ::testing::Test {
 TEST_F(BlinkScene, BlinksItsFullDistanceOverGroundAndLowLedges) {
   Build();
   s.AddBox("Ledge", {0, 0.02f, 2}, {3, 0.04f, 0.5f});  // top 0.04 above the floor
-  Start();
+  StartScene();
   const engine::Vec3 start = Position();
   ASSERT_FLOAT_EQ(SpellScene::Slot(*wizard, 1).BlinkDistance(), 5.0f);
   ASSERT_TRUE(s.Cast(*wizard, 1, North).Accepted);
@@ -82,7 +82,7 @@ TEST_F(BlinkScene, BlinksItsFullDistanceOverGroundAndLowLedges) {
 TEST_F(BlinkScene, StopsJustShortOfAPillar) {
   Build();
   s.AddPillar(0, 3.0f);  // its near face at z = 2.5
-  Start();
+  StartScene();
   ASSERT_TRUE(s.Cast(*wizard, 1, North).Accepted);
   // The sweep capsule's radius is 0.8 of the body's 0.5: it touches the face at z = 2.1.
   EXPECT_NEAR(Position().z, 2.05f, 0.01f);
@@ -110,7 +110,7 @@ TEST_F(BlinkScene, FailsWhenAPillarTouchesTheStart) {
 
 TEST_F(BlinkScene, AimedAtTheEdgeFromTheEdgeGoesNowhere) {
   Build({9, 1, 0});
-  Start();
+  StartScene();
   EXPECT_EQ(s.CastOnce(*wizard, 1, East).RejectionReason, R::ExecutionFailed);
   EXPECT_NEAR(Position().x, 9.0f, 1e-3f);
 }
@@ -118,7 +118,7 @@ TEST_F(BlinkScene, AimedAtTheEdgeFromTheEdgeGoesNowhere) {
 TEST_F(BlinkScene, PreviewShowsWhereTheBlinkWouldEndWithoutMovingAnything) {
   Build();
   s.AddPillar(0, 3.0f);
-  Start();
+  StartScene();
   const engine::Vec3 start = Position();
   engine::Vec3 preview;
   ASSERT_TRUE(SpellScene::Caster(*wizard).TryGetPreviewDestination(1, North, preview));
@@ -163,7 +163,7 @@ TEST_F(BlinkScene, BlinkingAlongTheEdgeFromTheVoidDependsOnTheMode) {
 
 TEST_F(BlinkScene, FromTheVoidABlinkBackOntoThePlatformClearsTheExposure) {
   Build({10.5f, 1, 0});
-  Start();
+  StartScene();
   auto& health = *wizard->GetComponent<ParticipantHealth>();
   s.Step(3);
   ASSERT_TRUE(health.VoidExposed());

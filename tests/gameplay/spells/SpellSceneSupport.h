@@ -37,7 +37,7 @@ class CueRecorder : public engine::Component, public ICombatFeedbackSink {
   std::vector<Cue> cues;
   int blinks = 0;
 
-  void Awake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
+  void OnWake() override { CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(this)); }
   void CompetitiveSpell(CompetitiveSpellCue cue, engine::Entity* participant, const engine::Vec3& origin,
                         const engine::Vec3& destination) override {
     cues.push_back({cue, participant, origin, destination});
