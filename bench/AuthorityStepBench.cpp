@@ -34,23 +34,23 @@ void BM_AuthorityPhysicsStep(benchmark::State& state) {
   auto& scene = world.GetScene();
   auto& floor = scene.CreateGameObject("Floor");
   floor.GetTransform().SetPosition({0, -0.5f, 0});
-  floor.AddComponent<engine::BoxCollider>().size = {40, 1, 40};
+  floor.Add<engine::BoxCollider>().size = {40, 1, 40};
   auto& match = scene.CreateGameObject("Match");
-  auto& gate = match.AddComponent<OpenGate>();
-  auto& authority = match.AddComponent<game::LocalGameplayAuthority>();
+  auto& gate = match.Add<OpenGate>();
+  auto& authority = match.Add<game::LocalGameplayAuthority>();
   std::vector<engine::Ref<game::PlayerElimination>> participants;
   for (int i = 0; i < 4; ++i) {
     auto& go = scene.CreateGameObject("P" + std::to_string(i));
     go.GetTransform().SetPosition({-6.0f + 4.0f * i, 1.0f, 0.0f});
-    go.AddComponent<game::ParticipantIdentity>().participantId = i;
-    go.AddComponent<engine::Rigidbody>().FreezeRotation(true);
-    go.AddComponent<engine::CapsuleCollider>();
-    go.AddComponent<game::ParticipantCommandSource>();
-    go.AddComponent<game::PlayerMovement>();
-    go.AddComponent<game::ParticipantHealth>();
-    go.AddComponent<game::PlayerImpact>();
-    go.AddComponent<game::KnockbackReceiver>();
-    participants.emplace_back(&go.AddComponent<game::PlayerElimination>());
+    go.Add<game::ParticipantIdentity>().participantId = i;
+    go.Add<engine::Rigidbody>().FreezeRotation(true);
+    go.Add<engine::CapsuleCollider>();
+    go.Add<game::ParticipantCommandSource>();
+    go.Add<game::PlayerMovement>();
+    go.Add<game::ParticipantHealth>();
+    go.Add<game::PlayerImpact>();
+    go.Add<game::KnockbackReceiver>();
+    participants.emplace_back(&go.Add<game::PlayerElimination>());
   }
   authority.Configure(engine::MakeRef<game::IMatchCommandGate>(&gate), participants);
   app.RunFrames(10, 0.02);
@@ -59,7 +59,7 @@ void BM_AuthorityPhysicsStep(benchmark::State& state) {
     // Walk in slowly turning circles so the bodies keep moving and turning.
     const float angle = 0.05f * static_cast<float>(frame++);
     for (auto& p : participants) {
-      auto* source = p->GetComponent<game::ParticipantCommandSource>();
+      auto* source = p->Find<game::ParticipantCommandSource>();
       source->SubmitMove({std::cos(angle), std::sin(angle)}, {std::sin(angle), 0, std::cos(angle)}, true);
     }
     app.Frame(0.02);  // exactly one physics step

@@ -26,7 +26,7 @@ void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
   auto& cameraObject = scene.CreateGameObject("Camera");
   const Vec3 eye(0, 22, -14);
   cameraObject.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
-  cameraObject.AddComponent<engine::Camera>();
+  cameraObject.Add<engine::Camera>();
   auto& ground = engine::CreatePrimitive(scene, engine::PrimitiveType::Cube, "Ground",
                                          engine::Material::Lit("Ground", {0.5f, 0.5f, 0.5f}));
   ground.GetTransform().SetPosition({0, -0.5f, 0});
@@ -37,7 +37,7 @@ void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
                                            engine::Material::Lit("Wizard", colors[i]));
     wizard.GetTransform().SetPosition({i < 2 ? -4.0f : 4.0f, 1.0f, i % 2 ? 4.0f : -4.0f});
   }
-  auto& line = scene.CreateGameObject("Line").AddComponent<engine::LineRenderer>();
+  auto& line = scene.CreateGameObject("Line").Add<engine::LineRenderer>();
   line.SetPositions({{-6, 0.05f, 6}, {6, 0.05f, 6}});
   line.SetWidth(0.2f, 0.2f);
   for (int i = 0; i < extraOrbs; ++i) {
@@ -47,7 +47,7 @@ void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
     orb.GetTransform().SetLocalScale(Vec3(0.4f));
   }
   for (int i = 0; i < extraRings; ++i) {
-    auto& ring = scene.CreateGameObject("Ring").AddComponent<engine::LineRenderer>();
+    auto& ring = scene.CreateGameObject("Ring").Add<engine::LineRenderer>();
     std::vector<Vec3> points;
     for (int k = 0; k < 28; ++k) {
       const float a = 6.2831853f * float(k) / 28.0f;

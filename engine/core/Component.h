@@ -39,7 +39,7 @@ class Component : public Object {
 
   // Sibling lookup (defined in Entity.h).
   template <class T>
-  T* GetComponent() const;
+  T* Find() const;
 
   // Starts a sequence owned by this component: it runs at once up to its first wait, and stops
   // when the component is destroyed or its object deactivated.

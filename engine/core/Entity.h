@@ -35,16 +35,16 @@ class Entity : public Object {
   bool IsDestroyPending() const { return destroyPending_; }
 
   // Adds a component; it wakes at once when the object is active (or when the scene build ends).
-  // AddComponentWith runs `configure` on it first, like fields set in a scene file.
+  // AddWith runs `configure` on it first, like fields set in a scene file.
   template <class T, class... Args>
-  T& AddComponent(Args&&... args) {
+  T& Add(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     Attach(std::move(owned));
     return ref;
   }
   template <class T, class F>
-  T& AddComponentWith(F&& configure) {
+  T& AddWith(F&& configure) {
     auto owned = std::make_unique<T>();
     T& ref = *owned;
     configure(ref);
@@ -53,7 +53,7 @@ class Entity : public Object {
   }
 
   template <class T>
-  T* GetComponent() const {
+  T* Find() const {
     for (const auto& c : components_) {
       if (c->IsDestroyPending()) continue;
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -61,7 +61,7 @@ class Entity : public Object {
     return nullptr;
   }
   template <class T>
-  std::vector<T*> GetComponents() const {
+  std::vector<T*> FindAll() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
       if (c->IsDestroyPending()) continue;
@@ -70,18 +70,18 @@ class Entity : public Object {
     return out;
   }
   template <class T>
-  T& GetOrAddComponent() {
-    if (T* t = GetComponent<T>()) return *t;
-    return AddComponent<T>();
+  T& FindOrAdd() {
+    if (T* t = Find<T>()) return *t;
+    return Add<T>();
   }
   // Depth first, this object included; inactive objects only when asked.
   template <class T>
-  T* GetComponentInChildren(bool includeInactive = false) const;
+  T* FindInChildren(bool includeInactive = false) const;
   template <class T>
-  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  std::vector<T*> FindAllInChildren(bool includeInactive = false) const;
   // This object, then its ancestors.
   template <class T>
-  T* GetComponentInParent() const;
+  T* FindInParents() const;
 
   // A child by name ("a/b" walks a path), inactive children included.
   Entity* FindChild(std::string_view path) const;
@@ -103,35 +103,35 @@ class Entity : public Object {
 };
 
 template <class T>
-T* Component::GetComponent() const {
-  return owner_->GetComponent<T>();
+T* Component::Find() const {
+  return owner_->Find<T>();
 }
 
 template <class T>
-T* Entity::GetComponentInChildren(bool includeInactive) const {
+T* Entity::FindInChildren(bool includeInactive) const {
   if (!includeInactive && !ActiveInHierarchy()) return nullptr;
-  if (T* t = GetComponent<T>()) return t;
+  if (T* t = Find<T>()) return t;
   for (Transform* child : transform_.Children()) {
-    if (T* t = child->Owner().GetComponentInChildren<T>(includeInactive)) return t;
+    if (T* t = child->Owner().FindInChildren<T>(includeInactive)) return t;
   }
   return nullptr;
 }
 
 template <class T>
-std::vector<T*> Entity::GetComponentsInChildren(bool includeInactive) const {
+std::vector<T*> Entity::FindAllInChildren(bool includeInactive) const {
   std::vector<T*> out;
   if (!includeInactive && !ActiveInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
+  for (T* t : FindAll<T>()) out.push_back(t);
   for (Transform* child : transform_.Children()) {
-    for (T* t : child->Owner().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    for (T* t : child->Owner().FindAllInChildren<T>(includeInactive)) out.push_back(t);
   }
   return out;
 }
 
 template <class T>
-T* Entity::GetComponentInParent() const {
+T* Entity::FindInParents() const {
   for (const Transform* t = &transform_; t; t = t->Parent()) {
-    if (T* c = t->Owner().GetComponent<T>()) return c;
+    if (T* c = t->Owner().Find<T>()) return c;
   }
   return nullptr;
 }

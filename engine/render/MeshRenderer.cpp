@@ -6,7 +6,7 @@ namespace engine {
 
 Entity& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name, std::shared_ptr<Material> material) {
   Entity& object = scene.CreateGameObject(std::move(name));
-  object.AddComponentWith<MeshRenderer>([&](MeshRenderer& renderer) {
+  object.AddWith<MeshRenderer>([&](MeshRenderer& renderer) {
     renderer.SetMesh(type);
     renderer.SetSharedMaterial(std::move(material));
   });

@@ -30,13 +30,13 @@ void Decorate(const PrototypeArenaScene::Objects& objects, bool autoplay) {
 
   engine::Entity& fixedVisual = PlainArenaView::CreateFixedPlatformVisual(scene);
   objects.arenaController->fixedVisuals = &fixedVisual;
-  objects.arena->AddComponent<PlainArenaView>();
+  objects.arena->Add<PlainArenaView>();
 
   for (PlayerElimination* participant : objects.participants) {
-    if (participant) participant->Owner().AddComponent<PlainParticipantView>();
+    if (participant) participant->Owner().Add<PlainParticipantView>();
   }
   if (objects.match && objects.roundManager) {
-    objects.match->AddComponentWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
+    objects.match->AddWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
   }
   if (autoplay || objects.participants.empty() || !objects.participants.front()) return;
   engine::Entity& human = objects.participants.front()->Owner();
@@ -46,12 +46,12 @@ void Decorate(const PrototypeArenaScene::Objects& objects, bool autoplay) {
 }  // namespace
 
 void ArenaSceneSetup::AddLocalInput(engine::Entity& participant, engine::Entity* camera, float floorHeight) {
-  auto& keyboard = participant.AddComponentWith<PlayerInputController>([&](PlayerInputController& input) {
-    if (camera) input.aimCamera = camera->GetComponent<engine::Camera>();
+  auto& keyboard = participant.AddWith<PlayerInputController>([&](PlayerInputController& input) {
+    if (camera) input.aimCamera = camera->Find<engine::Camera>();
     input.aimPlaneHeight = floorHeight;
   });
-  auto& touch = participant.AddComponent<MobileInputController>();
-  participant.AddComponentWith<InputModeController>([&](InputModeController& mode) {
+  auto& touch = participant.Add<MobileInputController>();
+  participant.AddWith<InputModeController>([&](InputModeController& mode) {
     mode.Configure(&keyboard, &touch, nullptr);
   });
 }

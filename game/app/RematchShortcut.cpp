@@ -10,7 +10,7 @@
 namespace game {
 
 void RematchShortcut::OnWake() {
-  if (!roundManager) roundManager = GetComponent<RoundManager>();
+  if (!roundManager) roundManager = Find<RoundManager>();
 }
 
 void RematchShortcut::OnFrame() {

@@ -16,7 +16,7 @@ void ArenaGeometry::Rebuild(engine::Transform& parent, const ArenaDefinition& ar
   for (const ArenaBox& box : ArenaGeometryPlan::Build(arena, state)) {
     engine::Entity& part = scene.CreateGameObject(box.Name);
     part.GetTransform().SetParent(&root.GetTransform(), false);
-    auto& collider = part.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
+    auto& collider = part.AddWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.center = box.Center;
       c.size = box.Size;
     });

@@ -31,7 +31,7 @@ engine::Ref<I> FindInScene(const engine::Scene& scene) {
 
 template <class I>
 engine::Ref<I> FindOnObject(const engine::Entity& object) {
-  return HandleTo(object.GetComponent<I>());
+  return HandleTo(object.Find<I>());
 }
 
 bool KeepsGeometry(const ArenaDefinition* current, const ArenaSnapshot& was, const ArenaDefinition& next,

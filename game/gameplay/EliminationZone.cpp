@@ -7,11 +7,11 @@
 namespace game {
 
 void EliminationZone::OnWake() {
-  if (auto* collider = GetComponent<engine::Collider>()) collider->isTrigger = true;
+  if (auto* collider = Find<engine::Collider>()) collider->isTrigger = true;
 }
 
 void EliminationZone::OnOverlapBegin(engine::Collider& other) {
-  if (auto* elimination = other.Owner().GetComponentInParent<PlayerElimination>()) elimination->DetectOutsideArena();
+  if (auto* elimination = other.Owner().FindInParents<PlayerElimination>()) elimination->DetectOutsideArena();
 }
 
 }  // namespace game

@@ -8,9 +8,9 @@
 namespace game {
 
 void KnockbackReceiver::FindMissing() {
-  if (!targetRigidbody) targetRigidbody = GetComponent<engine::Rigidbody>();
-  if (!playerMovement) playerMovement = GetComponent<PlayerMovement>();
-  if (!knockbackFeedback) knockbackFeedback = GetComponent<KnockbackFeedback>();
+  if (!targetRigidbody) targetRigidbody = Find<engine::Rigidbody>();
+  if (!playerMovement) playerMovement = Find<PlayerMovement>();
+  if (!knockbackFeedback) knockbackFeedback = Find<KnockbackFeedback>();
 }
 
 void KnockbackReceiver::ApplyAuthoritativeKnockback(const engine::Vec3& direction, float force) {

@@ -37,7 +37,7 @@ void LocalGameplayAuthority::OnWake() {
 
 bool LocalGameplayAuthority::HasSimulationAuthority() const {
   // Asked several times a physics step: the first role decides, found without a list.
-  const ISimulationRole* role = Owner().GetComponent<ISimulationRole>();
+  const ISimulationRole* role = Owner().Find<ISimulationRole>();
   return !role || role->HasSimulationAuthority();
 }
 
@@ -90,7 +90,7 @@ void LocalGameplayAuthority::Configure(engine::Ref<IMatchCommandGate> matchGate,
     PlayerElimination* participant = participants[i].Get();
     if (!participant) continue;
     ParticipantId id(static_cast<std::int32_t>(i));
-    if (auto* identity = participant->GetComponent<ParticipantIdentity>(); identity && identity->Id().IsValid()) {
+    if (auto* identity = participant->Find<ParticipantIdentity>(); identity && identity->Id().IsValid()) {
       id = identity->Id();
     }
     if (auto* previous = FindEntry(id); previous && previous->Elimination.Get() != participant) {
@@ -117,26 +117,26 @@ bool LocalGameplayAuthority::TryConfigureRules(GameMode mode) {
 
 void LocalGameplayAuthority::RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination) {
   engine::Entity& go = elimination.Owner();
-  auto& identity = go.GetOrAddComponent<ParticipantIdentity>();
+  auto& identity = go.FindOrAdd<ParticipantIdentity>();
   identity.Configure(id);
-  auto& commandSource = go.GetOrAddComponent<ParticipantCommandSource>();
+  auto& commandSource = go.FindOrAdd<ParticipantCommandSource>();
   commandSource.Configure(&identity, engine::MakeRef<IGameplayAuthority>(this));
-  auto& health = go.GetOrAddComponent<ParticipantHealth>();
+  auto& health = go.FindOrAdd<ParticipantHealth>();
   health.ResetForRound(rules_->Mode());
 
   ParticipantRuntime entry;
   entry.Identity = &identity;
   entry.CommandSource = &commandSource;
-  entry.Movement = go.GetComponent<PlayerMovement>();
-  entry.SpellCaster = go.GetComponent<SpellCaster>();
-  entry.Loadout = go.GetComponent<SpellLoadout>();
-  entry.Impact = go.GetComponent<PlayerImpact>();
-  entry.Knockback = go.GetComponent<KnockbackReceiver>();
+  entry.Movement = go.Find<PlayerMovement>();
+  entry.SpellCaster = go.Find<SpellCaster>();
+  entry.Loadout = go.Find<SpellLoadout>();
+  entry.Impact = go.Find<PlayerImpact>();
+  entry.Knockback = go.Find<KnockbackReceiver>();
   entry.Elimination = &elimination;
   entry.Health = &health;
-  entry.Body = go.GetComponent<engine::Rigidbody>();
-  entry.Collider = go.GetComponent<engine::Collider>();
-  entry.SpellState = &go.GetOrAddComponent<ParticipantSpellState>();
+  entry.Body = go.Find<engine::Rigidbody>();
+  entry.Collider = go.Find<engine::Collider>();
+  entry.SpellState = &go.FindOrAdd<ParticipantSpellState>();
   entry.History = std::make_shared<RewindHistory>();
   entry.RewindSafety = [this, id](const engine::Vec3& destination) { return IsRewindDestinationSafe(id, destination); };
   participants_[id] = std::move(entry);
@@ -188,7 +188,7 @@ PlayerElimination* LocalGameplayAuthority::GetParticipant(ParticipantId id) cons
 
 ParticipantId LocalGameplayAuthority::GetParticipantId(const PlayerElimination* participant) {
   if (!participant) return ParticipantId::Invalid();
-  const auto* identity = participant->GetComponent<ParticipantIdentity>();
+  const auto* identity = participant->Find<ParticipantIdentity>();
   return identity ? identity->Id() : ParticipantId::Invalid();
 }
 

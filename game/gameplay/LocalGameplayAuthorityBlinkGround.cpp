@@ -20,7 +20,7 @@ bool LocalGameplayAuthority::IsOnCollapsingSafeGround(const engine::Vec3& point,
 }
 
 bool LocalGameplayAuthority::IsHealthEnabled(const engine::Entity& participant) const {
-  if (const auto* health = participant.GetComponent<ParticipantHealth>()) return health->HealthEnabled();
+  if (const auto* health = participant.Find<ParticipantHealth>()) return health->HealthEnabled();
   return rules_->HealthEnabled();
 }
 

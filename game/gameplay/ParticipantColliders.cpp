@@ -5,7 +5,7 @@
 namespace game {
 
 ParticipantIdentity* FindParticipantIdentity(const engine::Collider& collider) {
-  return collider.Owner().GetComponentInParent<ParticipantIdentity>();
+  return collider.Owner().FindInParents<ParticipantIdentity>();
 }
 
 bool BelongsToParticipant(const engine::Collider& collider) { return FindParticipantIdentity(collider) != nullptr; }

@@ -5,7 +5,7 @@
 namespace game {
 
 void ParticipantCommandSource::OnWake() {
-  if (!identity) identity = GetComponent<ParticipantIdentity>();
+  if (!identity) identity = Find<ParticipantIdentity>();
 }
 
 void ParticipantCommandSource::Configure(engine::Ref<ParticipantIdentity> newIdentity,

@@ -17,10 +17,10 @@ float RealNow(const engine::Component& c) { return c.GetScene().GetWorld().GetTi
 }  // namespace
 
 void PlayerElimination::OnWake() {
-  if (!playerMovement) playerMovement = GetComponent<PlayerMovement>();
-  if (!spellCaster) spellCaster = GetComponent<SpellCaster>();
-  if (!playerRigidbody) playerRigidbody = GetComponent<engine::Rigidbody>();
-  if (!commandSource) commandSource = GetComponent<ParticipantCommandSource>();
+  if (!playerMovement) playerMovement = Find<PlayerMovement>();
+  if (!spellCaster) spellCaster = Find<SpellCaster>();
+  if (!playerRigidbody) playerRigidbody = Find<engine::Rigidbody>();
+  if (!commandSource) commandSource = Find<ParticipantCommandSource>();
   FindDuelistVisual();
   if (IRoundManagerLink* manager = roundManager.Get()) manager->RegisterParticipant(*this);
 }
@@ -28,7 +28,7 @@ void PlayerElimination::OnWake() {
 void PlayerElimination::FindDuelistVisual() {
   if (duelistVisual) return;
   for (engine::Transform* child : GetTransform().Children()) {
-    if (auto* visual = child->Owner().GetComponentInChildren<IDuelistVisual>(true)) {
+    if (auto* visual = child->Owner().FindInChildren<IDuelistVisual>(true)) {
       duelistVisual = engine::Ref<IDuelistVisual>::FromAnchor(dynamic_cast<engine::Object*>(visual), visual);
       return;
     }
@@ -72,7 +72,7 @@ void PlayerElimination::RespawnAt(const engine::Vec3& position, const engine::Qu
 }
 
 void PlayerElimination::DetectOutsideArena() {
-  if (!commandSource) commandSource = GetComponent<ParticipantCommandSource>();
+  if (!commandSource) commandSource = Find<ParticipantCommandSource>();
   ParticipantCommandSource* source = commandSource.Get();
   if (!source) return;
   if (auto* authority = dynamic_cast<LocalGameplayAuthority*>(source->Authority())) {
@@ -82,7 +82,7 @@ void PlayerElimination::DetectOutsideArena() {
 
 void PlayerElimination::Eliminate() {
   if (isEliminated_) return;
-  if (!commandSource) commandSource = GetComponent<ParticipantCommandSource>();
+  if (!commandSource) commandSource = Find<ParticipantCommandSource>();
   if (auto* source = commandSource.Get()) {
     source->SubmitElimination(GetTransform().Position());
   } else if (IRoundManagerLink* manager = roundManager.Get()) {

@@ -17,8 +17,8 @@ float Now(const engine::Component& c) { return c.GetScene().GetWorld().GetTime()
 }  // namespace
 
 void PlayerMovement::OnWake() {
-  if (!playerRigidbody) playerRigidbody = GetComponent<engine::Rigidbody>();
-  if (!playerCollider) playerCollider = GetComponent<engine::Collider>();
+  if (!playerRigidbody) playerRigidbody = Find<engine::Rigidbody>();
+  if (!playerCollider) playerCollider = Find<engine::Collider>();
   const engine::Vec3 forward = engine::Flatten(GetTransform().Forward());
   if (engine::SqrMagnitude(forward) >= DirectionEpsilon) aimDirection_ = engine::SafeNormalize(forward);
 }
@@ -70,7 +70,7 @@ bool PlayerMovement::IsGrounded() const {
 }
 
 bool PlayerMovement::IsVoidExposed() {
-  if (!health_) health_ = GetComponent<ParticipantHealth>();
+  if (!health_) health_ = Find<ParticipantHealth>();
   const ParticipantHealth* health = health_.Get();
   return health && health->VoidExposed();
 }

@@ -69,8 +69,8 @@ void RoundManager::SetState(RoundState state) {
 
 void RoundManager::EnsureAuthority() {
   if (authorityInitialized_) return;
-  if (!gameplayAuthority) gameplayAuthority = GetComponent<LocalGameplayAuthority>();
-  if (!gameplayAuthority) gameplayAuthority = &Owner().AddComponent<LocalGameplayAuthority>();
+  if (!gameplayAuthority) gameplayAuthority = Find<LocalGameplayAuthority>();
+  if (!gameplayAuthority) gameplayAuthority = &Owner().Add<LocalGameplayAuthority>();
   gameplayAuthority->Configure(engine::MakeRef<IMatchCommandGate>(this), participants);
   authorityInitialized_ = true;
 }
@@ -82,14 +82,14 @@ void RoundManager::AssignLoadouts() {
   const GameMode mode = authority->Rules().Mode();
   for (const auto& ref : participants) {
     PlayerElimination* participant = ref.Get();
-    SpellLoadout* loadout = participant ? participant->GetComponent<SpellLoadout>() : nullptr;
+    SpellLoadout* loadout = participant ? participant->Find<SpellLoadout>() : nullptr;
     if (!loadout) continue;
     PlayerLoadout choice;
     if (participant == humanParticipant.Get()) {
       choice = LoadoutPreference::Load(*catalog, mode);
     } else {
       // Bots play their authored preference where the scene gives one, else the default.
-      const auto* bot = participant->GetComponent<SimpleArenaBot>();
+      const auto* bot = participant->Find<SimpleArenaBot>();
       const std::optional<PlayerLoadout> preferred = bot ? bot->PreferredLoadout(mode) : std::nullopt;
       choice = preferred ? catalog->Repair(preferred->CopySecondaries(), mode) : catalog->DefaultLoadout(mode);
     }
@@ -296,7 +296,7 @@ void RoundManager::ResetRound(bool isInitialMatch) {
   RespawnParticipants();
   engine::Physics::SyncTransforms();
   if (PlayerElimination* human = humanParticipant.Get()) {
-    if (auto* input = human->Owner().GetComponent<IInputModeSwitch>()) input->ApplyInputMode();
+    if (auto* input = human->Owner().Find<IInputModeSwitch>()) input->ApplyInputMode();
   }
   SetAllActions(false, false);
   RefreshScores();
@@ -393,7 +393,7 @@ void RoundManager::EndRound(const RoundResolvedResult& result) {
 }
 
 void RoundManager::PlayVictory(PlayerElimination& winner) {
-  if (auto* victory = winner.Owner().GetComponentInChildren<IDuelistVictory>(true)) victory->PlayVictory();
+  if (auto* victory = winner.Owner().FindInChildren<IDuelistVictory>(true)) victory->PlayVictory();
 }
 
 RoundManager::RandomRange RoundManager::Random() const {

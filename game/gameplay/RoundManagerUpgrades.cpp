@@ -26,8 +26,8 @@ void RoundManager::EnterUpgradePhase() {
   for (const auto& ref : participants) {
     PlayerElimination* p = ref.Get();
     if (!p || p == human) continue;
-    const SpellLoadout* loadout = p->GetComponent<SpellLoadout>();
-    auto* selector = p->GetComponent<BotUpgradeSelector>();
+    const SpellLoadout* loadout = p->Find<SpellLoadout>();
+    auto* selector = p->Find<BotUpgradeSelector>();
     ApplyChosenUpgrade(*p, selector ? selector->ChooseUpgrade(upgradePool, loadout) : PickRandomUpgrade(loadout));
   }
   OfferHumanUpgrade();
@@ -35,8 +35,8 @@ void RoundManager::EnterUpgradePhase() {
 
 void RoundManager::OfferHumanUpgrade() {
   PlayerElimination* human = humanParticipant.Get();
-  SpellLoadout* loadout = human ? human->GetComponent<SpellLoadout>() : nullptr;
-  ParticipantCommandSource* source = human ? human->GetComponent<ParticipantCommandSource>() : nullptr;
+  SpellLoadout* loadout = human ? human->Find<SpellLoadout>() : nullptr;
+  ParticipantCommandSource* source = human ? human->Find<ParticipantCommandSource>() : nullptr;
   IUpgradeSelectionPanel* panel = upgradeSelectionController.Get();
   const bool canChoose = loadout && source && panel &&
                          UpgradeOfferGenerator::TryBuildThreeChoices(upgradePool, loadout, humanChoices_, Random());
@@ -67,7 +67,7 @@ void RoundManager::BeginNextRound() {
 }
 
 void RoundManager::ApplyChosenUpgrade(PlayerElimination& participant, const Upgrade& upgrade) {
-  auto* source = participant.GetComponent<ParticipantCommandSource>();
+  auto* source = participant.Find<ParticipantCommandSource>();
   if (!source || !upgrade) return;
   if (auto* authority = gameplayAuthority.Get()) {
     const std::vector<Upgrade> offer{upgrade};

@@ -38,7 +38,7 @@ float SanitizedNonNegative(float value, float fallback) {
 
 template <class I>
 engine::Ref<I> FindOnObject(const engine::Entity& object) {
-  I* found = object.GetComponent<I>();
+  I* found = object.Find<I>();
   return engine::Ref<I>::FromAnchor(dynamic_cast<const engine::Object*>(found), found);
 }
 
@@ -57,11 +57,11 @@ void SimpleArenaBot::OnWake() {
 }
 
 void SimpleArenaBot::FindSiblings() {
-  if (!commandSource_) commandSource_ = GetComponent<ParticipantCommandSource>();
-  if (!playerElimination_) playerElimination_ = GetComponent<PlayerElimination>();
-  if (!spellLoadout_) spellLoadout_ = GetComponent<SpellLoadout>();
-  if (!spellCaster_) spellCaster_ = GetComponent<SpellCaster>();
-  if (!participantHealth_) participantHealth_ = GetComponent<ParticipantHealth>();
+  if (!commandSource_) commandSource_ = Find<ParticipantCommandSource>();
+  if (!playerElimination_) playerElimination_ = Find<PlayerElimination>();
+  if (!spellLoadout_) spellLoadout_ = Find<SpellLoadout>();
+  if (!spellCaster_) spellCaster_ = Find<SpellCaster>();
+  if (!participantHealth_) participantHealth_ = Find<ParticipantHealth>();
 }
 
 void SimpleArenaBot::Sanitize() {
@@ -245,7 +245,7 @@ PlayerElimination* SimpleArenaBot::FindNearestOnlineOpponent() const {
   float bestDistance = std::numeric_limits<float>::infinity();
   for (PlayerElimination* other : GetScene().FindAll<PlayerElimination>()) {
     if (other == self || other->IsEliminated()) continue;
-    const auto* participation = other->Owner().GetComponent<IRoundParticipation>();
+    const auto* participation = other->Owner().Find<IRoundParticipation>();
     if (participation && !participation->TakesPartInCurrentRound()) continue;
     const float distance = engine::SqrMagnitude(other->GetTransform().Position() - here);
     if (distance < bestDistance) {
@@ -263,7 +263,7 @@ void SimpleArenaBot::CastSecondaries(const engine::Vec3& t, float d) {
   if (!loadout || !caster || !source) return;
   const ParticipantHealth* health = participantHealth_.Get();
   const PlayerElimination* target = currentTarget_.Get();
-  const ParticipantHealth* targetHealth = target ? target->GetComponent<ParticipantHealth>() : nullptr;
+  const ParticipantHealth* targetHealth = target ? target->Find<ParticipantHealth>() : nullptr;
   for (int slot = FirstSecondarySlot; slot <= LastSecondarySlot; ++slot) {
     if (!caster->IsSlotReady(slot)) continue;
     const RuntimeSpellState* spell = loadout->GetRuntimeSpellState(slot);
@@ -290,7 +290,7 @@ void SimpleArenaBot::CastSecondaries(const engine::Vec3& t, float d) {
 engine::Vec3 SimpleArenaBot::SecondaryAim(const RuntimeSpellState& spell, const engine::Vec3& t) const {
   if (spell.Definition()->StableId() != SpellId::Meteor) return t;
   const PlayerElimination* target = currentTarget_.Get();
-  const auto* body = target ? target->GetComponent<engine::Rigidbody>() : nullptr;
+  const auto* body = target ? target->Find<engine::Rigidbody>() : nullptr;
   if (!body) return t;
   // Lead a moving target a little so the meteor lands where it is going.
   const engine::Vec3 aimPoint = target->GetTransform().Position() + body->LinearVelocity() * MeteorLeadSeconds;

@@ -8,7 +8,7 @@
 namespace game {
 
 void MobileInputController::OnWake() {
-  if (!commandSource) commandSource = Owner().GetComponent<ParticipantCommandSource>();
+  if (!commandSource) commandSource = Owner().Find<ParticipantCommandSource>();
   TryPlanarDirection(GetTransform().Forward(), currentAimDirection_);
 }
 

@@ -22,7 +22,7 @@ std::unique_ptr<InputAction> Button(const char* name, const char* controlType, I
 
 template <class I>
 engine::Ref<I> FindSibling(const engine::Entity& object) {
-  for (engine::Component* c : object.GetComponents<engine::Component>()) {
+  for (engine::Component* c : object.FindAll<engine::Component>()) {
     if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
   }
   return {};
@@ -83,7 +83,7 @@ void PlayerInputController::SetActionsEnabled(bool enabled) {
 }
 
 void PlayerInputController::FindSiblings() {
-  if (!commandSource) commandSource = Owner().GetComponent<ParticipantCommandSource>();
+  if (!commandSource) commandSource = Owner().Find<ParticipantCommandSource>();
   if (!networkParticipant) networkParticipant = FindSibling<ILocalPresentationPose>(Owner());
 }
 

@@ -22,7 +22,7 @@ float PlainArenaFraming::FieldOfViewFor(float aspect, float wideFieldOfView, flo
 }
 
 void PlainArenaFraming::OnAfterFrame() {
-  if (!camera_) camera_ = GetComponent<engine::Camera>();
+  if (!camera_) camera_ = Find<engine::Camera>();
   engine::Camera* camera = camera_.Get();
   if (!camera) return;
   const float aspect = GetScene().GetWorld().Slot<engine::Screen>().Aspect();

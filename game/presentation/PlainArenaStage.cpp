@@ -13,13 +13,13 @@ namespace game {
 engine::Camera& PlainArenaStage::Build(engine::Scene& scene) {
   auto& object = scene.CreateGameObject("Main Camera");
   object.GetTransform().SetPositionAndRotation(Eye, engine::LookRotation(LookAt - Eye));
-  auto& camera = object.AddComponentWith<engine::Camera>([](engine::Camera& c) {
+  auto& camera = object.AddWith<engine::Camera>([](engine::Camera& c) {
     c.SetFieldOfView(FieldOfView);
     c.SetClipPlanes(0.5f, 200.0f);
     // The sky is the Void's colour, which the arena view sets per theme.
     c.SetClearFlags(engine::CameraClear::Skybox);
   });
-  object.AddComponentWith<PlainArenaFraming>([](PlainArenaFraming& f) { f.wideFieldOfView = FieldOfView; });
+  object.AddWith<PlainArenaFraming>([](PlainArenaFraming& f) { f.wideFieldOfView = FieldOfView; });
   Light(scene);
   return camera;
 }

@@ -31,7 +31,7 @@ engine::MeshRenderer& AddBox(engine::Scene& scene, engine::Transform& parent, co
   object.GetTransform().SetParent(&parent, false);
   object.GetTransform().SetLocalPosition(box.Center);
   object.GetTransform().SetLocalScale(box.Size);
-  return *object.GetComponent<engine::MeshRenderer>();
+  return *object.Find<engine::MeshRenderer>();
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void PlainArenaView::Rebuild(const ArenaDefinition& arena, const ArenaSnapshot& 
 void PlainArenaView::BuildSeam(RegionView& region, float extent) {
   auto& seam = GetScene().CreateGameObject("Seam");
   seam.GetTransform().SetParent(&region.root->GetTransform(), false);
-  auto& line = seam.AddComponent<engine::LineRenderer>();
+  auto& line = seam.Add<engine::LineRenderer>();
   line.SetUseWorldSpace(false);
   constexpr float Lift = 0.515f;  // just above the walkable surface
   line.SetPositions({{-extent, Lift, -extent}, {extent, Lift, -extent}, {extent, Lift, extent}, {-extent, Lift, extent}});

@@ -33,7 +33,7 @@ engine::Entity& Part(engine::Scene& scene, engine::Transform& parent, engine::Pr
 void AddGroundRing(engine::Scene& scene, engine::Transform& parent, const engine::Color& color) {
   auto& ring = scene.CreateGameObject("Ring");
   ring.GetTransform().SetParent(&parent, false);
-  auto& line = ring.AddComponent<engine::LineRenderer>();
+  auto& line = ring.Add<engine::LineRenderer>();
   line.SetUseWorldSpace(false);
   constexpr int Points = 24;
   constexpr float Radius = 0.78f;
@@ -51,9 +51,9 @@ void AddGroundRing(engine::Scene& scene, engine::Transform& parent, const engine
 }  // namespace
 
 void PlainParticipantView::OnWake() {
-  elimination_ = GetComponent<PlayerElimination>();
-  health_ = GetComponent<ParticipantHealth>();
-  if (const auto* identity = GetComponent<ParticipantIdentity>()) identity_ = PlainPalette::Accent(identity->participantId);
+  elimination_ = Find<PlayerElimination>();
+  health_ = Find<ParticipantHealth>();
+  if (const auto* identity = Find<ParticipantIdentity>()) identity_ = PlainPalette::Accent(identity->participantId);
   Build();
 }
 
@@ -73,7 +73,7 @@ void PlainParticipantView::Build() {
   const auto noseMaterial = engine::Material::Lit("PlainNose", nose, PlainPalette::Scale(nose, 0.35f));
 
   auto& body = Part(scene, parent, engine::PrimitiveType::Capsule, "Body", bodyMaterial, Vec3(0.0f), Vec3(1.0f));
-  body_ = body.GetComponent<engine::MeshRenderer>();
+  body_ = body.Find<engine::MeshRenderer>();
   Part(scene, parent, engine::PrimitiveType::Cone, "Hat", hatMaterial, {0.0f, 1.2f, 0.0f}, {1.05f, 0.75f, 1.05f});
   // The nose lies along the facing: a cone tipped forward (its height axis turned onto +z).
   auto& noseObject = Part(scene, parent, engine::PrimitiveType::Cone, "Facing", noseMaterial, {0.0f, 0.25f, 0.62f},

@@ -8,11 +8,11 @@
 
 namespace game {
 
-void PlainProjectileView::Dress(engine::Entity& projectile) { projectile.GetOrAddComponent<PlainProjectileView>(); }
+void PlainProjectileView::Dress(engine::Entity& projectile) { projectile.FindOrAdd<PlainProjectileView>(); }
 
 void PlainProjectileView::Style(engine::Entity& projectile, SpellId spell, ProjectileKind kind) {
-  PlainProjectileView& view = projectile.GetOrAddComponent<PlainProjectileView>();
-  const auto* flight = projectile.GetComponent<Projectile>();
+  PlainProjectileView& view = projectile.FindOrAdd<PlainProjectileView>();
+  const auto* flight = projectile.Find<Projectile>();
   view.Apply(spell, kind, flight ? flight->SpawnResult().OwnerParticipantId.Value : -1);
 }
 
@@ -22,13 +22,13 @@ void PlainProjectileView::OnWake() {
                                          engine::Material::Lit("PlainOrb", PlainPalette::Spell(SpellId::FireOrb)));
   sphere.GetTransform().SetParent(&GetTransform(), false);
   sphere.GetTransform().SetLocalScale(engine::Vec3(Diameter));
-  sphere_ = sphere.GetComponent<engine::MeshRenderer>();
+  sphere_ = sphere.Find<engine::MeshRenderer>();
 }
 
 void PlainProjectileView::OnStart() {
   // A projectile styled by nobody still shows its spell once it flies.
   if (styled_) return;
-  const auto* flight = GetComponent<Projectile>();
+  const auto* flight = Find<Projectile>();
   if (!flight || !flight->IsInitialized()) return;
   const ProjectileSpawnResult& spawn = flight->SpawnResult();
   Apply(SpellIdFromLegacy(spawn.SpellId), spawn.Kind, spawn.OwnerParticipantId.Value);

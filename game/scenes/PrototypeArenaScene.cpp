@@ -109,11 +109,11 @@ void AddEliminationZone(engine::Scene& scene, engine::Entity& platform, const ch
                         const Vec3& size) {
   auto& zone = scene.CreateGameObject(name, &platform.GetTransform());
   zone.GetTransform().SetLocalPosition(centre);
-  zone.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& box) {
+  zone.AddWith<engine::BoxCollider>([&](engine::BoxCollider& box) {
     box.size = size;
     box.isTrigger = true;
   });
-  zone.AddComponent<EliminationZone>();
+  zone.Add<EliminationZone>();
 }
 
 // Around the fixed platform only, so they go with it when a collapsing arena is in use: in
@@ -132,13 +132,13 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
 engine::Entity& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
   auto& platform = scene.CreateGameObject("FixedPlatform");
   platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-  platform.AddComponentWith<engine::BoxCollider>([](engine::BoxCollider& box) {
+  platform.AddWith<engine::BoxCollider>([](engine::BoxCollider& box) {
     box.size = {2.0f * PlatformHalfWidth, 1.0f, 2.0f * PlatformHalfWidth};
   });
   AddEliminationZones(scene, platform);
 
   auto& arena = scene.CreateGameObject("Arena");
-  objects.arenaController = &arena.AddComponentWith<OrvelleCollapseController>(
+  objects.arenaController = &arena.AddWith<OrvelleCollapseController>(
       [&](OrvelleCollapseController& controller) { controller.fixedPlatform = &platform; });
   objects.arena = &arena;
   objects.fixedPlatform = &platform;
@@ -146,19 +146,19 @@ engine::Entity& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& o
 }
 
 void AddBody(engine::Entity& go) {
-  go.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& body) {
+  go.AddWith<engine::Rigidbody>([](engine::Rigidbody& body) {
     body.mass = 1.0f;
     body.FreezeRotation(true);
     body.interpolate = true;
   });
-  go.AddComponentWith<engine::CapsuleCollider>([](engine::CapsuleCollider& capsule) {
+  go.AddWith<engine::CapsuleCollider>([](engine::CapsuleCollider& capsule) {
     capsule.radius = BodyRadius;
     capsule.height = BodyHeight;
   });
 }
 
 void AddBot(engine::Entity& go, const BotProfile& profile) {
-  go.AddComponentWith<SimpleArenaBot>([&](SimpleArenaBot& bot) {
+  go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) {
     bot.decisionInterval = profile.decisionInterval;
     bot.minimumCastInterval = profile.minimumCastInterval;
     bot.maximumCastInterval = profile.maximumCastInterval;
@@ -171,7 +171,7 @@ void AddBot(engine::Entity& go, const BotProfile& profile) {
     bot.preferredSurvivalLoadout = profile.survival;
     bot.preferredSuddenLoadout = profile.sudden;
   });
-  go.AddComponent<BotUpgradeSelector>();
+  go.Add<BotUpgradeSelector>();
 }
 
 PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& position, bool isBot,
@@ -179,21 +179,21 @@ PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& 
                                     const PrototypeArenaScene::Options& options) {
   auto& go = scene.CreateGameObject(SeatName(seat, options.humanSeat));
   go.GetTransform().SetPositionAndRotation(position, engine::LookRotation(engine::Flatten(-position)));
-  go.AddComponentWith<ParticipantIdentity>([&](ParticipantIdentity& identity) { identity.participantId = seat; });
+  go.AddWith<ParticipantIdentity>([&](ParticipantIdentity& identity) { identity.participantId = seat; });
   AddBody(go);
-  go.AddComponent<ParticipantCommandSource>();
-  go.AddComponent<PlayerMovement>();
-  go.AddComponent<SpellLoadout>();
-  go.AddComponent<SpellCaster>();
-  go.AddComponent<ParticipantSpellState>();
-  go.AddComponentWith<ProjectileSpellExecutor>([&](ProjectileSpellExecutor& executor) { executor.Configure(projectile); });
-  go.AddComponent<AreaSpellExecutor>();
-  go.AddComponent<MovementSpellExecutor>();
-  go.AddComponent<ParticipantHealth>();
-  go.AddComponent<PlayerImpact>();
-  go.AddComponent<KnockbackReceiver>();
-  go.AddComponent<KnockbackFeedback>();
-  auto& elimination = go.AddComponent<PlayerElimination>();
+  go.Add<ParticipantCommandSource>();
+  go.Add<PlayerMovement>();
+  go.Add<SpellLoadout>();
+  go.Add<SpellCaster>();
+  go.Add<ParticipantSpellState>();
+  go.AddWith<ProjectileSpellExecutor>([&](ProjectileSpellExecutor& executor) { executor.Configure(projectile); });
+  go.Add<AreaSpellExecutor>();
+  go.Add<MovementSpellExecutor>();
+  go.Add<ParticipantHealth>();
+  go.Add<PlayerImpact>();
+  go.Add<KnockbackReceiver>();
+  go.Add<KnockbackFeedback>();
+  auto& elimination = go.Add<PlayerElimination>();
   if (isBot) AddBot(go, Profiles[static_cast<std::size_t>(seat)]);
   return elimination;
 }
@@ -209,8 +209,8 @@ std::shared_ptr<const ProjectileTemplate> MakeProjectileTemplate(const Prototype
 
 void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, bool humanSeat) {
   auto& match = scene.CreateGameObject("Match");
-  objects.authority = &match.AddComponent<LocalGameplayAuthority>();
-  objects.roundManager = &match.AddComponentWith<RoundManager>([&](RoundManager& round) {
+  objects.authority = &match.Add<LocalGameplayAuthority>();
+  objects.roundManager = &match.AddWith<RoundManager>([&](RoundManager& round) {
     for (PlayerElimination* p : objects.participants) round.participants.emplace_back(p);
     if (humanSeat) round.humanParticipant = objects.participants.front();
     round.gameplayAuthority = objects.authority;

@@ -67,11 +67,11 @@ bool AreaSpellExecutor::TryExecute(const RuntimeSpellState& spell, const SpellCa
     engine::Collider* collider = overlapResults_[static_cast<std::size_t>(i)];
     overlapResults_[static_cast<std::size_t>(i)] = nullptr;
     if (!collider || collider->IsDestroyPending() || IsPartOf(collider->Owner(), *caster)) continue;
-    const auto* identity = collider->Owner().GetComponentInParent<ParticipantIdentity>();
+    const auto* identity = collider->Owner().FindInParents<ParticipantIdentity>();
     if (!identity || !identity->Id().IsValid() || identity->Id() == context.CasterParticipantId) continue;
     if (std::find(affectedTargets_.begin(), affectedTargets_.end(), identity) != affectedTargets_.end()) continue;
     engine::Entity& target = identity->Owner();
-    if (const auto* status = target.GetComponent<IEliminationStatus>(); status && status->IsEliminated()) continue;
+    if (const auto* status = target.Find<IEliminationStatus>(); status && status->IsEliminated()) continue;
     affectedTargets_.push_back(identity);
 
     const engine::Vec3 targetPosition = target.GetTransform().Position();

@@ -26,7 +26,7 @@ bool ExpansionSpellExecutor::TryExecute(const RuntimeSpellState& spell, const Sp
     default:
       break;
   }
-  auto* projectiles = GetComponent<ProjectileSpellExecutor>();
+  auto* projectiles = Find<ProjectileSpellExecutor>();
   if (!projectiles) return false;
   ProjectileSpawnResult spawn;
   if (!authority->TryCreateExpansionProjectile(caster, context.CastId, &spell, context.AimDirection,

@@ -58,8 +58,8 @@ bool IsForwardWithinRange(const engine::Vec3& origin, const engine::Vec3& destin
 void MovementSpellExecutor::OnWake() { FindReferences(); }
 
 void MovementSpellExecutor::FindReferences() {
-  if (!body_) body_ = GetComponent<engine::Rigidbody>();
-  if (!bodyCollider_) bodyCollider_ = GetComponent<engine::Collider>();
+  if (!body_) body_ = Find<engine::Rigidbody>();
+  if (!bodyCollider_) bodyCollider_ = Find<engine::Collider>();
   if (!ground_) {
     for (ISpellAuthority* authority : GetScene().FindAll<ISpellAuthority>()) {
       if (auto* anchor = dynamic_cast<engine::Object*>(authority)) {

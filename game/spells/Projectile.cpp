@@ -36,8 +36,8 @@ bool IsPartOf(const engine::Entity& object, const engine::Entity* root) {
 }  // namespace
 
 void Projectile::OnWake() {
-  projectileRigidbody_ = GetComponent<engine::Rigidbody>();
-  projectileCollider_ = GetComponent<engine::Collider>();
+  projectileRigidbody_ = Find<engine::Rigidbody>();
+  projectileCollider_ = Find<engine::Collider>();
   if (auto* body = projectileRigidbody_.Get()) {
     body->useGravity = false;
     body->isKinematic = true;
@@ -103,7 +103,7 @@ void Projectile::SetCasterCollisionsIgnored(bool ignored) {
   engine::Collider* own = projectileCollider_.Get();
   engine::Entity* caster = caster_.Get();
   if (!own || !caster) return;
-  for (engine::Collider* collider : caster->GetComponentsInChildren<engine::Collider>(true)) {
+  for (engine::Collider* collider : caster->FindAllInChildren<engine::Collider>(true)) {
     engine::Physics::IgnoreCollision(*own, *collider, ignored);
   }
 }
@@ -168,7 +168,7 @@ bool Projectile::TryBounce() {
     const engine::RaycastHit& hit = bounceHits_[static_cast<std::size_t>(i)];
     if (!hit.collider) continue;
     // Participants are hit through the trigger, never bounced off.
-    if (hit.collider->Owner().GetComponentInParent<ParticipantIdentity>()) continue;
+    if (hit.collider->Owner().FindInParents<ParticipantIdentity>()) continue;
     if (lastBounceCollider_.Get() == hit.collider && now - lastBounceTime_ < RegrazeSeconds) continue;
     if (!TryGetApproachedSurface(hit, origin, wallNormal)) continue;
     wall = &hit;
@@ -201,14 +201,14 @@ void Projectile::OnOverlapBegin(engine::Collider& other) {
     End();
     return;
   }
-  if (const auto* identity = other.Owner().GetComponentInParent<ParticipantIdentity>()) {
+  if (const auto* identity = other.Owner().FindInParents<ParticipantIdentity>()) {
     if (identity->Id() == currentOwner_) return;
     HitParticipant(other, identity->Id());
     return;
   }
   // A ricochet orb bounces only by its sweep; projectiles pass through each other.
   if (stableSpellId_ == SpellId::RicochetOrb) return;
-  if (other.Owner().GetComponent<ISpellProjectile>()) return;
+  if (other.Owner().Find<ISpellProjectile>()) return;
   if (spawnResult_.Kind == ProjectileKind::SplitterMain && !other.isTrigger) {
     Split(Position() + travelDirection_ * SplitLookAhead);
     return;

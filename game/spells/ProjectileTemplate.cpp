@@ -16,15 +16,15 @@ Projectile& ProjectileTemplate::Instantiate(engine::Scene& scene, const engine::
     engine::Entity& go = scene.CreateGameObject(name);
     go.SetLayer(layer);
     go.GetTransform().SetPositionAndRotation(position, rotation);
-    auto& body = go.AddComponent<engine::Rigidbody>();
+    auto& body = go.Add<engine::Rigidbody>();
     body.isKinematic = true;
     body.useGravity = false;
     body.mass = Projectile::BodyMass;
     body.interpolate = true;
-    auto& sphere = go.AddComponent<engine::SphereCollider>();
+    auto& sphere = go.Add<engine::SphereCollider>();
     sphere.radius = colliderRadius > 0.0f ? colliderRadius : 0.3f;
     sphere.isTrigger = true;
-    projectile = &go.AddComponent<Projectile>();
+    projectile = &go.Add<Projectile>();
     if (dress) dress(go);
   }
   return *projectile;

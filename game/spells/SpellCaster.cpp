@@ -29,11 +29,11 @@ bool NeedsExplicitAim(const SpellDefinition& definition) {
 }  // namespace
 
 void SpellCaster::OnWake() {
-  if (!loadout) loadout = GetComponent<SpellLoadout>();
+  if (!loadout) loadout = Find<SpellLoadout>();
   engine::Entity& go = Owner();
-  go.GetOrAddComponent<CompetitiveSpellExecutor>();
-  go.GetOrAddComponent<ExpansionSpellExecutor>();
-  go.GetOrAddComponent<ParticipantSpellState>();
+  go.FindOrAdd<CompetitiveSpellExecutor>();
+  go.FindOrAdd<ExpansionSpellExecutor>();
+  go.FindOrAdd<ParticipantSpellState>();
   BuildExecutors();
   engine::Vec3 facing;
   if (TryNormalizePlanar(GetTransform().Forward(), facing)) aimDirection_ = facing;

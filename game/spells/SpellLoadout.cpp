@@ -44,7 +44,7 @@ void SpellLoadout::ApplyReplicatedChoices(const PlayerLoadout& choices, const Sp
   RebuildRuntimeStates();
   // A component that never woke has no cooldowns running (and may not be attached yet).
   if (IsAwake()) {
-    if (auto* cooldowns = GetComponent<ISpellSlotCooldowns>()) cooldowns->ResetCooldowns();
+    if (auto* cooldowns = Find<ISpellSlotCooldowns>()) cooldowns->ResetCooldowns();
   }
 }
 

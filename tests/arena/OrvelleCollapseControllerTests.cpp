@@ -61,13 +61,13 @@ class CollapseControllerScene : public ::testing::Test {
     platform = &scene.CreateGameObject("FixedPlatform");
     visuals = &scene.CreateGameObject("FixedVisuals");
     Entity& arenaObject = scene.CreateGameObject("Arena");
-    controller = &arenaObject.AddComponentWith<OrvelleCollapseController>(
+    controller = &arenaObject.AddWith<OrvelleCollapseController>(
         [&](OrvelleCollapseController& c) { c.Configure(platform, visuals); });
-    view = &arenaObject.AddComponent<RecordingView>();
+    view = &arenaObject.Add<RecordingView>();
     if (side != Side::Offline) {
       Entity& match = scene.CreateGameObject("Match");
-      match.AddComponentWith<FakeRoundDriver>([&](FakeRoundDriver& d) { d.host = side == Side::Host; });
-      hub = &match.AddComponent<FakeHub>();
+      match.AddWith<FakeRoundDriver>([&](FakeRoundDriver& d) { d.host = side == Side::Host; });
+      hub = &match.Add<FakeHub>();
     }
   }
 
@@ -212,8 +212,8 @@ TEST_F(CollapseControllerScene, CollapsedGroundDropsWhatStoodOnIt) {
   Entity& outer = scene.CreateGameObject("OnRegion3");
   Entity& inner = scene.CreateGameObject("OnRegion0");
   for (Entity* ball : {&outer, &inner}) {
-    ball->AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.4f; });
-    ball->AddComponent<engine::Rigidbody>();
+    ball->AddWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.4f; });
+    ball->Add<engine::Rigidbody>();
   }
   outer.GetTransform().SetPosition({0.0f, 1.2f, -10.5f});
   inner.GetTransform().SetPosition({1.0f, 1.2f, 1.0f});
@@ -314,7 +314,7 @@ TEST_F(CollapseControllerScene, HostPublishesEveryChangeAndIgnoresRemoteSnapshot
 TEST_F(CollapseControllerScene, OfflineNeverPublishes) {
   Build();
   engine::Scene& scene = world.World().GetScene();
-  auto& stray = scene.CreateGameObject("StrayHub").AddComponent<FakeHub>();
+  auto& stray = scene.CreateGameObject("StrayHub").Add<FakeHub>();
   controller->PrepareRound(GameMode::OrvelleSurvival, true, 1);
   controller->TickAuthority(true, 0.0);
   EXPECT_TRUE(stray.published.empty());

@@ -78,8 +78,8 @@ TEST(HealthRulesTests, SetStateClampsAndReportsChanges) {
   engine::World world(engine::WorldOptions{.logEcho = false});
   engine::World::Scope scope(world);
   auto& go = world.GetScene().CreateGameObject("p");
-  auto& health = go.AddComponent<ParticipantHealth>();
-  auto& cues = go.AddComponent<CueRecorder>();
+  auto& health = go.Add<ParticipantHealth>();
+  auto& cues = go.Add<CueRecorder>();
   CombatFeedback::SetSink(engine::MakeRef<ICombatFeedbackSink>(&cues));
   int changed = 0;
   health.Changed.Subscribe([&] { ++changed; });

@@ -26,9 +26,9 @@ struct MovementScene : ::testing::Test {
     t.Configure({p0, p1});
     t.Step(10);  // settle on the floor
   }
-  ParticipantCommandSource& Source(PlayerElimination* p) { return *p->GetComponent<ParticipantCommandSource>(); }
-  PlayerMovement& Movement(PlayerElimination* p) { return *p->GetComponent<PlayerMovement>(); }
-  engine::Rigidbody& Body(PlayerElimination* p) { return *p->GetComponent<engine::Rigidbody>(); }
+  ParticipantCommandSource& Source(PlayerElimination* p) { return *p->Find<ParticipantCommandSource>(); }
+  PlayerMovement& Movement(PlayerElimination* p) { return *p->Find<PlayerMovement>(); }
+  engine::Rigidbody& Body(PlayerElimination* p) { return *p->Find<engine::Rigidbody>(); }
 };
 
 TEST_F(MovementScene, WalkingAtSpeedSixCoversAboutSixUnitsPerSecond) {
@@ -103,10 +103,10 @@ TEST_F(MovementScene, BodyInTheAirKeepsItsVelocityAndOnlyAimingTurnsIt) {
 TEST_F(MovementScene, MovesAreRefusedOutsidePlayAndForUnregisteredParticipants) {
   auto& stranger = t.AddParticipant("Stranger", {-5, 1, -5});
   // Bound to the authority but never registered with it.
-  stranger.GetComponent<ParticipantIdentity>();
-  auto& source = *stranger.GetComponent<ParticipantCommandSource>();
-  source.Configure(&stranger.Owner().GetOrAddComponent<ParticipantIdentity>(), engine::MakeRef<IGameplayAuthority>(t.authority));
-  stranger.Owner().GetComponent<ParticipantIdentity>()->participantId = 7;
+  stranger.Find<ParticipantIdentity>();
+  auto& source = *stranger.Find<ParticipantCommandSource>();
+  source.Configure(&stranger.Owner().FindOrAdd<ParticipantIdentity>(), engine::MakeRef<IGameplayAuthority>(t.authority));
+  stranger.Owner().Find<ParticipantIdentity>()->participantId = 7;
   EXPECT_FALSE(source.SubmitMove({1, 0}, {1, 0, 0}, true));
 
   Source(p0).SubmitMove({1, 0}, {0, 0, 1}, true);
@@ -163,9 +163,9 @@ TEST_F(MovementScene, CommandNumberingStartsAtOnePerKind) {
     void ReleaseProjectile(std::int64_t) override {}
   };
   auto& go = t.scene.CreateGameObject("Solo");
-  auto& identity = go.AddComponent<ParticipantIdentity>();
-  auto& source = go.AddComponent<ParticipantCommandSource>();
-  auto& recorder = go.AddComponent<Recorder>();
+  auto& identity = go.Add<ParticipantIdentity>();
+  auto& source = go.Add<ParticipantCommandSource>();
+  auto& recorder = go.Add<Recorder>();
 
   const auto unbound = source.SubmitCast(2, {1, 0, 0});
   EXPECT_EQ(unbound.RejectionReason, GameplayRejectionReason::UnknownParticipant);
@@ -198,7 +198,7 @@ TEST(AuthorityRegistrationTests, ListPositionsAndIdentityIdsDecideRegistration) 
   EXPECT_EQ(t.authority->GetParticipant(ParticipantId(1)), &withoutIdentity);
   EXPECT_EQ(t.authority->GetParticipant(ParticipantId(3)), &carriesThree);
   EXPECT_EQ(t.authority->GetMatchState().ParticipantCount(), 2);
-  EXPECT_EQ(withoutIdentity.GetComponent<ParticipantIdentity>()->Id(), ParticipantId(1));
+  EXPECT_EQ(withoutIdentity.Find<ParticipantIdentity>()->Id(), ParticipantId(1));
 }
 
 TEST(AuthorityRegistrationTests, DuplicateIdsKeepTheLaterAndUnbindTheDisplaced) {
@@ -215,9 +215,9 @@ TEST(AuthorityRegistrationTests, DuplicateIdsKeepTheLaterAndUnbindTheDisplaced) 
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("First"), std::string::npos);
   // The displaced participant's moves no longer reach the kept one.
-  auto& displaced = *first.GetComponent<ParticipantCommandSource>();
+  auto& displaced = *first.Find<ParticipantCommandSource>();
   EXPECT_FALSE(displaced.SubmitMove({1, 0}, {1, 0, 0}, true));
-  EXPECT_EQ(second.GetComponent<PlayerMovement>()->MoveInput(), engine::Vec2(0.0f));
+  EXPECT_EQ(second.Find<PlayerMovement>()->MoveInput(), engine::Vec2(0.0f));
 }
 
 TEST(AuthorityRegistrationTests, SessionParticipantsAndMidMatchRegistration) {

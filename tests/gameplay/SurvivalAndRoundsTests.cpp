@@ -21,7 +21,7 @@ struct SurvivalScene : ::testing::Test {
     t.authority->HealthChanged().Subscribe([this](const HealthChangedResult& r) { healthChanges.push_back(r); });
     t.Step(5);
   }
-  ParticipantHealth& Health(PlayerElimination* p) { return *p->GetComponent<ParticipantHealth>(); }
+  ParticipantHealth& Health(PlayerElimination* p) { return *p->Find<ParticipantHealth>(); }
   void Place(PlayerElimination* p, const engine::Vec3& position) { p->GetTransform().SetPosition(position); }
 };
 
@@ -116,7 +116,7 @@ TEST_F(SurvivalScene, LastTwoInOneStepIsADraw) {
 }
 
 TEST_F(SurvivalScene, NewRoundAndNewMatchResetBodiesButRoundsKeepScores) {
-  a->GetComponent<PlayerImpact>()->ApplyAuthoritativeImpact(120);
+  a->Find<PlayerImpact>()->ApplyAuthoritativeImpact(120);
   Health(a).SetState(GameMode::OrvelleSurvival, 40, false);
   t.authority->SubmitElimination({ParticipantId(1), {}});
   t.authority->SubmitElimination({ParticipantId(2), {}});
@@ -124,7 +124,7 @@ TEST_F(SurvivalScene, NewRoundAndNewMatchResetBodiesButRoundsKeepScores) {
   t.authority->BeginNextRound();
   EXPECT_EQ(t.authority->CurrentRound(), 2);
   EXPECT_EQ(t.authority->GetScore(ParticipantId(0)), 1);
-  EXPECT_FLOAT_EQ(a->GetComponent<PlayerImpact>()->CurrentImpact(), 0.0f);
+  EXPECT_FLOAT_EQ(a->Find<PlayerImpact>()->CurrentImpact(), 0.0f);
   EXPECT_FLOAT_EQ(Health(a).CurrentHealth(), 100.0f);
   EXPECT_TRUE(t.authority->GetMatchState().IsAlive(ParticipantId(1)));
   t.authority->ResetMatch();
@@ -193,7 +193,7 @@ struct FinalCollapse : ::testing::Test {
   PlayerElimination* a = nullptr;
   PlayerElimination* b = nullptr;
   void SetUp() override {
-    arena = &t.scene.CreateGameObject("Arena").AddComponent<OrvelleCollapseController>();
+    arena = &t.scene.CreateGameObject("Arena").Add<OrvelleCollapseController>();
     t.authority->SetArena(arena);
     a = &t.AddParticipant("A", {1, 1.52f, 0}, 0);
     b = &t.AddParticipant("B", {-1, 1.52f, 0}, 1);
@@ -201,7 +201,7 @@ struct FinalCollapse : ::testing::Test {
     arena->PrepareRound(GameMode::OrvelleSurvival, true, 1);
     for (double now = 0; now < 600 && !arena->FullyCollapsed(); now += 1.0) arena->TickAuthority(true, now);
     ASSERT_TRUE(arena->FullyCollapsed());
-    for (auto* p : {a, b}) p->GetComponent<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
+    for (auto* p : {a, b}) p->Find<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
   }
   RoundResolvedResult RunToTheEnd() {
     for (int i = 0; i < 20 && t.authority->GetMatchState().AliveCount() > 0; ++i) t.Step();
@@ -212,8 +212,8 @@ struct FinalCollapse : ::testing::Test {
 };
 
 TEST_F(FinalCollapse, LowerImpactWinsTheTieBreak) {
-  a->GetComponent<PlayerImpact>()->ApplyAuthoritativeImpact(50);
-  b->GetComponent<PlayerImpact>()->ApplyAuthoritativeImpact(20);
+  a->Find<PlayerImpact>()->ApplyAuthoritativeImpact(50);
+  b->Find<PlayerImpact>()->ApplyAuthoritativeImpact(20);
   const auto round = RunToTheEnd();
   EXPECT_TRUE(round.Resolved);
   EXPECT_FALSE(round.IsDraw);
@@ -231,7 +231,7 @@ TEST_F(FinalCollapse, EqualWizardsAreSettledByTheRandomSource) {
     t.authority->ResetMatch();
     for (auto* p : {a, b}) {
       p->ResetElimination();
-      p->GetComponent<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
+      p->Find<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 2, true);
     }
     const auto round = RunToTheEnd();
     ASSERT_FALSE(asked.empty());
@@ -257,12 +257,12 @@ TEST(EliminationZoneTests, AParticipantEnteringTheZoneIsReportedOthersAreIgnored
   t.Configure({&a, &b});
   auto& zone = t.scene.CreateGameObject("Zone");
   zone.GetTransform().SetPosition({6, 1, 0});
-  zone.AddComponent<engine::BoxCollider>().size = {2, 4, 20};
-  zone.AddComponent<EliminationZone>();
+  zone.Add<engine::BoxCollider>().size = {2, 4, 20};
+  zone.Add<EliminationZone>();
   auto& crate = t.scene.CreateGameObject("Crate");
   crate.GetTransform().SetPosition({6, 3, 0});
-  crate.AddComponent<engine::Rigidbody>();
-  crate.AddComponent<engine::BoxCollider>();
+  crate.Add<engine::Rigidbody>();
+  crate.Add<engine::BoxCollider>();
   t.Step(3);
   EXPECT_FALSE(a.IsEliminated());
   a.GetTransform().SetPosition({6, 1, 0});

@@ -46,11 +46,11 @@ struct TestScene {
     if (withFloor) {
       auto& floor = scene.CreateGameObject("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
-      floor.AddComponent<engine::BoxCollider>().size = {40, 1, 40};
+      floor.Add<engine::BoxCollider>().size = {40, 1, 40};
     }
     auto& hub = scene.CreateGameObject("Match");
-    gate = &hub.AddComponent<TestGate>();
-    authority = &hub.AddComponent<LocalGameplayAuthority>();
+    gate = &hub.Add<TestGate>();
+    authority = &hub.Add<LocalGameplayAuthority>();
   }
 
   // A participant object with the body and the gameplay components; `id` < 0 leaves the
@@ -58,19 +58,19 @@ struct TestScene {
   PlayerElimination& AddParticipant(const std::string& name, const engine::Vec3& position, int id = -1) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
-    if (id >= 0) go.AddComponent<ParticipantIdentity>().participantId = id;
-    auto& body = go.AddComponent<engine::Rigidbody>();
+    if (id >= 0) go.Add<ParticipantIdentity>().participantId = id;
+    auto& body = go.Add<engine::Rigidbody>();
     body.FreezeRotation(true);
-    auto& capsule = go.AddComponent<engine::CapsuleCollider>();
+    auto& capsule = go.Add<engine::CapsuleCollider>();
     capsule.radius = 0.5f;
     capsule.height = 2.0f;
     capsule.friction = 0.0f;  // wizards slide: movement sets the velocity each step
-    go.AddComponent<ParticipantCommandSource>();
-    go.AddComponent<PlayerMovement>();
-    go.AddComponent<ParticipantHealth>();
-    go.AddComponent<PlayerImpact>();
-    go.AddComponent<KnockbackReceiver>();
-    return go.AddComponent<PlayerElimination>();
+    go.Add<ParticipantCommandSource>();
+    go.Add<PlayerMovement>();
+    go.Add<ParticipantHealth>();
+    go.Add<PlayerImpact>();
+    go.Add<KnockbackReceiver>();
+    return go.Add<PlayerElimination>();
   }
 
   void Configure(const std::vector<PlayerElimination*>& participants) {

@@ -57,26 +57,26 @@ struct GameArena {
 TEST(ArenaHumanSeat, PlayerCarriesTheLocalInputAndNoBot) {
   GameArena arena(game::GameMode::SuddenSkorrun);
   engine::Entity& player = arena.Player();
-  auto* keyboard = player.GetComponent<game::PlayerInputController>();
-  auto* touch = player.GetComponent<game::MobileInputController>();
-  auto* mode = player.GetComponent<game::InputModeController>();
+  auto* keyboard = player.Find<game::PlayerInputController>();
+  auto* touch = player.Find<game::MobileInputController>();
+  auto* mode = player.Find<game::InputModeController>();
   ASSERT_TRUE(keyboard && touch && mode);
-  EXPECT_EQ(player.GetComponent<game::SimpleArenaBot>(), nullptr);
+  EXPECT_EQ(player.Find<game::SimpleArenaBot>(), nullptr);
   EXPECT_TRUE(keyboard->Enabled());
   EXPECT_FALSE(touch->Enabled());
   EXPECT_EQ(keyboard->aimCamera.Get(), engine::Camera::MainOf(arena.Scene()));
   for (const char* bot : {"Bot 1", "Bot 2", "Bot 3"}) {
     engine::Entity* other = arena.Scene().Find(bot);
     ASSERT_NE(other, nullptr) << bot;
-    EXPECT_EQ(other->GetComponent<game::PlayerInputController>(), nullptr) << bot;
-    EXPECT_NE(other->GetComponent<game::SimpleArenaBot>(), nullptr) << bot;
+    EXPECT_EQ(other->Find<game::PlayerInputController>(), nullptr) << bot;
+    EXPECT_NE(other->Find<game::SimpleArenaBot>(), nullptr) << bot;
   }
 }
 
 TEST(ArenaHumanSeat, WithAutoplayABotPlaysTheHumanSeat) {
   GameArena arena(game::GameMode::SuddenSkorrun, /*autoplay=*/true);
-  EXPECT_EQ(arena.Player().GetComponent<game::PlayerInputController>(), nullptr);
-  EXPECT_NE(arena.Player().GetComponent<game::SimpleArenaBot>(), nullptr);
+  EXPECT_EQ(arena.Player().Find<game::PlayerInputController>(), nullptr);
+  EXPECT_NE(arena.Player().Find<game::SimpleArenaBot>(), nullptr);
 }
 
 TEST(ArenaHumanSeat, KeysWalkTheWizardAndADiagonalIsNoFaster) {

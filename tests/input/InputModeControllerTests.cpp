@@ -28,8 +28,8 @@ struct SwitchRig : KeyboardMouseRig {
     game::RunningPlatform::Current().SetAndroid(androidSetting);
     engine::Scene::BuildScope build(scene);
     if (withHud) hud = &scene.CreateGameObject("TouchHud");
-    if (withTouch) touch = &player->AddComponent<MobileInputController>();
-    mode = &player->AddComponentWith<InputModeController>([&](InputModeController& m) {
+    if (withTouch) touch = &player->Add<MobileInputController>();
+    mode = &player->AddWith<InputModeController>([&](InputModeController& m) {
       m.Configure(controller, touch, hud);
     });
   }

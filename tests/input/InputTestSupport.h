@@ -95,15 +95,15 @@ struct KeyboardMouseRig {
     if (withCamera) {
       auto& eye = scene.CreateGameObject("Main Camera");
       eye.GetTransform().SetPositionAndRotation(CameraEye, engine::LookRotation(CameraTarget - CameraEye));
-      camera = &eye.AddComponentWith<engine::Camera>([](engine::Camera& c) { c.SetFieldOfView(45.0f); });
+      camera = &eye.AddWith<engine::Camera>([](engine::Camera& c) { c.SetFieldOfView(45.0f); });
     }
-    authority = &scene.CreateGameObject("Match").AddComponent<RecordingAuthority>();
+    authority = &scene.CreateGameObject("Match").Add<RecordingAuthority>();
     player = &scene.CreateGameObject("Player");
     player->GetTransform().SetPosition(playerAt);
-    auto& identity = player->AddComponentWith<game::ParticipantIdentity>([](auto& i) { i.participantId = 2; });
-    source = &player->AddComponent<game::ParticipantCommandSource>();
+    auto& identity = player->AddWith<game::ParticipantIdentity>([](auto& i) { i.participantId = 2; });
+    source = &player->Add<game::ParticipantCommandSource>();
     source->Configure(&identity, engine::MakeRef<game::IGameplayAuthority>(authority));
-    controller = &player->AddComponentWith<game::PlayerInputController>([&](game::PlayerInputController& c) {
+    controller = &player->AddWith<game::PlayerInputController>([&](game::PlayerInputController& c) {
       if (aimCamera) c.aimCamera = camera;
     });
   }

@@ -273,7 +273,7 @@ class ShownPose : public engine::Component, public game::ILocalPresentationPose 
 
 TEST(PlayerInputAim, OnlineTheAimStartsAtTheOwnersShownPose) {
   KeyboardMouseRig rig({0, 1.5f, 0});
-  auto& pose = rig.player->AddComponent<ShownPose>();
+  auto& pose = rig.player->Add<ShownPose>();
   pose.position = {0, 1.5f, 6};
   rig.controller->networkParticipant = engine::MakeRef<game::ILocalPresentationPose>(&pose);
   rig.PointAt({0, 0, 3});

@@ -178,7 +178,7 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
   const auto seen = SeenAt(world, *round, png.height);
   for (std::size_t seat = 0; seat < round->participants.size(); ++seat) {
     const game::PlayerElimination* participant = round->participants[seat].Get();
-    const int id = participant->GetComponent<game::ParticipantIdentity>()->participantId;
+    const int id = participant->Find<game::ParticipantIdentity>()->participantId;
     const int cx = int(seen[seat].x), cy = int(seen[seat].y);
     std::vector<int> counts(4, 0);
     for (int y = std::max(0, cy - 40); y < std::min(png.height, cy + 40); ++y) {

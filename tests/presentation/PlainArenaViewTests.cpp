@@ -29,7 +29,7 @@ struct ViewRig {
   ViewRig() {
     const auto catalog = game::ArenaCatalog::Load();
     arena = catalog->At(0);
-    view = &world.GetScene().CreateGameObject("Arena").AddComponent<PlainArenaView>();
+    view = &world.GetScene().CreateGameObject("Arena").Add<PlainArenaView>();
   }
   // A snapshot of the first layout, all four regions standing.
   ArenaSnapshot Standing(int round = 1) const {
@@ -104,7 +104,7 @@ TEST(PlainArenaView, TheWarnedRegionGlowsInTheThemesWarningColour) {
   rig.view->Apply(*rig.arena, s);
   const glm::vec4 w = rig.arena->ThemeDefinition().warningColor;
   for (int region = 0; region < rig.view->RegionCount(); ++region) {
-    for (auto* renderer : rig.view->Region(region)->GetComponentsInChildren<engine::MeshRenderer>()) {
+    for (auto* renderer : rig.view->Region(region)->FindAllInChildren<engine::MeshRenderer>()) {
       if (renderer->Owner().Name().rfind("Pillar", 0) == 0) continue;
       const auto& block = renderer->PropertyBlock();
       EXPECT_EQ(block.GetFloat(engine::PropertyToId("_Warning")), region == 2 ? 1.0f : 0.0f) << region;
@@ -113,7 +113,7 @@ TEST(PlainArenaView, TheWarnedRegionGlowsInTheThemesWarningColour) {
   }
   s.WarningRegion = -1;
   rig.view->Apply(*rig.arena, s);
-  for (auto* renderer : rig.view->Region(2)->GetComponentsInChildren<engine::MeshRenderer>()) {
+  for (auto* renderer : rig.view->Region(2)->FindAllInChildren<engine::MeshRenderer>()) {
     EXPECT_EQ(renderer->PropertyBlock().GetFloat(engine::PropertyToId("_Warning"), -1.0f), 0.0f);
   }
 }

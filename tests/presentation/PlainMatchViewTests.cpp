@@ -51,9 +51,9 @@ struct WizardRig {
     engine::Scene::BuildScope build(world.GetScene());
     wizard = &world.GetScene().CreateGameObject("Wizard");
     wizard->GetTransform().SetPositionAndRotation({3, 1.5f, -2}, engine::LookRotation({1, 0, 0}));
-    wizard->AddComponentWith<game::ParticipantIdentity>([&](auto& i) { i.participantId = id; });
-    elimination = &wizard->AddComponent<game::PlayerElimination>();
-    view = &wizard->AddComponent<game::PlainParticipantView>();
+    wizard->AddWith<game::ParticipantIdentity>([&](auto& i) { i.participantId = id; });
+    elimination = &wizard->Add<game::PlayerElimination>();
+    view = &wizard->Add<game::PlainParticipantView>();
   }
 };
 
@@ -64,7 +64,7 @@ TEST(PlainParticipantView, ACapsuleInTheSeatsColourWithAMarkerWhereItFaces) {
   ASSERT_NE(root, nullptr);
   engine::Entity* body = root->FindChild("Body");
   ASSERT_NE(body, nullptr);
-  const auto* mesh = body->GetComponent<engine::MeshRenderer>();
+  const auto* mesh = body->Find<engine::MeshRenderer>();
   EXPECT_EQ(mesh->Mesh(), engine::PrimitiveType::Capsule);
   EXPECT_EQ(mesh->SharedMaterial()->GetColor("_BaseColor"), game::PlainPalette::Accent(3));
 
@@ -102,7 +102,7 @@ TEST(PlainProjectileView, ASphereInTheSpellsHueShardsSmaller) {
   engine::World::Scope scope{world};
   auto& orb = world.GetScene().CreateGameObject("Projectile");
   game::PlainProjectileView::Dress(orb);
-  auto* view = orb.GetComponent<game::PlainProjectileView>();
+  auto* view = orb.Find<game::PlainProjectileView>();
   ASSERT_NE(view, nullptr);
   ASSERT_NE(view->Sphere(), nullptr);
   EXPECT_EQ(view->Sphere()->Mesh(), engine::PrimitiveType::Sphere);
@@ -113,7 +113,7 @@ TEST(PlainProjectileView, ASphereInTheSpellsHueShardsSmaller) {
   game::PlainProjectileView::Style(orb, game::SpellId::Splitter, game::ProjectileKind::SplitterShard);
   EXPECT_LT(view->Sphere()->GetTransform().LocalScale().x, full);
   EXPECT_NE(view->Sphere()->PropertyBlock().GetColor(engine::PropertyToId("_BaseColor")), fire);
-  EXPECT_EQ(orb.GetComponents<game::PlainProjectileView>().size(), 1u);
+  EXPECT_EQ(orb.FindAll<game::PlainProjectileView>().size(), 1u);
 }
 
 struct GameArena {
@@ -199,7 +199,7 @@ TEST(PlainMatchScene, ProjectilesOfABotMatchFlyAsStyledSpheres) {
   for (int frame = 0; frame < 60 * 20 && seen == 0; ++frame) {
     arena.app.Frame(1.0 / 60.0);
     for (const game::Projectile* p : game::Projectile::ActiveProjectiles()) {
-      const auto* view = p->Owner().GetComponent<game::PlainProjectileView>();
+      const auto* view = p->Owner().Find<game::PlainProjectileView>();
       ASSERT_NE(view, nullptr);
       ASSERT_NE(view->Sphere(), nullptr);
       EXPECT_TRUE(view->Styled());

@@ -73,13 +73,13 @@ TEST(PrototypeArenaScene, BuildsTheArenaFourParticipantsAndTheMatch) {
     SCOPED_TRACE(names[i]);
     PlayerElimination& p = w.Seat(i);
     EXPECT_EQ(p.Owner().Name(), names[i]);
-    EXPECT_EQ(p.GetComponent<ParticipantIdentity>()->Id(), ParticipantId(i));
+    EXPECT_EQ(p.Find<ParticipantIdentity>()->Id(), ParticipantId(i));
     EXPECT_EQ(p.Manager(), &round);
-    EXPECT_NE(p.GetComponent<engine::Rigidbody>(), nullptr);
-    EXPECT_NE(p.GetComponent<SpellCaster>(), nullptr);
-    EXPECT_TRUE(p.GetComponent<ProjectileSpellExecutor>()->projectileTemplate);
-    EXPECT_EQ(p.GetComponent<SimpleArenaBot>() != nullptr, i != 0);
-    EXPECT_EQ(p.GetComponent<BotUpgradeSelector>() != nullptr, i != 0);
+    EXPECT_NE(p.Find<engine::Rigidbody>(), nullptr);
+    EXPECT_NE(p.Find<SpellCaster>(), nullptr);
+    EXPECT_TRUE(p.Find<ProjectileSpellExecutor>()->projectileTemplate);
+    EXPECT_EQ(p.Find<SimpleArenaBot>() != nullptr, i != 0);
+    EXPECT_EQ(p.Find<BotUpgradeSelector>() != nullptr, i != 0);
   }
 }
 
@@ -90,7 +90,7 @@ TEST(PrototypeArenaScene, BotsBringLoadoutsThatTogetherCoverEverySpellTheyCanUse
     w.Step();
     std::set<SpellId> carried;
     for (int i = 1; i < 4; ++i) {
-      const SpellLoadout* loadout = w.Seat(i).GetComponent<SpellLoadout>();
+      const SpellLoadout* loadout = w.Seat(i).Find<SpellLoadout>();
       EXPECT_TRUE(loadout->SelectionLocked());
       for (SpellId id : loadout->Choices().CopySecondaries()) carried.insert(id);
     }
@@ -106,13 +106,13 @@ TEST(PrototypeArenaScene, OptionsDecideWhoIsABot) {
   {
     ArenaWorld w(GameMode::OrvelleSurvival, {.autoplay = true});
     EXPECT_EQ(w.Seat(0).Owner().Name(), "Player");
-    EXPECT_NE(w.Seat(0).GetComponent<SimpleArenaBot>(), nullptr);
+    EXPECT_NE(w.Seat(0).Find<SimpleArenaBot>(), nullptr);
     EXPECT_EQ(w.Round().HumanParticipant(), &w.Seat(0));
   }
   {
     ArenaWorld w(GameMode::OrvelleSurvival, {.humanSeat = false});
     EXPECT_EQ(w.Seat(0).Owner().Name(), "Bot 4");
-    EXPECT_NE(w.Seat(0).GetComponent<SimpleArenaBot>(), nullptr);
+    EXPECT_NE(w.Seat(0).Find<SimpleArenaBot>(), nullptr);
     EXPECT_EQ(w.Round().HumanParticipant(), nullptr);
   }
 }
@@ -147,7 +147,7 @@ TEST(PrototypeArenaScene, BotsKeepInsideTheCollapsingArenasSafeGround) {
   ArenaWorld w(GameMode::OrvelleSurvival);
   ASSERT_TRUE(w.RunUntil(RoundState::Playing, 5.0));
   auto* arena = w.Scene().FindFirst<OrvelleCollapseController>();
-  auto& bot = *w.Seat(1).GetComponent<SimpleArenaBot>();
+  auto& bot = *w.Seat(1).Find<SimpleArenaBot>();
   w.Seat(1).GetTransform().SetPosition({0, 1.5f, 0});
   bot.CurrentEdgePush();
   const ArenaSnapshot& snapshot = arena->Snapshot();
@@ -181,7 +181,7 @@ TEST(PrototypeArenaScene, PillarsOnCollapsedGroundAreIgnored) {
     }
   }
   ASSERT_GE(outer, 0);
-  auto& bot = *w.Seat(1).GetComponent<SimpleArenaBot>();
+  auto& bot = *w.Seat(1).Find<SimpleArenaBot>();
   w.Seat(1).GetTransform().SetPosition({pillar.x + 1.0f, 1.5f, pillar.y});
   const engine::Vec3 circling(0.0f, 0.0f, 1.0f);
   EXPECT_GT(engine::Magnitude(bot.CurrentPillarPush(circling)), 1.0f);

@@ -18,7 +18,7 @@ struct SpellStateFixture : ::testing::Test {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Application app{world};
-  ParticipantSpellState& state = world.GetScene().CreateGameObject("Participant").AddComponent<ParticipantSpellState>();
+  ParticipantSpellState& state = world.GetScene().CreateGameObject("Participant").Add<ParticipantSpellState>();
 };
 
 TEST_F(SpellStateFixture, ClockIsScaledGameTimeUntilANetworkSourceIsInstalled) {

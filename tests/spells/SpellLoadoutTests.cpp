@@ -25,7 +25,7 @@ struct SpellLoadoutFixture : ::testing::Test {
   engine::World::Scope scope{world};
   SpellCatalog catalog = spelltest::FullCatalog();
   engine::Entity& participant = world.GetScene().CreateGameObject("Participant");
-  SpellLoadout& loadout = participant.AddComponent<SpellLoadout>();
+  SpellLoadout& loadout = participant.Add<SpellLoadout>();
 
   const SpellCatalogEntry& EntryOf(SpellId id) const { return *catalog.Find(id); }
 };
@@ -45,7 +45,7 @@ TEST_F(SpellLoadoutFixture, AuthoredSlotsGetLevelOneStatesOnWaking) {
   SpellLoadout* configured = nullptr;
   {
     engine::Scene::BuildScope build(world.GetScene());
-    configured = &authored.AddComponentWith<SpellLoadout>([&](SpellLoadout& l) {
+    configured = &authored.AddWith<SpellLoadout>([&](SpellLoadout& l) {
       ASSERT_TRUE(
           l.Configure({EntryOf(SpellId::FireOrb).definition, nullptr, EntryOf(SpellId::Blink).definition, nullptr}));
     });
@@ -58,7 +58,7 @@ TEST_F(SpellLoadoutFixture, AuthoredSlotsGetLevelOneStatesOnWaking) {
 }
 
 TEST_F(SpellLoadoutFixture, AssignBuildsTheFourSlotsAndMakesTheCasterReady) {
-  auto& probe = participant.AddComponent<CooldownProbe>();
+  auto& probe = participant.Add<CooldownProbe>();
   const PlayerLoadout choice(SpellId::Meteor, SpellId::Repulse, SpellId::Blink);
   ASSERT_TRUE(loadout.TryAssign(choice, &catalog, Survival));
   EXPECT_EQ(loadout.Choices(), choice);

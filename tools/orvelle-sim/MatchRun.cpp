@@ -23,7 +23,7 @@ namespace {
 void RecordLoadouts(const game::RoundManager& round, MatchReport& report) {
   for (const auto& ref : round.participants) {
     const game::PlayerElimination* participant = ref.Get();
-    const auto* loadout = participant ? participant->GetComponent<game::SpellLoadout>() : nullptr;
+    const auto* loadout = participant ? participant->Find<game::SpellLoadout>() : nullptr;
     if (!loadout) continue;
     auto& names = report.loadouts[participant->Owner().Name()];
     for (game::SpellId id : loadout->Choices().CopySecondaries()) names.push_back(game::ToString(id));

@@ -46,8 +46,8 @@ struct SceneFixture : ::testing::Test {
 
 TEST_F(SceneFixture, LifecycleRunsInOrderAndByExecutionOrder) {
   auto& go = scene.CreateGameObject("a");
-  go.AddComponent<Probe>(j, "late", 200);
-  go.AddComponent<Probe>(j, "early", -20);
+  go.Add<Probe>(j, "late", 200);
+  go.Add<Probe>(j, "early", -20);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"late.OnWake", "late.OnEnabled", "early.OnWake", "early.OnEnabled"}));
   j.lines.clear();
   app.Frame(0.02);
@@ -65,7 +65,7 @@ TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
   };
   {
     engine::Scene::BuildScope build(scene);
-    auto& r = scene.CreateGameObject("r").AddComponent<Reader>();
+    auto& r = scene.CreateGameObject("r").Add<Reader>();
     r.seen = &seenOrder;
     r.value = 42;
     EXPECT_EQ(seenOrder, -1);
@@ -76,7 +76,7 @@ TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
 TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
   auto& parent = scene.CreateGameObject("parent");
   auto& child = scene.CreateGameObject("child", &parent.GetTransform());
-  Ref<Probe> probe = &child.AddComponent<Probe>(j, "c");
+  Ref<Probe> probe = &child.Add<Probe>(j, "c");
   Ref<Entity> childRef = &child;
   app.Frame(0.01);
   scene.Destroy(parent);
@@ -95,10 +95,10 @@ TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActiva
   auto& parent = scene.CreateGameObject("parent");
   auto& child = scene.CreateGameObject("child", &parent.GetTransform());
   parent.SetActive(false);
-  child.AddComponent<Probe>(j, "c");
+  child.Add<Probe>(j, "c");
   EXPECT_TRUE(j.lines.empty());  // not awake on an inactive object
-  EXPECT_EQ(parent.GetComponentInChildren<Probe>(), nullptr);
-  EXPECT_NE(parent.GetComponentInChildren<Probe>(true), nullptr);
+  EXPECT_EQ(parent.FindInChildren<Probe>(), nullptr);
+  EXPECT_NE(parent.FindInChildren<Probe>(true), nullptr);
   parent.SetActive(true);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"c.OnWake", "c.OnEnabled"}));
   parent.SetActive(false);
@@ -111,7 +111,7 @@ TEST_F(SceneFixture, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
     int steps = 0;
     void OnPhysicsStep() override { ++steps; }
   };
-  auto& c = scene.CreateGameObject("c").AddComponent<Counter>();
+  auto& c = scene.CreateGameObject("c").Add<Counter>();
   app.RunFor(1.0, 0.01);
   EXPECT_EQ(c.steps, 50);
   world.GetTime().SetTimeScale(0.0f);
@@ -133,8 +133,8 @@ TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
   std::vector<std::string> errors;
   world.GetLog().MessageReceived.Subscribe(
       [&](const std::string& text, const std::string&, engine::LogType t) { if (t == engine::LogType::Error) errors.push_back(text); });
-  scene.CreateGameObject("t").AddComponent<Thrower>();
-  auto& counter = scene.CreateGameObject("n").AddComponent<Counter>();
+  scene.CreateGameObject("t").Add<Thrower>();
+  auto& counter = scene.CreateGameObject("n").Add<Counter>();
   app.Frame(0.016);
   EXPECT_EQ(counter.n, 1);
   ASSERT_EQ(errors.size(), 1u);
@@ -180,11 +180,11 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
     }
   };
   auto& host = scene.CreateGameObject("host");
-  auto& loose = host.AddComponent<Spawner>();
+  auto& loose = host.Add<Spawner>();
   loose.count = 64;  // enough to move the scene's object list while it is being walked
   auto& parent = scene.CreateGameObject("parent");
-  parent.AddComponent<Spawner>().asChildren = true;
-  parent.GetComponent<Spawner>()->count = 3;
+  parent.Add<Spawner>().asChildren = true;
+  parent.Find<Spawner>()->count = 3;
   app.Frame(0.01);
   scene.Destroy(loose);
   scene.Destroy(parent);
@@ -206,8 +206,8 @@ TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
   };
   world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("fromNext"); });
   bool told = false;
-  scene.CreateGameObject("loader").AddComponent<Loader>();
-  scene.CreateGameObject("listener").AddComponent<Listener>().told = &told;
+  scene.CreateGameObject("loader").Add<Loader>();
+  scene.CreateGameObject("listener").Add<Listener>().told = &told;
   app.Frame(0.01);
   app.NotifyQuit();
   EXPECT_TRUE(told);
@@ -221,7 +221,7 @@ TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
     void OnWake() override { GetScene().GetWorld().Scenes().Load("B"); }
   };
   world.Scenes().Register("A", [](engine::Scene& s) {
-    s.CreateGameObject("a1").AddComponent<Redirect>();
+    s.CreateGameObject("a1").Add<Redirect>();
     s.CreateGameObject("a2");
   });
   world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
@@ -235,7 +235,7 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
   auto& doomed = scene.CreateGameObject("doomed");
   app.Frame(0.01);
   scene.Destroy(doomed);
-  doomed.AddComponent<Probe>(j, "late");
+  doomed.Add<Probe>(j, "late");
   auto& child = scene.CreateGameObject("child", &doomed.GetTransform());
   Ref<Entity> childRef = &child;
   EXPECT_TRUE(j.lines.empty());
@@ -250,15 +250,15 @@ TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
 TEST_F(SceneFixture, OnDisableMayAddComponentsToItsObject) {
   struct Adder : Component {
     void OnDisabled() override {
-      for (int i = 0; i < 16; ++i) Owner().AddComponent<Component>();
+      for (int i = 0; i < 16; ++i) Owner().Add<Component>();
     }
   };
   auto& go = scene.CreateGameObject("go");
-  go.AddComponent<Adder>();
+  go.Add<Adder>();
   go.SetActive(false);
   EXPECT_EQ(go.Components().size(), 17u);
   go.SetActive(true);
-  EXPECT_TRUE(go.GetComponent<Adder>()->IsActiveAndEnabled());
+  EXPECT_TRUE(go.Find<Adder>()->IsActiveAndEnabled());
 }
 
 TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
@@ -272,7 +272,7 @@ TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
       built = true;
       s.CreateGameObject("menu");
     });
-    world.GetScene().CreateGameObject("a").AddComponent<LoadsOnDestroy>();
+    world.GetScene().CreateGameObject("a").Add<LoadsOnDestroy>();
   }
   EXPECT_FALSE(built);
 }

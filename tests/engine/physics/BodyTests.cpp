@@ -36,7 +36,7 @@ TEST_F(PhysicsBodyFixture, FallingBodyComesToRestOnTheFloor) {
 }
 
 TEST_F(PhysicsBodyFixture, VelocitySetEveryStepMovesTheBodyByVelocityTimesTime) {
-  s.a.object->AddComponent<physics_test::EachStep>([&] {
+  s.a.object->Add<physics_test::EachStep>([&] {
     const Vec3 v = s.a.body->LinearVelocity();
     s.a.body->SetLinearVelocity(Vec3(3.0f, v.y, -2.0f));
   });
@@ -83,7 +83,7 @@ TEST_F(PhysicsBodyFixture, KinematicMovePositionGetsThereInOneStepAndPushesBodie
   s.b.body->SetPosition(Vec3(-2.0f, 1.0f, 0.0f));
   s.app.Frame(0.02);
   // Slide the kinematic capsule into A (standing at x = 0) at 3 units per second.
-  s.b.object->AddComponent<physics_test::EachStep>([&] {
+  s.b.object->Add<physics_test::EachStep>([&] {
     s.b.body->MovePosition(s.b.body->Position() + Vec3(3.0f * 0.02f, 0.0f, 0.0f));
   });
   s.app.Frame(0.02);
@@ -111,11 +111,11 @@ TEST_F(PhysicsBodyFixture, FrozenRotationKeepsAPushedCapsuleUpright) {
   auto throwAt = [&](const physics_test::CapsuleBody& target, const std::string& name) {
     engine::Entity& ball = s.scene.CreateGameObject(name);
     ball.GetTransform().SetPosition(target.body->Position() + Vec3(-2.0f, 0.8f, 0.0f));
-    auto& rb = ball.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& r) {
+    auto& rb = ball.AddWith<engine::Rigidbody>([](engine::Rigidbody& r) {
       r.mass = 5.0f;
       r.useGravity = false;
     });
-    ball.AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.3f; });
+    ball.AddWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.3f; });
     rb.SetLinearVelocity(Vec3(12.0f, 0.0f, 0.0f));
   };
   throwAt(s.a, "BallA");
@@ -141,7 +141,7 @@ TEST_F(PhysicsBodyFixture, IgnoredPairAndLayerMatrixLetBodiesPassThroughEachOthe
       t.b.object->SetLayer(4);
       t.physics.SetLayerCollision(3, 4, false);
     }
-    t.b.object->AddComponent<physics_test::EachStep>([&] {
+    t.b.object->Add<physics_test::EachStep>([&] {
       const Vec3 v = t.b.body->LinearVelocity();
       t.b.body->SetLinearVelocity(Vec3(6.0f, v.y, 0.0f));
     });
@@ -159,7 +159,7 @@ TEST_F(PhysicsBodyFixture, IgnoringCanBeUndone) {
   EXPECT_TRUE(s.physics.IsCollisionIgnored(*s.b.collider, *s.a.collider));
   s.physics.IgnoreCollision(*s.b.collider, *s.a.collider, false);
   EXPECT_FALSE(s.physics.IsCollisionIgnored(*s.a.collider, *s.b.collider));
-  s.b.object->AddComponent<physics_test::EachStep>([&] {
+  s.b.object->Add<physics_test::EachStep>([&] {
     const Vec3 v = s.b.body->LinearVelocity();
     s.b.body->SetLinearVelocity(Vec3(6.0f, v.y, 0.0f));
   });

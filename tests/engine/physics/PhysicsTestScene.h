@@ -63,7 +63,7 @@ class TestScene {
   engine::BoxCollider& Box(const std::string& name, const Vec3& position, const Vec3& size, bool trigger = false) {
     engine::Entity& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
-    return go.AddComponentWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
+    return go.AddWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.size = size;
       c.isTrigger = trigger;
     });
@@ -74,11 +74,11 @@ class TestScene {
     engine::Scene::BuildScope build(scene);
     out.object = &scene.CreateGameObject(name);
     out.object->GetTransform().SetPosition(position);
-    out.body = &out.object->AddComponentWith<engine::Rigidbody>([&](engine::Rigidbody& rb) {
+    out.body = &out.object->AddWith<engine::Rigidbody>([&](engine::Rigidbody& rb) {
       rb.freezeRotationX = upright;
       rb.freezeRotationZ = upright;
     });
-    out.collider = &out.object->AddComponent<engine::CapsuleCollider>();
+    out.collider = &out.object->Add<engine::CapsuleCollider>();
     return out;
   }
 

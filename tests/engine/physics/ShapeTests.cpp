@@ -36,9 +36,9 @@ TEST_F(PhysicsShapeFixture, BoundsFollowCentreRotationAndScale) {
   // A sphere takes the largest scale, a capsule the larger of x and z for its radius.
   engine::Entity& ball = s.scene.CreateGameObject("Ball");
   ball.GetTransform().SetLocalScale(Vec3(1.0f, 3.0f, 2.0f));
-  auto& sphere = ball.AddComponent<engine::SphereCollider>();
+  auto& sphere = ball.Add<engine::SphereCollider>();
   ExpectNear(sphere.Bounds().extents, Vec3(1.5f), 1e-6f);
-  auto& capsuleShape = ball.AddComponent<engine::CapsuleCollider>();
+  auto& capsuleShape = ball.Add<engine::CapsuleCollider>();
   ExpectNear(capsuleShape.Bounds().extents, Vec3(1.0f, 3.0f, 1.0f), 1e-6f);
 }
 
@@ -94,7 +94,7 @@ TEST_F(PhysicsShapeFixture, ExactRaysOnEveryShapeKind) {
 
 TEST_F(PhysicsShapeFixture, AttachedRigidbodyIsOnTheObjectOrTheNearestParent) {
   engine::Entity& hand = s.scene.CreateGameObject("Hand", &s.a.object->GetTransform());
-  auto& grip = hand.AddComponent<engine::SphereCollider>();
+  auto& grip = hand.Add<engine::SphereCollider>();
   EXPECT_EQ(grip.AttachedRigidbody(), s.a.body);
   EXPECT_EQ(s.a.collider->AttachedRigidbody(), s.a.body);
   EXPECT_EQ(s.floor->AttachedRigidbody(), nullptr);

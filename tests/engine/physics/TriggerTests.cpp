@@ -21,13 +21,13 @@ struct PhysicsTriggerFixture : ::testing::Test {
   // A trigger box at x = 2 (x 1.5–2.5), standing on the floor.
   engine::BoxCollider& Zone(const std::string& name = "Zone") {
     engine::BoxCollider& zone = s.Box(name, Vec3(2.0f, 1.0f, 0.0f), Vec3(1.0f, 2.0f, 1.0f), true);
-    zone.Owner().AddComponent<physics_test::TriggerLog>(lines);
+    zone.Owner().Add<physics_test::TriggerLog>(lines);
     return zone;
   }
-  void Log(engine::Entity& object) { object.AddComponent<physics_test::TriggerLog>(lines); }
+  void Log(engine::Entity& object) { object.Add<physics_test::TriggerLog>(lines); }
   // Walks A along +x at `speed` every step.
   void Walk(float speed) {
-    s.a.object->AddComponent<physics_test::EachStep>([this, speed] {
+    s.a.object->Add<physics_test::EachStep>([this, speed] {
       const Vec3 v = s.a.body->LinearVelocity();
       s.a.body->SetLinearVelocity(Vec3(speed, v.y, 0.0f));
     });
@@ -53,7 +53,7 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
   // The trigger sits on a child of the body; both objects hear about it.
   engine::Entity& sensor = s.scene.CreateGameObject("Sensor", &s.b.object->GetTransform());
   sensor.GetTransform().SetLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
-  sensor.AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) {
+  sensor.AddWith<engine::SphereCollider>([](engine::SphereCollider& c) {
     c.radius = 1.6f;
     c.isTrigger = true;
   });
@@ -65,23 +65,23 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
     void OnOverlapBegin(engine::Collider&) override { out = GetScene().GetWorld().PhysicsStepCount(); }
     std::uint64_t& out;
   };
-  s.b.object->AddComponent<StepProbe>(stepsAtCallback);
+  s.b.object->Add<StepProbe>(stepsAtCallback);
   s.b.body->SetPosition(Vec3(-2.0f, 1.0f, 0.0f));  // the sensor now reaches A's top
   s.app.Frame(0.02);
   EXPECT_EQ(lines, (Lines{"Sensor>A", "B>A"}));
   EXPECT_EQ(stepsAtCallback, 1u);
-  EXPECT_EQ(sensor.GetComponent<engine::SphereCollider>()->AttachedRigidbody(), s.b.body);
+  EXPECT_EQ(sensor.Find<engine::SphereCollider>()->AttachedRigidbody(), s.b.body);
 }
 
 TEST_F(PhysicsTriggerFixture, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
   // A projectile: no gravity, light, its one collider a trigger.
   engine::Entity& orb = s.scene.CreateGameObject("Orb");
   orb.GetTransform().SetPosition(Vec3(2.0f, 1.0f, 0.0f));
-  auto& body = orb.AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& rb) {
+  auto& body = orb.AddWith<engine::Rigidbody>([](engine::Rigidbody& rb) {
     rb.useGravity = false;
     rb.mass = 0.05f;
   });
-  orb.AddComponentWith<engine::SphereCollider>([](engine::SphereCollider& c) {
+  orb.AddWith<engine::SphereCollider>([](engine::SphereCollider& c) {
     c.radius = 0.2f;
     c.isTrigger = true;
   });
@@ -101,7 +101,7 @@ TEST_F(PhysicsTriggerFixture, TwoTriggersPairButTwoStaticCollidersNever) {
   s.app.RunFor(0.2);
   EXPECT_TRUE(lines.empty());
   // With a kinematic body the other trigger pairs with the zone and with the floor.
-  other.Owner().AddComponentWith<engine::Rigidbody>([](engine::Rigidbody& rb) { rb.isKinematic = true; });
+  other.Owner().AddWith<engine::Rigidbody>([](engine::Rigidbody& rb) { rb.isKinematic = true; });
   s.app.Frame(0.02);
   EXPECT_EQ(lines, (Lines{"Other>Floor", "Zone>Other", "Other>Zone"}));
   EXPECT_TRUE(zone.InPhysicsWorld());
@@ -160,7 +160,7 @@ TEST_F(PhysicsTriggerFixture, ACallbackThatThrowsIsLoggedAndTheOthersStillRun) {
     void OnOverlapBegin(engine::Collider&) override { throw std::runtime_error("boom"); }
   };
   engine::BoxCollider& zone = s.Box("Zone", Vec3(2.0f, 1.0f, 0.0f), Vec3(1.0f, 2.0f, 1.0f), true);
-  zone.Owner().AddComponent<Thrower>();
+  zone.Owner().Add<Thrower>();
   Log(zone.Owner());
   Log(*s.a.object);
   std::vector<std::string> errors;
@@ -181,7 +181,7 @@ TEST_F(PhysicsTriggerFixture, ACallbackThatDisablesTheOtherColliderEndsItsDelive
     void OnOverlapBegin(engine::Collider& other) override { other.SetEnabled(false); }
   };
   engine::BoxCollider& zone = Zone();
-  s.a.object->AddComponent<Consumer>();  // before A's log: A's log never hears of the zone
+  s.a.object->Add<Consumer>();  // before A's log: A's log never hears of the zone
   Log(*s.a.object);
   s.a.body->SetPosition(Vec3(2.0f, 1.0f, 0.0f));
   s.app.Frame(0.02);

@@ -32,7 +32,7 @@ struct ArenaCamera : ::testing::Test {
   ArenaCamera() {
     auto& object = world.GetScene().CreateGameObject("Camera");
     object.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
-    camera = &object.AddComponent<Camera>();
+    camera = &object.Add<Camera>();
     world.Slot<engine::Screen>().SetSize(1280, 720);
   }
   Vec3 Forward() const { return camera->Owner().GetTransform().Forward(); }
@@ -107,7 +107,7 @@ TEST_F(ArenaCamera, DegenerateInputStaysFinite) {
 TEST_F(ArenaCamera, MainIsTheFirstEnabledCameraOnAnActiveObject) {
   EXPECT_EQ(Camera::Main(), camera);
   auto& second = world.GetScene().CreateGameObject("Second");
-  Camera& other = second.AddComponent<Camera>();
+  Camera& other = second.Add<Camera>();
   camera->SetEnabled(false);
   EXPECT_EQ(Camera::Main(), &other);
   second.SetActive(false);

@@ -51,11 +51,11 @@ TEST_F(GlesContext, BuiltinShadersBuildAndDraw) {
   engine::Scene& scene = world.GetScene();
   auto& cameraObject = scene.CreateGameObject("Camera");
   cameraObject.GetTransform().SetPosition({0, 0, -5});
-  auto& camera = cameraObject.AddComponent<engine::Camera>();
+  auto& camera = cameraObject.Add<engine::Camera>();
   camera.SetClearFlags(engine::CameraClear::SolidColor);
   camera.SetBackgroundColor(engine::Color::Black());
   engine::CreatePrimitive(scene, engine::PrimitiveType::Sphere, "Ball", engine::Material::Lit("Red", {1, 0, 0}));
-  auto& line = scene.CreateGameObject("Line").AddComponent<engine::LineRenderer>();
+  auto& line = scene.CreateGameObject("Line").Add<engine::LineRenderer>();
   line.SetPositions({{-2, -1.2f, 0}, {2, -1.2f, 0}});
   line.SetWidth(0.2f, 0.2f);
   line.SetColors({0, 1, 0, 1}, {0, 1, 0, 1});

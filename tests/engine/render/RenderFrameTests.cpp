@@ -29,7 +29,7 @@ struct FrameScene : ::testing::Test {
   FrameScene() {
     auto& camera = scene.CreateGameObject("Camera");
     camera.GetTransform().SetPositionAndRotation({0, 0, -10}, engine::IdentityRotation());
-    camera.AddComponent<engine::Camera>();
+    camera.Add<engine::Camera>();
   }
   engine::Entity& Mesh(const char* name, Vec3 position, Color color) {
     auto& object = engine::CreatePrimitive(scene, PrimitiveType::Sphere, name, Material::Lit(name, color));
@@ -45,7 +45,7 @@ TEST_F(FrameScene, TransparentDrawsAreSortedFarToNearAndHiddenOnesSkipped) {
   Mesh("far glass", {0, 0, 5}, {0, 0, 1, 0.5f});
   Mesh("invisible", {0, 0, 1}, {1, 1, 1, 0.0f});
   Mesh("inactive", {0, 0, 1}, {1, 1, 1, 1}).SetActive(false);
-  Mesh("disabled", {0, 0, 1}, {1, 1, 1, 1}).GetComponent<engine::MeshRenderer>()->SetEnabled(false);
+  Mesh("disabled", {0, 0, 1}, {1, 1, 1, 1}).Find<engine::MeshRenderer>()->SetEnabled(false);
   Mesh("flattened", {0, 0, 1}, {1, 1, 1, 1}).GetTransform().SetLocalScale({1, 0, 1});
   Build();
   ASSERT_TRUE(frame.hasCamera);
@@ -64,7 +64,7 @@ TEST_F(FrameScene, PropertyBlockOverridesTheSharedMaterialForOneRenderer) {
   engine::MaterialPropertyBlock block;
   block.SetColor(engine::ShaderProperty::BaseColor, {1, 0.5f, 0});
   block.SetColor(engine::ShaderProperty::EmissionColor, {0.2f, 0.1f, 0});
-  b.GetComponent<engine::MeshRenderer>()->SetPropertyBlock(block);
+  b.Find<engine::MeshRenderer>()->SetPropertyBlock(block);
   Build();
   ASSERT_EQ(frame.opaque.size(), 2u);
   for (const engine::MeshDraw& draw : frame.opaque) {
@@ -85,7 +85,7 @@ TEST_F(FrameScene, LocalSpaceLinesFollowTheirObjectButKeepWorldWidths) {
   auto& ring = scene.CreateGameObject("Ring");
   ring.GetTransform().SetPosition({0, 2, 0});
   ring.GetTransform().SetLocalScale(Vec3(3.0f));
-  auto& line = ring.AddComponent<engine::LineRenderer>();
+  auto& line = ring.Add<engine::LineRenderer>();
   line.SetUseWorldSpace(false);
   line.SetPositions({{-1, 0, 0}, {1, 0, 0}});
   line.SetWidth(0.1f, 0.1f);

@@ -86,7 +86,7 @@ struct ArenaShot : ::testing::Test {
     auto& cameraObject = scene.CreateGameObject("Camera");
     const Vec3 eye(0, 22, -14);
     cameraObject.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
+    auto& camera = cameraObject.Add<engine::Camera>();
     camera.SetClearFlags(engine::CameraClear::SolidColor);
     camera.SetBackgroundColor({0.02f, 0.02f, 0.1f});
 
@@ -101,7 +101,7 @@ struct ArenaShot : ::testing::Test {
     Capsule("Yellow", {-3, 1, -4}, {1.0f, 0.9f, 0.1f});
 
     auto& lineObject = scene.CreateGameObject("Line");
-    auto& line = lineObject.AddComponent<engine::LineRenderer>();
+    auto& line = lineObject.Add<engine::LineRenderer>();
     line.SetPositions({{-6, 0.05f, 6}, {6, 0.05f, 6}});
     line.SetWidth(0.35f, 0.35f);
     line.SetColors({1, 0, 1, 1}, {1, 0, 1, 1});

@@ -51,7 +51,7 @@ TEST(CastAuthorityIntake, RejectionsComeInOrder) {
   const Row rows[] = {
       {"a side that does not simulate, before anything else",
        [](CastMatch& m) {
-         m.authority->Owner().AddComponent<ClientRole>();
+         m.authority->Owner().Add<ClientRole>();
          m.gate->open = false;
        },
        9, 7, {nan, 0, 0}, R::InvalidSource},
@@ -74,12 +74,12 @@ TEST(CastAuthorityIntake, RejectionsComeInOrder) {
       {"an expansion spell without a direction", [](CastMatch&) {}, 0, Split, {0, 4, 0}, R::InvalidAim},
       {"no executor carries the spell out",
        [](CastMatch& m) {
-         m.w.scene.Destroy(*m.participants[0]->GetComponent<AreaSpellExecutor>());
+         m.w.scene.Destroy(*m.participants[0]->Find<AreaSpellExecutor>());
          m.w.Step();
        },
        0, Push, {1, 0, 0}, R::ExecutionFailed},
       {"the executor fails",
-       [](CastMatch& m) { m.participants[0]->GetComponent<ProjectileSpellExecutor>()->projectileTemplate.reset(); }, 0,
+       [](CastMatch& m) { m.participants[0]->Find<ProjectileSpellExecutor>()->projectileTemplate.reset(); }, 0,
        Orb, {1, 0, 0}, R::ExecutionFailed},
   };
   for (const Row& row : rows) {
@@ -177,7 +177,7 @@ TEST_F(CastAuthorityTest, AHugeAimIsNormalisedNotZeroed) {
 }
 
 TEST_F(CastAuthorityTest, AFailedExecutionConsumesItsIdAndLeavesNothingBehind) {
-  auto* executor = m.participants[0]->GetComponent<ProjectileSpellExecutor>();
+  auto* executor = m.participants[0]->Find<ProjectileSpellExecutor>();
   executor->projectileTemplate.reset();
   const SpellCastResult failed = m.Cast(0, Orb, {1, 0, 0});
   EXPECT_EQ(failed.RejectionReason, R::ExecutionFailed);
@@ -206,7 +206,7 @@ TEST_F(CastAuthorityTest, CastsThatLeaveNothingBehindAreReleasedAfterTheirResult
 
 TEST_F(CastAuthorityTest, AtMostFourMainSplittersFlyAndFailedOnesDoNotCount) {
   // Without a template every splitter fails: none may linger in the ledger.
-  auto* executor = m.participants[0]->GetComponent<ProjectileSpellExecutor>();
+  auto* executor = m.participants[0]->Find<ProjectileSpellExecutor>();
   executor->projectileTemplate.reset();
   for (int i = 0; i < 4; ++i) {
     m.Caster(0).ResetCooldowns();
@@ -408,8 +408,8 @@ TEST_F(CastAuthorityTest, AFireOrbFliesHitsAndIsResolvedEndToEnd) {
   EXPECT_EQ(hit.CurrentImpact, 10.0f);
   EXPECT_EQ(hit.HealthDamage, 4.0f);
   EXPECT_GT(hit.FinalKnockback, 0.0f);
-  EXPECT_EQ(m.participants[1]->GetComponent<PlayerImpact>()->CurrentImpact(), 10.0f);
-  EXPECT_EQ(m.participants[1]->GetComponent<ParticipantHealth>()->CurrentHealth(), 96.0f);
+  EXPECT_EQ(m.participants[1]->Find<PlayerImpact>()->CurrentImpact(), 10.0f);
+  EXPECT_EQ(m.participants[1]->Find<ParticipantHealth>()->CurrentHealth(), 96.0f);
   EXPECT_EQ(m.authority->FindProjectile(1), nullptr) << "the ended orb released its entry";
   EXPECT_EQ(m.authority->FindCast(cast.CastId), nullptr) << "and with it its cast";
   EXPECT_TRUE(Projectile::ActiveProjectiles().empty());

@@ -49,9 +49,9 @@ struct CastMatch {
 
   explicit CastMatch(GameMode mode = GameMode::OrvelleSurvival) {
     auto& match = w.scene.CreateGameObject("Match");
-    gate = &match.AddComponent<CastGate>();
+    gate = &match.Add<CastGate>();
     gate->hits = &hits;
-    authority = &match.AddComponent<LocalGameplayAuthority>();
+    authority = &match.Add<LocalGameplayAuthority>();
     authority->TryConfigureRules(mode);
     authority->SpellCastResolved().Subscribe([this](const SpellCastResult& r) { casts.push_back(r); });
     authority->SpellHitResolved().Subscribe([this](const SpellHitResult& r) { hits.push_back(r); });
@@ -66,24 +66,24 @@ struct CastMatch {
       engine::Scene::BuildScope build(w.scene);
       go = &w.scene.CreateGameObject(name);
       go->GetTransform().SetPosition(position);
-      go->AddComponent<ParticipantIdentity>().participantId = static_cast<int>(participants.size());
-      go->AddComponent<engine::Rigidbody>().FreezeRotation(true);
-      auto& capsule = go->AddComponent<engine::CapsuleCollider>();
+      go->Add<ParticipantIdentity>().participantId = static_cast<int>(participants.size());
+      go->Add<engine::Rigidbody>().FreezeRotation(true);
+      auto& capsule = go->Add<engine::CapsuleCollider>();
       capsule.radius = 0.5f;
       capsule.height = 2.0f;
-      go->AddComponent<ParticipantCommandSource>();
-      go->AddComponent<PlayerMovement>();
-      go->AddComponent<ParticipantHealth>();
-      go->AddComponent<PlayerImpact>();
-      go->AddComponent<KnockbackReceiver>();
-      go->AddComponent<SpellLoadout>();
-      go->AddComponent<ProjectileSpellExecutor>().Configure(w.projectileTemplate);
-      go->AddComponent<AreaSpellExecutor>();
-      go->AddComponent<MovementSpellExecutor>();
-      if (withCaster) go->AddComponent<SpellCaster>();
-      participants.push_back(&go->AddComponent<PlayerElimination>());
+      go->Add<ParticipantCommandSource>();
+      go->Add<PlayerMovement>();
+      go->Add<ParticipantHealth>();
+      go->Add<PlayerImpact>();
+      go->Add<KnockbackReceiver>();
+      go->Add<SpellLoadout>();
+      go->Add<ProjectileSpellExecutor>().Configure(w.projectileTemplate);
+      go->Add<AreaSpellExecutor>();
+      go->Add<MovementSpellExecutor>();
+      if (withCaster) go->Add<SpellCaster>();
+      participants.push_back(&go->Add<PlayerElimination>());
     }
-    go->GetComponent<SpellLoadout>()->ApplyReplicatedChoices(loadout, *catalog);
+    go->Find<SpellLoadout>()->ApplyReplicatedChoices(loadout, *catalog);
     return *participants.back();
   }
 
@@ -92,7 +92,7 @@ struct CastMatch {
     authority->Configure(engine::MakeRef<IMatchCommandGate>(gate), list);
   }
 
-  SpellCaster& Caster(int id) { return *participants.at(static_cast<std::size_t>(id))->GetComponent<SpellCaster>(); }
+  SpellCaster& Caster(int id) { return *participants.at(static_cast<std::size_t>(id))->Find<SpellCaster>(); }
 
   SpellCastResult Cast(int id, int slot, const engine::Vec3& aim, std::uint32_t sequence = 1) {
     return authority->SubmitCast(CastSpellCommand{ParticipantId(id), slot, aim, sequence});

@@ -299,10 +299,10 @@ struct CastWorld {
   CastWorld() {
     auto& floor = scene.CreateGameObject("Floor");
     floor.GetTransform().SetPosition({0, -0.5f, 0});
-    floor.AddComponent<engine::BoxCollider>().size = {60, 1, 60};
+    floor.Add<engine::BoxCollider>().size = {60, 1, 60};
     auto& hub = scene.CreateGameObject("Hub");
-    feedback = &hub.AddComponent<RecordingFeedback>();
-    authority = &hub.AddComponent<FakeAuthority>();
+    feedback = &hub.Add<RecordingFeedback>();
+    authority = &hub.Add<FakeAuthority>();
   }
 
   engine::Ref<IGameplayAuthority> AuthorityRef() { return engine::MakeRef<IGameplayAuthority>(authority); }
@@ -312,7 +312,7 @@ struct CastWorld {
                              bool trigger = false) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(center);
-    auto& box = go.AddComponent<engine::BoxCollider>();
+    auto& box = go.Add<engine::BoxCollider>();
     box.size = size;
     box.isTrigger = trigger;
     return go;
@@ -322,9 +322,9 @@ struct CastWorld {
   engine::Entity& AddBody(const std::string& name, const engine::Vec3& position, int id) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
-    if (id >= 0) go.AddComponent<ParticipantIdentity>().participantId = id;
-    go.AddComponent<engine::Rigidbody>().FreezeRotation(true);
-    auto& capsule = go.AddComponent<engine::CapsuleCollider>();
+    if (id >= 0) go.Add<ParticipantIdentity>().participantId = id;
+    go.Add<engine::Rigidbody>().FreezeRotation(true);
+    auto& capsule = go.Add<engine::CapsuleCollider>();
     capsule.radius = 0.5f;
     capsule.height = 2.0f;
     authority->participantObjects[id] = &go;
@@ -336,11 +336,11 @@ struct CastWorld {
                          bool withMovementExecutor = true) {
     engine::Scene::BuildScope build(scene);
     engine::Entity& go = AddBody(name, position, id);
-    go.AddComponent<SpellLoadout>().Configure(std::move(slots));
-    go.AddComponent<ProjectileSpellExecutor>().Configure(projectileTemplate);
-    go.AddComponent<AreaSpellExecutor>();
-    if (withMovementExecutor) go.AddComponent<MovementSpellExecutor>();
-    return go.AddComponent<SpellCaster>();
+    go.Add<SpellLoadout>().Configure(std::move(slots));
+    go.Add<ProjectileSpellExecutor>().Configure(projectileTemplate);
+    go.Add<AreaSpellExecutor>();
+    if (withMovementExecutor) go.Add<MovementSpellExecutor>();
+    return go.Add<SpellCaster>();
   }
 
   Projectile& Launch(const ProjectileSpawnResult& spawn, engine::Entity* caster) {

@@ -35,9 +35,9 @@ struct HitSetup {
     return SpellHitRequest{castId, projectile < 0 ? projectileId : projectile, ParticipantId(source), ParticipantId(target),
                            "force_orb", 999.0f, 999.0f, {1, 0, 0}, {5, 1, 0}};
   }
-  PlayerImpact& Impact(int id) { return *m.participants[static_cast<std::size_t>(id)]->GetComponent<PlayerImpact>(); }
+  PlayerImpact& Impact(int id) { return *m.participants[static_cast<std::size_t>(id)]->Find<PlayerImpact>(); }
   ParticipantHealth& Health(int id) {
-    return *m.participants[static_cast<std::size_t>(id)]->GetComponent<ParticipantHealth>();
+    return *m.participants[static_cast<std::size_t>(id)]->Find<ParticipantHealth>();
   }
 };
 
@@ -166,7 +166,7 @@ TEST(HitRules, ASideThatDoesNotSimulateRefusesHits) {
   m.Configure();
   const auto cast = m.Cast(0, Orb, {1, 0, 0});
   ASSERT_TRUE(cast.Accepted);
-  m.w.scene.Find("Match")->AddComponent<ClientRole>();
+  m.w.scene.Find("Match")->Add<ClientRole>();
   const auto hit = m.authority->SubmitHit(SpellHitRequest{cast.CastId, m.spawned[0].ProjectileId, ParticipantId(0),
                                                           ParticipantId(1), "force_orb", 0, 0, {1, 0, 0}, {}});
   EXPECT_EQ(hit.RejectionReason, R::InvalidSource);

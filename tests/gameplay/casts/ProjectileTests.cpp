@@ -287,7 +287,7 @@ TEST_F(CastProjectileTest, AProjectileOfAClearedLedgerEndsWithoutTouchingTheNewO
 }
 
 TEST_F(CastProjectileTest, AnAuthorityThatOnlyForwardsGetsPlainReleases) {
-  auto& forwarder = w.scene.CreateGameObject("Forwarder").AddComponent<ForwardingAuthority>();
+  auto& forwarder = w.scene.CreateGameObject("Forwarder").Add<ForwardingAuthority>();
   ProjectileSpawnResult spawn = w.authority->Issue(SpellId::RicochetOrb, ParticipantId(0), {0, 1.5f, 0}, {1, 0, 0},
                                                    10.0f, 0.1f, ProjectileKind::Standard, 2);
   Projectile& p = w.projectileTemplate->Instantiate(w.scene, spawn.Position, engine::IdentityRotation());

@@ -39,14 +39,14 @@ class CastCasterTest : public ::testing::Test {
 };
 
 TEST_F(CastCasterTest, WakingAddsTheAuthorityExecutorsAndTheSpellStateAndFacesForward) {
-  EXPECT_NE(caster.GetComponent<CompetitiveSpellExecutor>(), nullptr);
-  EXPECT_NE(caster.GetComponent<ExpansionSpellExecutor>(), nullptr);
-  EXPECT_NE(caster.GetComponent<ParticipantSpellState>(), nullptr);
+  EXPECT_NE(caster.Find<CompetitiveSpellExecutor>(), nullptr);
+  EXPECT_NE(caster.Find<ExpansionSpellExecutor>(), nullptr);
+  EXPECT_NE(caster.Find<ParticipantSpellState>(), nullptr);
   EXPECT_EQ(caster.LastAimDirection(), engine::Forward);
 
   auto& turned = w.scene.CreateGameObject("Turned");
   turned.GetTransform().SetRotation(engine::YawRotation(90.0f));
-  auto& turnedCaster = turned.AddComponent<SpellCaster>();
+  auto& turnedCaster = turned.Add<SpellCaster>();
   EXPECT_NEAR(turnedCaster.LastAimDirection().x, 1.0f, 1e-5f);
   EXPECT_NEAR(turnedCaster.LastAimDirection().z, 0.0f, 1e-5f);
 }
@@ -168,7 +168,7 @@ TEST_F(CastCasterTest, TheCooldownIsTheRuntimeOneWithUpgrades) {
   fields.targetSlotIndex = 0;
   fields.upgradeType = SpellUpgradeType::CooldownReductionPercent;
   fields.amount = 0.25f;
-  ASSERT_TRUE(caster.GetComponent<SpellLoadout>()->ApplyAuthorizedUpgrade(SpellUpgradeDefinition(fields)));
+  ASSERT_TRUE(caster.Find<SpellLoadout>()->ApplyAuthorizedUpgrade(SpellUpgradeDefinition(fields)));
   ASSERT_TRUE(Execute(0, {1, 0, 0}));
   EXPECT_NEAR(caster.GetRemainingCooldown(0), 1.5f, 1e-4f);
 }

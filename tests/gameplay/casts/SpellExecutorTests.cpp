@@ -63,7 +63,7 @@ TEST_F(CastExecutorTest, EffectiveSpawnOffsetNeverBelowTheMinimum) {
 }
 
 TEST_F(CastExecutorTest, WithoutAnyTemplateTheEntryIsGivenBackAndTheCastFails) {
-  caster.GetComponent<ProjectileSpellExecutor>()->projectileTemplate.reset();
+  caster.Find<ProjectileSpellExecutor>()->projectileTemplate.reset();
   for (int slot : {0, 2, 3}) {
     w.authority->released.clear();
     EXPECT_FALSE(Execute(slot, {1, 0, 0})) << slot;
@@ -92,8 +92,8 @@ TEST_F(CastExecutorTest, ExpansionProjectilesFlyThroughTheSiblingProjectileExecu
   ASSERT_EQ(Projectile::ActiveProjectiles().size(), 1u);
   EXPECT_EQ(Projectile::ActiveProjectiles()[0]->StableSpellId(), SpellId::RicochetOrb);
 
-  caster.GetComponent<ProjectileSpellExecutor>()->Owner().GetScene().Destroy(
-      *caster.GetComponent<ProjectileSpellExecutor>());
+  caster.Find<ProjectileSpellExecutor>()->Owner().GetScene().Destroy(
+      *caster.Find<ProjectileSpellExecutor>());
   w.Step();
   caster.ResetCooldowns();
   EXPECT_FALSE(Execute(3, {1, 0, 0})) << "no projectile executor: nothing can fly";
@@ -117,7 +117,7 @@ TEST_F(CastExecutorTest, CompetitiveAndPlacedSpellsAreHandedToTheSimulatingAutho
   EXPECT_FALSE(other.IsSlotReady(1));
 
   // An authority that only forwards (an online client) cannot carry them out.
-  auto& forwarder = w.scene.CreateGameObject("Forwarder").AddComponent<ForwardingAuthority>();
+  auto& forwarder = w.scene.CreateGameObject("Forwarder").Add<ForwardingAuthority>();
   other.ResetCooldowns();
   for (int slot : {1, 2, 3}) EXPECT_FALSE(cast(slot, engine::MakeRef<IGameplayAuthority>(&forwarder))) << slot;
 }
@@ -135,14 +135,14 @@ TEST_F(CastExecutorTest, RepulseHitsEachLivingParticipantInRangeOncePushingOutwa
   // A second collider on a child: still one hit.
   auto& arm = w.scene.CreateGameObject("Arm", &near.GetTransform());
   arm.GetTransform().SetLocalPosition({0, 0, 0.4f});
-  arm.AddComponent<engine::BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+  arm.Add<engine::BoxCollider>().size = {0.3f, 0.3f, 0.3f};
   w.AddBody("Behind", {0, 1, -2.5f}, 2);
   w.AddBody("Far", {6, 1, 0}, 3);
-  w.AddBody("Out", {-2, 1, 0}, 4).AddComponent<EliminationFlag>().eliminated = true;
+  w.AddBody("Out", {-2, 1, 0}, 4).Add<EliminationFlag>().eliminated = true;
   w.AddBody("Nobody", {0, 1, 2}, -1);
   // The caster's own child collider is never a target.
   auto& staff = w.scene.CreateGameObject("Staff", &caster.GetTransform());
-  staff.AddComponent<engine::BoxCollider>().size = {0.2f, 1.0f, 0.2f};
+  staff.Add<engine::BoxCollider>().size = {0.2f, 1.0f, 0.2f};
   w.Step();
 
   ASSERT_TRUE(Execute(1, {1, 0, 0}, 11));
@@ -186,7 +186,7 @@ TEST_F(CastExecutorTest, RepulseSucceedsWithNobodyInRangeAndShowsNoHitForABlock)
 }
 
 TEST_F(CastExecutorTest, RepulseGrowsItsOverlapBufferWhenAQueryFillsIt) {
-  auto* area = caster.GetComponent<AreaSpellExecutor>();
+  auto* area = caster.Find<AreaSpellExecutor>();
   ASSERT_EQ(area->OverlapCapacity(), 64u);
   for (int i = 0; i < 100; ++i) {
     w.AddBox("Pebble" + std::to_string(i), {0.2f * (i % 10) - 1.0f, 0.1f, 0.2f * (i / 10) - 1.0f}, {0.05f, 0.05f, 0.05f});

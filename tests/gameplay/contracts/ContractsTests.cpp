@@ -24,7 +24,7 @@ TEST(ParticipantIdTests, TextFormAndValidity) {
 
 TEST(ParticipantIdTests, IdentityStoresNegativeAsZero) {
   engine::World world(engine::WorldOptions{.logEcho = false});
-  auto& identity = world.GetScene().CreateGameObject("p").AddComponent<ParticipantIdentity>();
+  auto& identity = world.GetScene().CreateGameObject("p").Add<ParticipantIdentity>();
   identity.Configure(P(-2));
   EXPECT_EQ(identity.Id(), P(0));
   identity.Configure(P(3));

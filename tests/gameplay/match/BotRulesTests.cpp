@@ -218,7 +218,7 @@ class UpgradePick : public ::testing::Test {
 
   void SetUp() override {
     auto& go = world.GetScene().CreateGameObject("Bot");
-    loadout = &go.AddComponent<SpellLoadout>();
+    loadout = &go.Add<SpellLoadout>();
     auto catalog = SpellCatalog::Load();
     ASSERT_TRUE(catalog);
     ASSERT_TRUE(loadout->TryAssign(PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::Meteor), catalog.get(),

@@ -143,7 +143,7 @@ struct MatchScene {
     MatchModeSelection::Select(options.mode);
     engine::Scene::BuildScope build(scene);
     auto& platform = scene.CreateGameObject("Platform");
-    platform.AddComponent<engine::BoxCollider>().size = {20.0f, 1.0f, 20.0f};
+    platform.Add<engine::BoxCollider>().size = {20.0f, 1.0f, 20.0f};
     auto projectile = std::make_shared<ProjectileTemplate>();
     for (int i = 0; i < options.participants; ++i) {
       const bool isBot = options.bots && i != options.human;
@@ -151,10 +151,10 @@ struct MatchScene {
       participants.push_back(&AddParticipant(name, SeatPosition(i), i, projectile, isBot, options.botLoadout));
     }
     auto& match = scene.CreateGameObject("Match");
-    authority = &match.AddComponent<LocalGameplayAuthority>();
-    if (options.hud) hud = &match.AddComponent<RecordingHud>();
-    if (options.panel) panel = &match.AddComponent<RecordingPanel>();
-    round = &match.AddComponentWith<RoundManager>([&](RoundManager& r) {
+    authority = &match.Add<LocalGameplayAuthority>();
+    if (options.hud) hud = &match.Add<RecordingHud>();
+    if (options.panel) panel = &match.Add<RecordingPanel>();
+    round = &match.AddWith<RoundManager>([&](RoundManager& r) {
       for (auto* p : participants) r.participants.emplace_back(p);
       if (options.human >= 0) r.humanParticipant = participants[static_cast<std::size_t>(options.human)];
       if (auto catalog = SpellUpgradeCatalog::Load()) r.upgradePool = catalog->Upgrades();
@@ -177,29 +177,29 @@ struct MatchScene {
                                     const std::optional<PlayerLoadout>& botLoadout) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(position);
-    go.AddComponent<ParticipantIdentity>().participantId = id;
-    auto& body = go.AddComponent<engine::Rigidbody>();
+    go.Add<ParticipantIdentity>().participantId = id;
+    auto& body = go.Add<engine::Rigidbody>();
     body.FreezeRotation(true);
-    auto& capsule = go.AddComponent<engine::CapsuleCollider>();
+    auto& capsule = go.Add<engine::CapsuleCollider>();
     capsule.radius = 0.5f;
     capsule.height = 2.0f;
-    go.AddComponent<ParticipantCommandSource>();
-    go.AddComponent<PlayerMovement>();
-    go.AddComponent<SpellLoadout>();
-    go.AddComponent<SpellCaster>();
-    go.AddComponent<ParticipantSpellState>();
-    go.AddComponent<ProjectileSpellExecutor>().Configure(projectile);
-    go.AddComponent<AreaSpellExecutor>();
-    go.AddComponent<MovementSpellExecutor>();
-    go.AddComponent<ParticipantHealth>();
-    go.AddComponent<PlayerImpact>();
-    go.AddComponent<KnockbackReceiver>();
-    auto& elimination = go.AddComponent<PlayerElimination>();
+    go.Add<ParticipantCommandSource>();
+    go.Add<PlayerMovement>();
+    go.Add<SpellLoadout>();
+    go.Add<SpellCaster>();
+    go.Add<ParticipantSpellState>();
+    go.Add<ProjectileSpellExecutor>().Configure(projectile);
+    go.Add<AreaSpellExecutor>();
+    go.Add<MovementSpellExecutor>();
+    go.Add<ParticipantHealth>();
+    go.Add<PlayerImpact>();
+    go.Add<KnockbackReceiver>();
+    auto& elimination = go.Add<PlayerElimination>();
     if (isBot) {
-      auto& bot = go.AddComponent<SimpleArenaBot>();
+      auto& bot = go.Add<SimpleArenaBot>();
       bot.preferredSurvivalLoadout = botLoadout;
       bot.preferredSuddenLoadout = botLoadout;
-      go.AddComponent<BotUpgradeSelector>();
+      go.Add<BotUpgradeSelector>();
     }
     return elimination;
   }
@@ -220,12 +220,12 @@ struct MatchScene {
     return RunUntil([&] { return round->State() == state; }, maxSeconds);
   }
   ParticipantEliminatedResult Eliminate(int index) {
-    auto* source = participants[static_cast<std::size_t>(index)]->GetComponent<ParticipantCommandSource>();
+    auto* source = participants[static_cast<std::size_t>(index)]->Find<ParticipantCommandSource>();
     return source->SubmitElimination(participants[static_cast<std::size_t>(index)]->GetTransform().Position());
   }
   int Count(RoundState state) const { return static_cast<int>(std::count(states.begin(), states.end(), state)); }
   bool Logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
-  SpellLoadout& Loadout(int index) { return *participants[static_cast<std::size_t>(index)]->GetComponent<SpellLoadout>(); }
+  SpellLoadout& Loadout(int index) { return *participants[static_cast<std::size_t>(index)]->Find<SpellLoadout>(); }
   int TotalLevels(int index) {
     int total = 0;
     for (int slot = 0; slot < SpellLoadout::SlotCount; ++slot) total += Loadout(index).SlotLevel(slot);

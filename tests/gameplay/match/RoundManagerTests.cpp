@@ -14,7 +14,7 @@
 namespace game::matchtest {
 namespace {
 
-ParticipantCommandSource& Source(PlayerElimination* p) { return *p->GetComponent<ParticipantCommandSource>(); }
+ParticipantCommandSource& Source(PlayerElimination* p) { return *p->Find<ParticipantCommandSource>(); }
 
 // ---- Start and intro -------------------------------------------------------------------------
 
@@ -68,7 +68,7 @@ TEST(RoundManagerPause, APauseDuringTheCountdownHoldsItAndNoPhysicsStepRuns) {
   m.round->SetPaused(false);
   EXPECT_EQ(m.world.GetTime().TimeScale(), 1.0f);
   // Unpausing during the intro does not switch anyone's actions on early.
-  EXPECT_FALSE(m.participants[0]->GetComponent<SpellCaster>()->CastingEnabled());
+  EXPECT_FALSE(m.participants[0]->Find<SpellCaster>()->CastingEnabled());
   // The rest of "2", then "1" and "FIGHT!".
   const double resumedAt = m.world.GetTime().GameTimeAsDouble();
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing, 3.0));
@@ -88,13 +88,13 @@ TEST(RoundManagerPause, APauseInPlayClosesTheGateAndKeepsState) {
   const SpellCastResult cast = source.SubmitCast(0, {1, 0, 0});
   EXPECT_FALSE(cast.Accepted);
   EXPECT_EQ(cast.RejectionReason, GameplayRejectionReason::InvalidPhase);
-  EXPECT_FALSE(m.participants[1]->GetComponent<SpellCaster>()->CastingEnabled());
+  EXPECT_FALSE(m.participants[1]->Find<SpellCaster>()->CastingEnabled());
   // An elimination is refused too: the paused round cannot end.
   EXPECT_EQ(m.Eliminate(1).RejectionReason, GameplayRejectionReason::InvalidPhase);
 
   m.round->SetPaused(false);
   EXPECT_TRUE(m.round->CanAcceptGameplayCommands());
-  EXPECT_TRUE(m.participants[1]->GetComponent<SpellCaster>()->CastingEnabled());
+  EXPECT_TRUE(m.participants[1]->Find<SpellCaster>()->CastingEnabled());
   EXPECT_TRUE(source.SubmitCast(0, {1, 0, 0}).Accepted);
 }
 
@@ -106,7 +106,7 @@ TEST(RoundManagerPause, CooldownsAndProjectilesHoldWhilePaused) {
   auto& source = Source(m.participants[0]);
   ASSERT_TRUE(source.SubmitCast(0, {1, 0, 0}).Accepted);
   m.Step();
-  auto* caster = m.participants[0]->GetComponent<SpellCaster>();
+  auto* caster = m.participants[0]->Find<SpellCaster>();
   const float cooldown = caster->GetRemainingCooldown(0);
   ASSERT_GT(cooldown, 0.0f);
   ASSERT_EQ(Projectile::ActiveProjectiles().size(), 1u);
@@ -128,7 +128,7 @@ TEST(RoundManagerPause, CooldownsAndProjectilesHoldWhilePaused) {
 TEST(RoundManagerPause, TimedSpellEffectsOutlastAPauseUnchanged) {
   MatchScene m;
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
-  auto* effects = m.participants[1]->GetComponent<ParticipantSpellState>();
+  auto* effects = m.participants[1]->Find<ParticipantSpellState>();
   effects->SetShield(ParticipantSpellState::Clock() + 0.5);
   effects->SetMeteor({0, 0.5f, 0}, 2.0f, ParticipantSpellState::Clock() + 0.5);
   m.round->SetPaused(true);
@@ -153,7 +153,7 @@ TEST(RoundManagerPause, APendingMeteorLandsOnlyAfterThePause) {
     if (r.Accepted && r.SpellId == "meteor") meteorHits.push_back(r);
   });
   ASSERT_TRUE(Source(m.participants[0]).SubmitCast(1, {1, 0, 0}).Accepted);
-  const auto* effects = m.participants[0]->GetComponent<ParticipantSpellState>();
+  const auto* effects = m.participants[0]->Find<ParticipantSpellState>();
   ASSERT_TRUE(effects->MeteorActive());
   const engine::Vec3 impact = effects->MeteorCenter();
   m.participants[1]->GetTransform().SetPosition({impact.x, 1.5f, impact.z});
@@ -191,7 +191,7 @@ TEST(RoundManagerResolution, TwoFallsInOneStepResolveTheRoundOnce) {
   EXPECT_TRUE(m.Logged("Round Winner: Player"));
   EXPECT_EQ(m.hud->roundWinners, (std::vector<std::string>{"Player"}));
   EXPECT_EQ(m.round->RoundWins(), (std::vector<int>{1, 0, 0}));
-  EXPECT_FALSE(m.participants[0]->GetComponent<SpellCaster>()->CastingEnabled());
+  EXPECT_FALSE(m.participants[0]->Find<SpellCaster>()->CastingEnabled());
   m.Step(10);
   EXPECT_EQ(resolutions, 1);
 }

@@ -10,8 +10,8 @@
 namespace game::matchtest {
 namespace {
 
-ParticipantCommandSource& Source(PlayerElimination* p) { return *p->GetComponent<ParticipantCommandSource>(); }
-SimpleArenaBot& Bot(PlayerElimination* p) { return *p->GetComponent<SimpleArenaBot>(); }
+ParticipantCommandSource& Source(PlayerElimination* p) { return *p->Find<ParticipantCommandSource>(); }
+SimpleArenaBot& Bot(PlayerElimination* p) { return *p->Find<SimpleArenaBot>(); }
 
 TEST(SimpleArenaBot, ActsOnlyWhileTheRoundIsPlaying) {
   MatchScene m({.participants = 2, .human = -1, .bots = true});
@@ -69,7 +69,7 @@ TEST(SimpleArenaBot, WhenTheRoundEndsItStopsOnceAndStaysSilent) {
   EXPECT_EQ(Source(survivor).CastSequence(), casts);
   EXPECT_TRUE(Bot(survivor).CommandsStopped());
   EXPECT_EQ(Bot(survivor).CurrentTarget(), nullptr);
-  auto* movement = survivor->GetComponent<PlayerMovement>();
+  auto* movement = survivor->Find<PlayerMovement>();
   EXPECT_EQ(movement->MoveInput(), engine::Vec2(0.0f));
   EXPECT_FALSE(movement->IsAiming());
 }

@@ -59,7 +59,7 @@ struct BlinkScene : ::testing::Test {
     s.Configure({wizard});
     s.Step(5);
   }
-  MovementSpellExecutor& Executor() { return *wizard->GetComponent<MovementSpellExecutor>(); }
+  MovementSpellExecutor& Executor() { return *wizard->Find<MovementSpellExecutor>(); }
   engine::Vec3 Position() { return SpellScene::Position(*wizard); }
 };
 
@@ -164,7 +164,7 @@ TEST_F(BlinkScene, BlinkingAlongTheEdgeFromTheVoidDependsOnTheMode) {
 TEST_F(BlinkScene, FromTheVoidABlinkBackOntoThePlatformClearsTheExposure) {
   Build({10.5f, 1, 0});
   StartScene();
-  auto& health = *wizard->GetComponent<ParticipantHealth>();
+  auto& health = *wizard->Find<ParticipantHealth>();
   s.Step(3);
   ASSERT_TRUE(health.VoidExposed());
   ASSERT_TRUE(s.Cast(*wizard, 1, -East).Accepted);
@@ -189,7 +189,7 @@ struct CollapsingBlinkScene : ::testing::Test {
             {"twoPlayerSpawns", {{-7.5, 1.2, 0}, {7.5, 1.2, 0}}},
             {"threePlayerSpawns", {{-7.5, 1.2, 0}, {7.5, 1.2, 0}, {0, 1.2, 7.5}}},
             {"fourPlayerSpawns", {{-7.5, 1.2, 0}, {7.5, 1.2, 0}, {0, 1.2, 7.5}, {0, 1.2, -7.5}}}}}}});
-    arena = &s.scene.CreateGameObject("Arena").AddComponent<OrvelleCollapseController>();
+    arena = &s.scene.CreateGameObject("Arena").Add<OrvelleCollapseController>();
     s.authority->SetArena(arena);
     arena->PrepareRound(GameMode::OrvelleSurvival, true, 1);
     ASSERT_TRUE(arena->IsDynamic());

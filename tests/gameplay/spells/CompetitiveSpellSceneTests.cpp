@@ -62,7 +62,7 @@ TEST_F(ShieldScene, ShieldBlocksAFireOrbThenExpires) {
   EXPECT_TRUE(hit->Blocked);
   EXPECT_FALSE(hit->Reflected);
   EXPECT_EQ(hit->FinalKnockback, 0.0f);
-  EXPECT_EQ(shielded->GetComponent<PlayerImpact>()->CurrentImpact(), 0.0f);
+  EXPECT_EQ(shielded->Find<PlayerImpact>()->CurrentImpact(), 0.0f);
   EXPECT_EQ(s.cues->Count(Cue::ShieldBlocked), 1);
 
   // The shipped shield lasts 1.25 s; the step drops it once it is over.
@@ -73,7 +73,7 @@ TEST_F(ShieldScene, ShieldBlocksAFireOrbThenExpires) {
   ASSERT_NE(hit, nullptr);
   EXPECT_TRUE(hit->Accepted);
   EXPECT_FALSE(hit->Blocked);
-  EXPECT_GT(shielded->GetComponent<PlayerImpact>()->CurrentImpact(), 0.0f);
+  EXPECT_GT(shielded->Find<PlayerImpact>()->CurrentImpact(), 0.0f);
 }
 
 TEST_F(ShieldScene, PerfectReflectionHandsTheOrbAndItsCastToTheShieldedWizard) {
@@ -100,7 +100,7 @@ TEST_F(ShieldScene, PerfectReflectionHandsTheOrbAndItsCastToTheShieldedWizard) {
   EXPECT_TRUE(back->Accepted);
   EXPECT_FALSE(back->Blocked);
   EXPECT_EQ(back->SourceParticipantId, SpellScene::Id(*shielded));
-  EXPECT_GT(caster->GetComponent<PlayerImpact>()->CurrentImpact(), 0.0f);
+  EXPECT_GT(caster->Find<PlayerImpact>()->CurrentImpact(), 0.0f);
 }
 
 TEST_F(ShieldScene, AfterTheReflectionWindowTheShieldOnlyBlocks) {
@@ -135,7 +135,7 @@ TEST_P(ShockConeTest, StrikesOnlyTargetsInsideTheConeAndRange) {
   SpellScene s;
   PlayerElimination& caster = s.AddWizard("Caster", {0, 1, 0}, 0, {SpellId::ElectricShock});
   PlayerElimination& target = s.AddWizard("Target", GetParam().target, 1, {});
-  target.GetComponent<engine::Rigidbody>()->useGravity = false;
+  target.Find<engine::Rigidbody>()->useGravity = false;
   s.Configure({&caster, &target});
   ASSERT_FLOAT_EQ(SpellScene::Slot(caster, 1).ShockRange(), 4.25f);
 
@@ -194,7 +194,7 @@ TEST(ShockScene, AWallHidesTheTargetButTheCastIsShown) {
   EXPECT_EQ(LastHitOn(s, SpellScene::Id(hidden)), nullptr);
   ASSERT_NE(LastHitOn(s, SpellScene::Id(open)), nullptr);
   EXPECT_TRUE(LastHitOn(s, SpellScene::Id(open))->Accepted);
-  EXPECT_EQ(hidden.GetComponent<PlayerImpact>()->CurrentImpact(), 0.0f);
+  EXPECT_EQ(hidden.Find<PlayerImpact>()->CurrentImpact(), 0.0f);
   EXPECT_EQ(s.cues->Count(Cue::ElectricShockCast), 1);
   EXPECT_EQ(s.cues->Count(Cue::ElectricShockHit), 1);
   // The shock resolves its hits during its own cast and leaves no record behind.
@@ -242,7 +242,7 @@ struct RewindScene : ::testing::Test {
     s.Configure({rewinder, other});
     s.Step(5);
   }
-  ParticipantHealth& Health() { return *rewinder->GetComponent<ParticipantHealth>(); }
+  ParticipantHealth& Health() { return *rewinder->Find<ParticipantHealth>(); }
   void Teleport(const engine::Vec3& p) { SpellScene::Body(*rewinder).SetPosition(p); }
 };
 

@@ -342,7 +342,7 @@ struct RiftSwapScene : ::testing::Test {
   PlayerElimination* target = nullptr;
   void Build(float casterRadius = 0.5f) {
     caster = &s.AddWizard("Caster", {0, 1, 0}, 0, {SpellId::RiftSwap, SpellId::OrvelleShield});
-    caster->GetComponent<engine::CapsuleCollider>()->radius = casterRadius;
+    caster->Find<engine::CapsuleCollider>()->radius = casterRadius;
     target = &s.AddWizard("Target", {0, 1, 5}, 1, {SpellId::OrvelleShield});
     s.Configure({caster, target});
     s.Step(5);

@@ -75,7 +75,7 @@ struct SpellScene : test::TestScene {
   std::vector<HealthChangedResult> healthChanges;
 
   explicit SpellScene(bool withFloor = true) : test::TestScene(withFloor) {
-    cues = &scene.CreateGameObject("Feedback").AddComponent<CueRecorder>();
+    cues = &scene.CreateGameObject("Feedback").Add<CueRecorder>();
     authority->SpellHitResolved().Subscribe([this](const SpellHitResult& r) { hits.push_back(r); });
     authority->SpellCastResolved().Subscribe([this](const SpellCastResult& r) { casts.push_back(r); });
     authority->HealthChanged().Subscribe([this](const HealthChangedResult& r) { healthChanges.push_back(r); });
@@ -95,22 +95,22 @@ struct SpellScene : test::TestScene {
     SpellLoadout::Slots slots{};
     slots[0] = Definition(SpellId::FireOrb);
     for (std::size_t i = 0; i < secondaries.size() && i < 3; ++i) slots[i + 1] = Definition(secondaries[i]);
-    go.AddComponent<SpellLoadout>().Configure(slots);
-    go.AddComponent<ProjectileSpellExecutor>().Configure(projectileTemplate);
-    go.AddComponent<MovementSpellExecutor>();
-    go.AddComponent<SpellCaster>();
+    go.Add<SpellLoadout>().Configure(slots);
+    go.Add<ProjectileSpellExecutor>().Configure(projectileTemplate);
+    go.Add<MovementSpellExecutor>();
+    go.Add<SpellCaster>();
     return wizard;
   }
 
   static engine::Entity& Object(PlayerElimination& wizard) { return wizard.Owner(); }
-  static engine::Rigidbody& Body(PlayerElimination& wizard) { return *wizard.Owner().GetComponent<engine::Rigidbody>(); }
+  static engine::Rigidbody& Body(PlayerElimination& wizard) { return *wizard.Owner().Find<engine::Rigidbody>(); }
   static engine::Vec3 Position(PlayerElimination& wizard) { return Body(wizard).Position(); }
-  static SpellCaster& Caster(PlayerElimination& wizard) { return *wizard.Owner().GetComponent<SpellCaster>(); }
+  static SpellCaster& Caster(PlayerElimination& wizard) { return *wizard.Owner().Find<SpellCaster>(); }
   static ParticipantSpellState& Effects(PlayerElimination& wizard) {
-    return *wizard.Owner().GetComponent<ParticipantSpellState>();
+    return *wizard.Owner().Find<ParticipantSpellState>();
   }
   static RuntimeSpellState& Slot(PlayerElimination& wizard, int slot) {
-    return *wizard.Owner().GetComponent<SpellLoadout>()->GetRuntimeSpellState(slot);
+    return *wizard.Owner().Find<SpellLoadout>()->GetRuntimeSpellState(slot);
   }
   static ParticipantId Id(PlayerElimination& wizard) { return LocalGameplayAuthority::GetParticipantId(&wizard); }
 
@@ -127,7 +127,7 @@ struct SpellScene : test::TestScene {
   engine::BoxCollider& AddBox(const std::string& name, const engine::Vec3& center, const engine::Vec3& size) {
     auto& go = scene.CreateGameObject(name);
     go.GetTransform().SetPosition(center);
-    auto& box = go.AddComponent<engine::BoxCollider>();
+    auto& box = go.Add<engine::BoxCollider>();
     box.size = size;
     return box;
   }
