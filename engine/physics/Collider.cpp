@@ -4,7 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -36,8 +36,8 @@ void Collider::OnDisabled() {
 
 void Collider::OnDestroyed() { OnDisabled(); }
 
-Rigidbody* RaycastHit::AttachedRigidbody() const { return collider ? collider->AttachedRigidbody() : nullptr; }
+Rigidbody* RayHit::AttachedRigidbody() const { return collider ? collider->AttachedRigidbody() : nullptr; }
 
-Entity* RaycastHit::Object() const { return collider ? &collider->Owner() : nullptr; }
+Entity* RayHit::Object() const { return collider ? &collider->Owner() : nullptr; }
 
 }  // namespace engine

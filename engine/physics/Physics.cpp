@@ -12,55 +12,55 @@ void Physics::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
 }
 void Physics::SyncTransforms() { PhysicsWorld::Current().SyncTransforms(); }
 
-bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit,
                       std::uint32_t layerMask, QueryTriggerInteraction triggers) {
   return PhysicsWorld::Current().Raycast(origin, direction, maxDistance, hit, layerMask, triggers);
 }
-int Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RaycastHit> results,
+int Physics::RayHits(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RayHit> results,
                         std::uint32_t layerMask, QueryTriggerInteraction triggers, int* found) {
-  return PhysicsWorld::Current().RaycastAll(origin, direction, maxDistance, results, layerMask, triggers, found);
+  return PhysicsWorld::Current().RayHits(origin, direction, maxDistance, results, layerMask, triggers, found);
 }
-std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+std::vector<RayHit> Physics::RayHits(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  return PhysicsWorld::Current().RaycastAll(origin, direction, maxDistance, layerMask, triggers);
+  return PhysicsWorld::Current().RayHits(origin, direction, maxDistance, layerMask, triggers);
 }
-bool Physics::SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
+bool Physics::SphereSweep(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RayHit& hit,
                          std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  return PhysicsWorld::Current().SphereCast(origin, radius, direction, maxDistance, hit, layerMask, triggers);
+  return PhysicsWorld::Current().SphereSweep(origin, radius, direction, maxDistance, hit, layerMask, triggers);
 }
-int Physics::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                           std::span<RaycastHit> results, std::uint32_t layerMask, QueryTriggerInteraction triggers,
+int Physics::SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                           std::span<RayHit> results, std::uint32_t layerMask, QueryTriggerInteraction triggers,
                            int* found) {
-  return PhysicsWorld::Current().SphereCastAll(origin, radius, direction, maxDistance, results, layerMask, triggers,
+  return PhysicsWorld::Current().SphereSweepHits(origin, radius, direction, maxDistance, results, layerMask, triggers,
                                                found);
 }
-bool Physics::CapsuleCast(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                          float maxDistance, RaycastHit& hit, std::uint32_t layerMask,
+bool Physics::CapsuleSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                          float maxDistance, RayHit& hit, std::uint32_t layerMask,
                           QueryTriggerInteraction triggers) {
-  return PhysicsWorld::Current().CapsuleCast(point1, point2, radius, direction, maxDistance, hit, layerMask, triggers);
+  return PhysicsWorld::Current().CapsuleSweep(point1, point2, radius, direction, maxDistance, hit, layerMask, triggers);
 }
-int Physics::CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                            float maxDistance, std::span<RaycastHit> results, std::uint32_t layerMask,
+int Physics::CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                            float maxDistance, std::span<RayHit> results, std::uint32_t layerMask,
                             QueryTriggerInteraction triggers, int* found) {
-  return PhysicsWorld::Current().CapsuleCastAll(point1, point2, radius, direction, maxDistance, results, layerMask,
+  return PhysicsWorld::Current().CapsuleSweepHits(point1, point2, radius, direction, maxDistance, results, layerMask,
                                                 triggers, found);
 }
-int Physics::OverlapSphere(const Vec3& center, float radius, std::span<Collider*> results, std::uint32_t layerMask,
+int Physics::SphereOverlaps(const Vec3& center, float radius, std::span<Collider*> results, std::uint32_t layerMask,
                            QueryTriggerInteraction triggers, int* found) {
-  return PhysicsWorld::Current().OverlapSphere(center, radius, results, layerMask, triggers, found);
+  return PhysicsWorld::Current().SphereOverlaps(center, radius, results, layerMask, triggers, found);
 }
-std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
+std::vector<Collider*> Physics::SphereOverlaps(const Vec3& center, float radius, std::uint32_t layerMask,
                                               QueryTriggerInteraction triggers) {
-  return PhysicsWorld::Current().OverlapSphere(center, radius, layerMask, triggers);
+  return PhysicsWorld::Current().SphereOverlaps(center, radius, layerMask, triggers);
 }
-int Physics::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+int Physics::BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
                         std::span<Collider*> results, std::uint32_t layerMask, QueryTriggerInteraction triggers,
                         int* found) {
-  return PhysicsWorld::Current().OverlapBox(center, halfExtents, rotation, results, layerMask, triggers, found);
+  return PhysicsWorld::Current().BoxOverlaps(center, halfExtents, rotation, results, layerMask, triggers, found);
 }
-int Physics::OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
+int Physics::CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
                             std::uint32_t layerMask, QueryTriggerInteraction triggers, int* found) {
-  return PhysicsWorld::Current().OverlapCapsule(point1, point2, radius, results, layerMask, triggers, found);
+  return PhysicsWorld::Current().CapsuleOverlaps(point1, point2, radius, results, layerMask, triggers, found);
 }
 
 }  // namespace engine

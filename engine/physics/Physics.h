@@ -17,39 +17,39 @@ class Physics {
   static void IgnoreCollision(Collider& a, Collider& b, bool ignore = true);
   static void SyncTransforms();
 
-  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit,
                       std::uint32_t layerMask = AllLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RaycastHit> results,
+  static int RayHits(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RayHit> results,
                         std::uint32_t layerMask = AllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+  static std::vector<RayHit> RayHits(const Vec3& origin, const Vec3& direction, float maxDistance,
                                             std::uint32_t layerMask = AllLayers,
                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                         RaycastHit& hit, std::uint32_t layerMask = AllLayers,
+  static bool SphereSweep(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                         RayHit& hit, std::uint32_t layerMask = AllLayers,
                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static int SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                           std::span<RaycastHit> results, std::uint32_t layerMask = AllLayers,
+  static int SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                           std::span<RayHit> results, std::uint32_t layerMask = AllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                            int* found = nullptr);
-  static bool CapsuleCast(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                          float maxDistance, RaycastHit& hit, std::uint32_t layerMask = AllLayers,
+  static bool CapsuleSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                          float maxDistance, RayHit& hit, std::uint32_t layerMask = AllLayers,
                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static int CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                            float maxDistance, std::span<RaycastHit> results, std::uint32_t layerMask = AllLayers,
+  static int CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                            float maxDistance, std::span<RayHit> results, std::uint32_t layerMask = AllLayers,
                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                             int* found = nullptr);
-  static int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> results,
+  static int SphereOverlaps(const Vec3& center, float radius, std::span<Collider*> results,
                            std::uint32_t layerMask = AllLayers,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                            int* found = nullptr);
-  static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask = AllLayers,
+  static std::vector<Collider*> SphereOverlaps(const Vec3& center, float radius, std::uint32_t layerMask = AllLayers,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static int OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+  static int BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
                         std::span<Collider*> results, std::uint32_t layerMask = AllLayers,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  static int OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
+  static int CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
                             std::uint32_t layerMask = AllLayers,
                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                             int* found = nullptr);

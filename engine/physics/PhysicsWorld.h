@@ -5,7 +5,7 @@
 // every fixed step, after OnPhysicsStep.
 //
 // Simulate(dt), in order: push what code changed (transforms compared by Transform::Version(),
-// collider and body fields, MovePosition/MoveRotation, velocities) to the solver; run exactly one
+// collider and body fields, MoveTo/TurnTo, velocities) to the solver; run exactly one
 // solver step of dt (single-threaded, deterministic: the same inputs give the same poses); write
 // the poses of the bodies back to their transforms; find the trigger overlaps that began or
 // ended. DispatchCallbacks() then calls OnOverlapEnd (first) and OnOverlapBegin on the
@@ -39,7 +39,7 @@
 //   Vector forms return every hit.
 // - Overlaps return the colliders touching or overlapping the shape, in the order in which they
 //   entered the world, capped at the buffer size; `found` as above.
-// - Hit pointers (RaycastHit::collider, Collider*) are non-owning and valid until the end of the
+// - Hit pointers (RayHit::collider, Collider*) are non-owning and valid until the end of the
 //   frame.
 #include <cstdint>
 #include <memory>
@@ -48,7 +48,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/PhysicsHooks.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 
 namespace engine {
 
@@ -97,53 +97,53 @@ class PhysicsWorld final : public IPhysicsSimulation {
   // Pushes transform and field changes made by code to the solver now (steps and queries do it).
   void SyncTransforms();
 
-  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit,
                std::uint32_t layerMask = AllLayers,
                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RaycastHit> results,
+  int RayHits(const Vec3& origin, const Vec3& direction, float maxDistance, std::span<RayHit> results,
                  std::uint32_t layerMask = AllLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+  std::vector<RayHit> RayHits(const Vec3& origin, const Vec3& direction, float maxDistance,
                                      std::uint32_t layerMask = AllLayers,
                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
-  bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RaycastHit& hit,
+  bool SphereSweep(const Vec3& origin, float radius, const Vec3& direction, float maxDistance, RayHit& hit,
                   std::uint32_t layerMask = AllLayers,
                   QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  int SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                    std::span<RaycastHit> results, std::uint32_t layerMask = AllLayers,
+  int SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                    std::span<RayHit> results, std::uint32_t layerMask = AllLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<RaycastHit> SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+  std::vector<RayHit> SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
                                         std::uint32_t layerMask = AllLayers,
                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   // A capsule through the sphere centres point1 and point2.
-  bool CapsuleCast(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction, float maxDistance,
-                   RaycastHit& hit, std::uint32_t layerMask = AllLayers,
+  bool CapsuleSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction, float maxDistance,
+                   RayHit& hit, std::uint32_t layerMask = AllLayers,
                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  int CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction, float maxDistance,
-                     std::span<RaycastHit> results, std::uint32_t layerMask = AllLayers,
+  int CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction, float maxDistance,
+                     std::span<RayHit> results, std::uint32_t layerMask = AllLayers,
                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<RaycastHit> CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius,
+  std::vector<RayHit> CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius,
                                          const Vec3& direction, float maxDistance,
                                          std::uint32_t layerMask = AllLayers,
                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
-  int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> results,
+  int SphereOverlaps(const Vec3& center, float radius, std::span<Collider*> results,
                     std::uint32_t layerMask = AllLayers,
                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask = AllLayers,
+  std::vector<Collider*> SphereOverlaps(const Vec3& center, float radius, std::uint32_t layerMask = AllLayers,
                                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  int OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, std::span<Collider*> results,
+  int BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation, std::span<Collider*> results,
                  std::uint32_t layerMask = AllLayers,
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<Collider*> OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+  std::vector<Collider*> BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
                                     std::uint32_t layerMask = AllLayers,
                                     QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  int OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
+  int CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
                      std::uint32_t layerMask = AllLayers,
                      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal, int* found = nullptr);
-  std::vector<Collider*> OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius,
+  std::vector<Collider*> CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius,
                                         std::uint32_t layerMask = AllLayers,
                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 

@@ -115,7 +115,7 @@ void SortHits(std::vector<QueryHit>& hits) {
   });
 }
 
-RaycastHit ToHit(const QueryHit& h) { return RaycastHit{h.entry->collider, h.point, h.normal, h.distance}; }
+RayHit ToHit(const QueryHit& h) { return RayHit{h.entry->collider, h.point, h.normal, h.distance}; }
 
 }  // namespace
 
@@ -183,7 +183,7 @@ void PhysicsWorld::Impl::GatherOverlap(const btConvexShape& shape, const btTrans
   ContactTest(probe, filter);
 }
 
-int PhysicsWorld::Impl::EmitHits(std::span<RaycastHit> results, int* found) {
+int PhysicsWorld::Impl::EmitHits(std::span<RayHit> results, int* found) {
   const std::size_t count = std::min(results.size(), hits.size());
   for (std::size_t i = 0; i < count; ++i) results[i] = ToHit(hits[i]);
   if (found) *found = static_cast<int>(hits.size());
@@ -200,8 +200,8 @@ int PhysicsWorld::Impl::EmitColliders(std::span<Collider*> results, int* found) 
 // ---------------------------------------------------------------------------------------------
 // Rays
 
-int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                             std::span<RaycastHit> results, std::uint32_t layerMask,
+int PhysicsWorld::RayHits(const Vec3& origin, const Vec3& direction, float maxDistance,
+                             std::span<RayHit> results, std::uint32_t layerMask,
                              QueryTriggerInteraction triggers, int* found) {
   if (found) *found = 0;
   impl_->hits.clear();
@@ -212,20 +212,20 @@ int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float ma
   return impl_->EmitHits(results, found);
 }
 
-bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RayHit& hit,
                            std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  RaycastHit first;
-  if (RaycastAll(origin, direction, maxDistance, std::span<RaycastHit>(&first, 1), layerMask, triggers) == 0) {
+  RayHit first;
+  if (RayHits(origin, direction, maxDistance, std::span<RayHit>(&first, 1), layerMask, triggers) == 0) {
     return false;
   }
   hit = first;
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+std::vector<RayHit> PhysicsWorld::RayHits(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  RaycastAll(origin, direction, maxDistance, {}, layerMask, triggers);
-  std::vector<RaycastHit> out;
+  RayHits(origin, direction, maxDistance, {}, layerMask, triggers);
+  std::vector<RayHit> out;
   out.reserve(impl_->hits.size());
   for (const QueryHit& h : impl_->hits) out.push_back(ToHit(h));
   return out;
@@ -234,8 +234,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
 // ---------------------------------------------------------------------------------------------
 // Sphere casts
 
-int PhysicsWorld::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                                std::span<RaycastHit> results, std::uint32_t layerMask,
+int PhysicsWorld::SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                                std::span<RayHit> results, std::uint32_t layerMask,
                                 QueryTriggerInteraction triggers, int* found) {
   if (found) *found = 0;
   impl_->hits.clear();
@@ -251,10 +251,10 @@ int PhysicsWorld::SphereCastAll(const Vec3& origin, float radius, const Vec3& di
   return impl_->EmitHits(results, found);
 }
 
-bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
-                              RaycastHit& hit, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  RaycastHit first;
-  if (SphereCastAll(origin, radius, direction, maxDistance, std::span<RaycastHit>(&first, 1), layerMask, triggers) ==
+bool PhysicsWorld::SphereSweep(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                              RayHit& hit, std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+  RayHit first;
+  if (SphereSweepHits(origin, radius, direction, maxDistance, std::span<RayHit>(&first, 1), layerMask, triggers) ==
       0) {
     return false;
   }
@@ -262,11 +262,11 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
+std::vector<RayHit> PhysicsWorld::SphereSweepHits(const Vec3& origin, float radius, const Vec3& direction,
                                                     float maxDistance, std::uint32_t layerMask,
                                                     QueryTriggerInteraction triggers) {
-  SphereCastAll(origin, radius, direction, maxDistance, {}, layerMask, triggers);
-  std::vector<RaycastHit> out;
+  SphereSweepHits(origin, radius, direction, maxDistance, {}, layerMask, triggers);
+  std::vector<RayHit> out;
   out.reserve(impl_->hits.size());
   for (const QueryHit& h : impl_->hits) out.push_back(ToHit(h));
   return out;
@@ -275,8 +275,8 @@ std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& origin, float ra
 // ---------------------------------------------------------------------------------------------
 // Capsule casts
 
-int PhysicsWorld::CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                                 float maxDistance, std::span<RaycastHit> results, std::uint32_t layerMask,
+int PhysicsWorld::CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                                 float maxDistance, std::span<RayHit> results, std::uint32_t layerMask,
                                  QueryTriggerInteraction triggers, int* found) {
   if (found) *found = 0;
   impl_->hits.clear();
@@ -292,11 +292,11 @@ int PhysicsWorld::CapsuleCastAll(const Vec3& point1, const Vec3& point2, float r
   return impl_->EmitHits(results, found);
 }
 
-bool PhysicsWorld::CapsuleCast(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
-                               float maxDistance, RaycastHit& hit, std::uint32_t layerMask,
+bool PhysicsWorld::CapsuleSweep(const Vec3& point1, const Vec3& point2, float radius, const Vec3& direction,
+                               float maxDistance, RayHit& hit, std::uint32_t layerMask,
                                QueryTriggerInteraction triggers) {
-  RaycastHit first;
-  if (CapsuleCastAll(point1, point2, radius, direction, maxDistance, std::span<RaycastHit>(&first, 1), layerMask,
+  RayHit first;
+  if (CapsuleSweepHits(point1, point2, radius, direction, maxDistance, std::span<RayHit>(&first, 1), layerMask,
                      triggers) == 0) {
     return false;
   }
@@ -304,11 +304,11 @@ bool PhysicsWorld::CapsuleCast(const Vec3& point1, const Vec3& point2, float rad
   return true;
 }
 
-std::vector<RaycastHit> PhysicsWorld::CapsuleCastAll(const Vec3& point1, const Vec3& point2, float radius,
+std::vector<RayHit> PhysicsWorld::CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float radius,
                                                      const Vec3& direction, float maxDistance,
                                                      std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  CapsuleCastAll(point1, point2, radius, direction, maxDistance, {}, layerMask, triggers);
-  std::vector<RaycastHit> out;
+  CapsuleSweepHits(point1, point2, radius, direction, maxDistance, {}, layerMask, triggers);
+  std::vector<RayHit> out;
   out.reserve(impl_->hits.size());
   for (const QueryHit& h : impl_->hits) out.push_back(ToHit(h));
   return out;
@@ -317,7 +317,7 @@ std::vector<RaycastHit> PhysicsWorld::CapsuleCastAll(const Vec3& point1, const V
 // ---------------------------------------------------------------------------------------------
 // Overlaps
 
-int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Collider*> results,
+int PhysicsWorld::SphereOverlaps(const Vec3& center, float radius, std::span<Collider*> results,
                                 std::uint32_t layerMask, QueryTriggerInteraction triggers, int* found) {
   if (found) *found = 0;
   impl_->candidates.clear();
@@ -328,15 +328,15 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Coll
   return impl_->EmitColliders(results, found);
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::uint32_t layerMask,
+std::vector<Collider*> PhysicsWorld::SphereOverlaps(const Vec3& center, float radius, std::uint32_t layerMask,
                                                    QueryTriggerInteraction triggers) {
-  OverlapSphere(center, radius, {}, layerMask, triggers);
+  SphereOverlaps(center, radius, {}, layerMask, triggers);
   std::vector<Collider*> out;
   for (ColliderEntry* e : impl_->candidates) out.push_back(e->collider);
   return out;
 }
 
-int PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+int PhysicsWorld::BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
                              std::span<Collider*> results, std::uint32_t layerMask, QueryTriggerInteraction triggers,
                              int* found) {
   if (found) *found = 0;
@@ -350,15 +350,15 @@ int PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const 
   return impl_->EmitColliders(results, found);
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
+std::vector<Collider*> PhysicsWorld::BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const Quat& rotation,
                                                 std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  OverlapBox(center, halfExtents, rotation, {}, layerMask, triggers);
+  BoxOverlaps(center, halfExtents, rotation, {}, layerMask, triggers);
   std::vector<Collider*> out;
   for (ColliderEntry* e : impl_->candidates) out.push_back(e->collider);
   return out;
 }
 
-int PhysicsWorld::OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
+int PhysicsWorld::CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius, std::span<Collider*> results,
                                  std::uint32_t layerMask, QueryTriggerInteraction triggers, int* found) {
   if (found) *found = 0;
   impl_->candidates.clear();
@@ -370,9 +370,9 @@ int PhysicsWorld::OverlapCapsule(const Vec3& point1, const Vec3& point2, float r
   return impl_->EmitColliders(results, found);
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapCapsule(const Vec3& point1, const Vec3& point2, float radius,
+std::vector<Collider*> PhysicsWorld::CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float radius,
                                                     std::uint32_t layerMask, QueryTriggerInteraction triggers) {
-  OverlapCapsule(point1, point2, radius, {}, layerMask, triggers);
+  CapsuleOverlaps(point1, point2, radius, {}, layerMask, triggers);
   std::vector<Collider*> out;
   for (ColliderEntry* e : impl_->candidates) out.push_back(e->collider);
   return out;

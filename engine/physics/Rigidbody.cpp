@@ -40,7 +40,7 @@ void Rigidbody::AddImpulse(const Vec3& impulse) {
   velocityDirty_ = true;
 }
 
-void Rigidbody::MovePosition(const Vec3& position) {
+void Rigidbody::MoveTo(const Vec3& position) {
   if (!IsFinite(position)) return;
   if (!entry_) {
     GetTransform().SetPosition(position);
@@ -49,7 +49,7 @@ void Rigidbody::MovePosition(const Vec3& position) {
   pendingPosition_ = position;
 }
 
-void Rigidbody::MoveRotation(const Quat& rotation) {
+void Rigidbody::TurnTo(const Quat& rotation) {
   if (!IsFinite(rotation) || glm::length(rotation) < 1e-6f) return;
   const Quat q = glm::normalize(rotation);
   if (!entry_) {

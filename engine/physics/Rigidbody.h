@@ -4,7 +4,7 @@
 //
 // Dynamic bodies (the default) fall under gravity, collide and are moved by velocity; after each
 // step the physics world writes their pose to the transform. Kinematic bodies ignore gravity,
-// velocity and impulses and move only where code puts them (MovePosition/MoveRotation or the
+// velocity and impulses and move only where code puts them (MoveTo/TurnTo or the
 // transform); they push dynamic bodies and count as bodies for triggers.
 //
 // Velocity and impulses act at once on the values read back here and reach the solver at the
@@ -52,8 +52,8 @@ class Rigidbody : public Component {
 
   // Takes effect in the next step: a kinematic body moves there during the step (pushing what
   // it meets); a dynamic one is placed there, keeping its velocity.
-  void MovePosition(const Vec3& position);
-  void MoveRotation(const Quat& rotation);
+  void MoveTo(const Vec3& position);
+  void TurnTo(const Quat& rotation);
 
   // The body's pose: its object's world pose (written after every step).
   Vec3 Position() const;

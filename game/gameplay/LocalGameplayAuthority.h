@@ -22,7 +22,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Profiler.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 #include "game/gameplay/CastRecord.h"
 #include "game/gameplay/GravityWellRuntime.h"
 #include "game/gameplay/MeteorRuntime.h"
@@ -311,7 +311,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
 
   // Query buffers shared by the shock, the rewind test, the swap test and the placement path.
   std::vector<engine::Collider*> spellOverlaps_ = std::vector<engine::Collider*>(64, nullptr);
-  std::array<engine::RaycastHit, 64> shockRays_{};
+  std::array<engine::RayHit, 64> shockRays_{};
   std::vector<ParticipantId> shockTargets_ = ReservedIds();
   std::vector<ParticipantId> shockCandidates_ = ReservedIds();
   bool reportedShockRaySaturation_ = false;

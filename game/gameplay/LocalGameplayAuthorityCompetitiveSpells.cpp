@@ -163,7 +163,7 @@ int LocalGameplayAuthority::CollectSpellOverlaps(const engine::Vec3& center, flo
   constexpr auto triggers = engine::QueryTriggerInteraction::Ignore;
   int count = 0;
   while (true) {
-    count = engine::Physics::OverlapSphere(center, radius, std::span<engine::Collider*>(spellOverlaps_),
+    count = engine::Physics::SphereOverlaps(center, radius, std::span<engine::Collider*>(spellOverlaps_),
                                            engine::AllLayers, triggers);
     const auto size = static_cast<int>(spellOverlaps_.size());
     if (count < size) return count;
@@ -171,7 +171,7 @@ int LocalGameplayAuthority::CollectSpellOverlaps(const engine::Vec3& center, flo
     spellOverlaps_.resize(static_cast<std::size_t>(std::min(2 * count, MaximumCachedSpellOverlaps)), nullptr);
   }
   // More than the cached buffer holds: one allocating query, and a buffer that fits it.
-  std::vector<engine::Collider*> all = engine::Physics::OverlapSphere(center, radius, engine::AllLayers, triggers);
+  std::vector<engine::Collider*> all = engine::Physics::SphereOverlaps(center, radius, engine::AllLayers, triggers);
   if (all.size() > spellOverlaps_.size()) spellOverlaps_.resize(std::bit_ceil(all.size() + 1), nullptr);
   std::copy(all.begin(), all.end(), spellOverlaps_.begin());
   return static_cast<int>(all.size());
@@ -181,7 +181,7 @@ bool LocalGameplayAuthority::OnlyParticipantsAlong(const engine::Vec3& origin, c
                                                    bool& saturated) {
   const float distance = engine::Magnitude(delta);
   const engine::Vec3 direction = distance > 0.00001f ? delta / distance : engine::Vec3(0.0f);
-  const int count = engine::Physics::RaycastAll(origin, direction, distance, std::span<engine::RaycastHit>(shockRays_),
+  const int count = engine::Physics::RayHits(origin, direction, distance, std::span<engine::RayHit>(shockRays_),
                                                 engine::AllLayers, engine::QueryTriggerInteraction::Ignore);
   saturated = count >= static_cast<int>(shockRays_.size());
   bool clear = !saturated;
@@ -271,13 +271,13 @@ bool LocalGameplayAuthority::IsRewindDestinationSafe(ParticipantId id, const eng
 
 bool LocalGameplayAuthority::HasRewindGround(const engine::Vec3& center, float bottom) {
   const engine::Vec3 probe(center.x, bottom + GroundProbeLift, center.z);
-  const int count = engine::Physics::RaycastAll(probe, -engine::Up, GroundProbeLength,
-                                                std::span<engine::RaycastHit>(shockRays_), engine::AllLayers,
+  const int count = engine::Physics::RayHits(probe, -engine::Up, GroundProbeLength,
+                                                std::span<engine::RayHit>(shockRays_), engine::AllLayers,
                                                 engine::QueryTriggerInteraction::Ignore);
   const bool saturated = count >= static_cast<int>(shockRays_.size());
   bool ground = false;
   for (int i = 0; i < count; ++i) {
-    engine::RaycastHit& hit = shockRays_[static_cast<std::size_t>(i)];
+    engine::RayHit& hit = shockRays_[static_cast<std::size_t>(i)];
     const engine::Collider* collider = std::exchange(hit.collider, nullptr);
     if (collider && hit.normal.y > GroundNormalMinimumY && !BelongsToParticipant(*collider)) ground = true;
   }
@@ -287,7 +287,7 @@ bool LocalGameplayAuthority::HasRewindGround(const engine::Vec3& center, float b
 bool LocalGameplayAuthority::IsSpaceClear(const engine::Vec3& center, const engine::Vec3& halfExtents, float bottom,
                                           float stepAllowance, const engine::Entity& self,
                                           const engine::Entity* other) {
-  const int count = engine::Physics::OverlapBox(center, halfExtents, engine::IdentityRotation(),
+  const int count = engine::Physics::BoxOverlaps(center, halfExtents, engine::IdentityRotation(),
                                                 std::span<engine::Collider*>(spellOverlaps_), engine::AllLayers,
                                                 engine::QueryTriggerInteraction::Ignore);
   bool clear = count < static_cast<int>(spellOverlaps_.size());

@@ -63,7 +63,7 @@ bool PlayerMovement::IsGrounded() const {
   const engine::Collider* collider = playerCollider.Get();
   if (!collider) return false;
   const engine::Bounds bounds = collider->Bounds();
-  engine::RaycastHit hit;
+  engine::RayHit hit;
   return engine::PhysicsWorld::Of(GetScene().GetWorld())
       .Raycast(bounds.center, -engine::Up, bounds.extents.y + groundCheckDistance, hit, groundLayers,
                engine::QueryTriggerInteraction::Ignore);
@@ -77,7 +77,7 @@ bool PlayerMovement::IsVoidExposed() {
 
 void PlayerMovement::Face(float step) {
   engine::Rigidbody& body = *playerRigidbody;
-  body.MoveRotation(PlayerMovementSimulation::IntegrateFacing(body.Rotation(), moveInput_, aimDirection_, isAiming_,
+  body.TurnTo(PlayerMovementSimulation::IntegrateFacing(body.Rotation(), moveInput_, aimDirection_, isAiming_,
                                                               movementRotationSpeed, aimRotationSpeed, step));
 }
 

@@ -37,14 +37,14 @@ bool AreaSpellExecutor::Supports(const RuntimeSpellState* spell) const {
 int AreaSpellExecutor::CollectOverlaps(const engine::Vec3& origin, float radius) {
   constexpr auto ignoreTriggers = engine::QueryTriggerInteraction::Ignore;
   int found = 0;
-  int count = engine::Physics::OverlapSphere(origin, radius, overlapResults_, targetLayers, ignoreTriggers, &found);
+  int count = engine::Physics::SphereOverlaps(origin, radius, overlapResults_, targetLayers, ignoreTriggers, &found);
   while (found > count && overlapResults_.size() < static_cast<std::size_t>(MaximumCachedOverlapResults)) {
     const std::size_t grown = std::min(overlapResults_.size() * 2, static_cast<std::size_t>(MaximumCachedOverlapResults));
     overlapResults_.assign(grown, nullptr);
-    count = engine::Physics::OverlapSphere(origin, radius, overlapResults_, targetLayers, ignoreTriggers, &found);
+    count = engine::Physics::SphereOverlaps(origin, radius, overlapResults_, targetLayers, ignoreTriggers, &found);
   }
   if (found <= count) return count;
-  std::vector<engine::Collider*> all = engine::Physics::OverlapSphere(origin, radius, targetLayers, ignoreTriggers);
+  std::vector<engine::Collider*> all = engine::Physics::SphereOverlaps(origin, radius, targetLayers, ignoreTriggers);
   if (all.size() > overlapResults_.size()) overlapResults_.assign(std::bit_ceil(all.size() + 1), nullptr);
   std::copy(all.begin(), all.end(), overlapResults_.begin());
   return static_cast<int>(all.size());

@@ -10,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Profiler.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 #include "game/spells/ISpellExecutor.h"
 
 namespace engine {

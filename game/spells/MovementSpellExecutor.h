@@ -13,7 +13,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 #include "game/spells/ISpellExecutor.h"
 
 namespace engine {
@@ -97,7 +97,7 @@ class MovementSpellExecutor : public engine::Component, public ISpellExecutor {
   engine::Ref<engine::Collider> bodyCollider_;
   engine::Ref<ISpellAuthority> ground_;
   std::array<engine::Collider*, MaximumOverlapResults> overlapResults_{};
-  std::array<engine::RaycastHit, MaximumOverlapResults> castResults_{};
+  std::array<engine::RayHit, MaximumOverlapResults> castResults_{};
 
   engine::Vec3 lastBlinkOrigin_{0.0f};
   engine::Vec3 lastBlinkDestination_{0.0f};

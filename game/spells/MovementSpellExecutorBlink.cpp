@@ -133,11 +133,11 @@ bool MovementSpellExecutor::TryResolveCollisionSafeDestination(const engine::Vec
   if (!(length >= MinimumSweepLength)) return false;
   const engine::Vec3 direction = offset / length;
   const BodyCapsule capsule = Capsule();
-  const int hits = engine::Physics::CapsuleCastAll(capsule.point1, capsule.point2, capsule.radius, direction, length,
-                                                   std::span<engine::RaycastHit>(castResults_), collisionLayers,
+  const int hits = engine::Physics::CapsuleSweepHits(capsule.point1, capsule.point2, capsule.radius, direction, length,
+                                                   std::span<engine::RayHit>(castResults_), collisionLayers,
                                                    engine::QueryTriggerInteraction::Ignore);
   for (int i = 0; i < hits; ++i) {
-    engine::RaycastHit& hit = castResults_[static_cast<std::size_t>(i)];
+    engine::RayHit& hit = castResults_[static_cast<std::size_t>(i)];
     const engine::Collider* collider = std::exchange(hit.collider, nullptr);
     if (!collider || IsPartOf(collider->Owner(), casterRoot)) continue;
     if (Top(*collider) <= capsule.bottom + StepAllowance) continue;
@@ -153,7 +153,7 @@ bool MovementSpellExecutor::IsDestinationClear(const engine::Vec3& destination, 
   const BodyCapsule capsule = Capsule();
   const engine::Vec3 shift = destination - body_->Position();
   const float bottom = capsule.bottom + shift.y;
-  const int count = engine::Physics::OverlapCapsule(capsule.point1 + shift, capsule.point2 + shift, capsule.radius,
+  const int count = engine::Physics::CapsuleOverlaps(capsule.point1 + shift, capsule.point2 + shift, capsule.radius,
                                                     std::span<engine::Collider*>(overlapResults_), collisionLayers,
                                                     engine::QueryTriggerInteraction::Ignore);
   bool clear = true;

@@ -134,13 +134,13 @@ void Projectile::Advance() {
   const float step = GetScene().GetWorld().GetTime().FixedDeltaTime();
   const engine::Vec3 next = Position() + travelDirection_ * (projectileSpeed_ * step);
   if (auto* body = projectileRigidbody_.Get()) {
-    body->MovePosition(next);
+    body->MoveTo(next);
   } else {
     GetTransform().SetPosition(next);
   }
 }
 
-bool Projectile::TryGetApproachedSurface(const engine::RaycastHit& hit, const engine::Vec3& origin,
+bool Projectile::TryGetApproachedSurface(const engine::RayHit& hit, const engine::Vec3& origin,
                                          engine::Vec3& normal) const {
   normal = hit.normal;
   if (hit.distance > 0.0f) return true;
@@ -158,14 +158,14 @@ bool Projectile::TryBounce() {
   const float radius = std::max(MinimumSweepRadius, SweepRadiusScale * halfWidth);
   const float step = GetScene().GetWorld().GetTime().FixedDeltaTime();
   const engine::Vec3 origin = Position();
-  const int count = engine::Physics::SphereCastAll(origin, radius, travelDirection_, projectileSpeed_ * step + SweepPadding,
+  const int count = engine::Physics::SphereSweepHits(origin, radius, travelDirection_, projectileSpeed_ * step + SweepPadding,
                                                    bounceHits_, engine::AllLayers,
                                                    engine::QueryTriggerInteraction::Ignore);
-  const engine::RaycastHit* wall = nullptr;
+  const engine::RayHit* wall = nullptr;
   engine::Vec3 wallNormal{0.0f};
   const float now = GameTime();
   for (int i = 0; i < count && !wall; ++i) {
-    const engine::RaycastHit& hit = bounceHits_[static_cast<std::size_t>(i)];
+    const engine::RayHit& hit = bounceHits_[static_cast<std::size_t>(i)];
     if (!hit.collider) continue;
     // Participants are hit through the trigger, never bounced off.
     if (hit.collider->Owner().FindInParents<ParticipantIdentity>()) continue;

@@ -23,7 +23,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/physics/RaycastHit.h"
+#include "engine/physics/RayHit.h"
 #include "game/gameplay/contracts/GameplayRecords.h"
 #include "game/spells/ISpellProjectile.h"
 #include "game/spells/SpellEnums.h"
@@ -93,7 +93,7 @@ class Projectile : public engine::Component, public ISpellProjectile {
   // True when the step was handled (bounced or ended).
   bool TryBounce();
   // The normal of a swept surface the orb moves into; false for one it already leaves.
-  bool TryGetApproachedSurface(const engine::RaycastHit& hit, const engine::Vec3& origin, engine::Vec3& normal) const;
+  bool TryGetApproachedSurface(const engine::RayHit& hit, const engine::Vec3& origin, engine::Vec3& normal) const;
   void HitParticipant(engine::Collider& other, ParticipantId target);
   void Reflect(ParticipantId newOwner, const engine::Vec3& newDirection);
   void Split(const engine::Vec3& position);
@@ -114,7 +114,7 @@ class Projectile : public engine::Component, public ISpellProjectile {
   engine::Vec3 travelDirection_{0.0f};
   ParticipantId currentOwner_ = ParticipantId::Invalid();
   SpellId stableSpellId_ = SpellId::None;
-  std::array<engine::RaycastHit, BounceHitCapacity> bounceHits_{};
+  std::array<engine::RayHit, BounceHitCapacity> bounceHits_{};
   engine::Ref<engine::Collider> lastBounceCollider_;
   float lastBounceTime_ = 0.0f;
   bool isInitialized_ = false;

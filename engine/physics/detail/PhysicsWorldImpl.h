@@ -71,7 +71,7 @@ struct BodyEntry {
   int solidCount = 0;
   bool compositionDirty = true;
   bool inWorld = false;
-  bool moved = false;  // MovePosition/MoveRotation applied for this step
+  bool moved = false;  // MoveTo/TurnTo applied for this step
   std::uint64_t seenVersion = 0;
   // Settings as applied to the solver.
   bool kinematic = false;
@@ -209,7 +209,7 @@ struct PhysicsWorld::Impl {
   void GatherOverlap(const btConvexShape& shape, const btTransform& pose, const detail::QueryFilter& filter);
   // Colliders touching `probe`, each once, into `candidates` (entry order).
   void ContactTest(btCollisionObject& probe, const detail::QueryFilter& filter);
-  int EmitHits(std::span<RaycastHit> results, int* found);
+  int EmitHits(std::span<RayHit> results, int* found);
   int EmitColliders(std::span<Collider*> results, int* found);
 };
 

@@ -84,7 +84,7 @@ TEST_F(PhysicsBodyFixture, KinematicMovePositionGetsThereInOneStepAndPushesBodie
   s.app.Frame(0.02);
   // Slide the kinematic capsule into A (standing at x = 0) at 3 units per second.
   s.b.object->Add<physics_test::EachStep>([&] {
-    s.b.body->MovePosition(s.b.body->Position() + Vec3(3.0f * 0.02f, 0.0f, 0.0f));
+    s.b.body->MoveTo(s.b.body->Position() + Vec3(3.0f * 0.02f, 0.0f, 0.0f));
   });
   s.app.Frame(0.02);
   EXPECT_NEAR(s.b.body->Position().x, -2.0f + 0.06f, 1e-4f);
@@ -96,8 +96,8 @@ TEST_F(PhysicsBodyFixture, KinematicMovePositionGetsThereInOneStepAndPushesBodie
 TEST_F(PhysicsBodyFixture, MoveOfADynamicBodyPlacesItAndKeepsItsVelocity) {
   s.b.body->SetPosition(Vec3(-4.0f, 6.0f, 0.0f));
   s.b.body->SetLinearVelocity(Vec3(1.0f, 0.0f, 0.0f));
-  s.b.body->MovePosition(Vec3(-6.0f, 6.0f, 2.0f));
-  s.b.body->MoveRotation(engine::YawRotation(90.0f));
+  s.b.body->MoveTo(Vec3(-6.0f, 6.0f, 2.0f));
+  s.b.body->TurnTo(engine::YawRotation(90.0f));
   EXPECT_NEAR(s.b.body->Position().x, -4.0f, 1e-6f);  // only in the next step
   s.app.Frame(0.02);
   ExpectNear(s.b.body->Position(), Vec3(-6.0f + 0.02f, 6.0f - 9.81f * 0.02f * 0.02f, 2.0f), 1e-3f);
@@ -195,8 +195,8 @@ TEST_F(PhysicsBodyFixture, NonFiniteInputIsRefused) {
   const float nan = std::nanf("");
   s.a.body->SetLinearVelocity(Vec3(nan, 0.0f, 0.0f));
   s.a.body->AddImpulse(Vec3(0.0f, INFINITY, 0.0f));
-  s.a.body->MovePosition(Vec3(nan));
-  s.a.body->MoveRotation(Quat(nan, 0.0f, 0.0f, 0.0f));
+  s.a.body->MoveTo(Vec3(nan));
+  s.a.body->TurnTo(Quat(nan, 0.0f, 0.0f, 0.0f));
   s.physics.SetGravity(Vec3(nan));
   s.app.RunFor(0.5);
   ExpectNear(s.a.body->Position(), Vec3(0.0f, 1.0f, 0.0f), 0.02f);

@@ -11,7 +11,7 @@ namespace {
 
 using engine::Collider;
 using engine::QueryTriggerInteraction;
-using engine::RaycastHit;
+using engine::RayHit;
 using engine::Vec3;
 using physics_test::ExpectNear;
 
@@ -25,7 +25,7 @@ struct PhysicsQueryFixture : ::testing::Test {
 TEST_F(PhysicsQueryFixture, GroundProbeFromInsideACapsuleHitsTheFloorBelowIt) {
   // The probe starts at the capsule's centre: the capsule itself is not hit.
   const engine::Bounds bounds = s.a.collider->Bounds();
-  RaycastHit hit;
+  RayHit hit;
   ASSERT_TRUE(s.physics.Raycast(bounds.center, Down, bounds.extents.y + 0.15f, hit, engine::AllLayers,
                                 QueryTriggerInteraction::Ignore));
   EXPECT_EQ(hit.collider, s.floor);
@@ -38,7 +38,7 @@ TEST_F(PhysicsQueryFixture, GroundProbeFromInsideACapsuleHitsTheFloorBelowIt) {
 }
 
 TEST_F(PhysicsQueryFixture, RayJustAboveTheFloorIsExact) {
-  RaycastHit hit;
+  RayHit hit;
   ASSERT_TRUE(s.physics.Raycast(Vec3(1.0f, 0.1f, 0.0f), PlusX, 10.0f, hit));
   EXPECT_EQ(hit.collider, s.pillar);
   EXPECT_NEAR(hit.distance, 3.5f, 1e-5f);
@@ -61,7 +61,7 @@ TEST_F(PhysicsQueryFixture, RaysSeeTriggersOnlyWhenAsked) {
                         Case{QueryTriggerInteraction::UseGlobal, true, &zone},
                         Case{QueryTriggerInteraction::UseGlobal, false, s.pillar}}) {
     s.physics.SetQueriesHitTriggers(c.globalHits);
-    RaycastHit hit;
+    RayHit hit;
     ASSERT_TRUE(s.physics.Raycast(Vec3(0.8f, 1.0f, 0.0f), PlusX, 10.0f, hit, engine::AllLayers, c.rule));
     EXPECT_EQ(hit.collider, c.expected);
   }
@@ -69,7 +69,7 @@ TEST_F(PhysicsQueryFixture, RaysSeeTriggersOnlyWhenAsked) {
 
 TEST_F(PhysicsQueryFixture, LayerMaskExcludesLayers) {
   s.pillar->Owner().SetLayer(8);
-  RaycastHit hit;
+  RayHit hit;
   EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit, ~engine::LayerBit(8)));
   ASSERT_TRUE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit, engine::LayerBit(8)));
   EXPECT_EQ(hit.collider, s.pillar);
@@ -77,12 +77,12 @@ TEST_F(PhysicsQueryFixture, LayerMaskExcludesLayers) {
   EXPECT_FALSE(s.physics.Raycast(Vec3(2.0f, 1.0f, 0.0f), Down, 5.0f, hit, engine::LayerBit(8)));
 }
 
-TEST_F(PhysicsQueryFixture, RaycastAllSortsByDistanceCapsAndCounts) {
+TEST_F(PhysicsQueryFixture, RayHitsSortsByDistanceCapsAndCounts) {
   // From behind B, through B, A and the pillar, at capsule height.
   const Vec3 origin(-8.0f, 1.0f, 0.0f);
-  std::array<RaycastHit, 2> buffer;
+  std::array<RayHit, 2> buffer;
   int found = 0;
-  const int stored = engine::Physics::RaycastAll(origin, PlusX, 20.0f, buffer, engine::AllLayers,
+  const int stored = engine::Physics::RayHits(origin, PlusX, 20.0f, buffer, engine::AllLayers,
                                                  QueryTriggerInteraction::UseGlobal, &found);
   EXPECT_EQ(stored, 2);
   EXPECT_EQ(found, 3);
@@ -90,46 +90,46 @@ TEST_F(PhysicsQueryFixture, RaycastAllSortsByDistanceCapsAndCounts) {
   EXPECT_NEAR(buffer[0].distance, 3.5f, 1e-4f);
   EXPECT_EQ(buffer[1].collider, s.a.collider);
   EXPECT_NEAR(buffer[1].distance, 7.5f, 1e-4f);
-  const std::vector<RaycastHit> all = s.physics.RaycastAll(origin, PlusX, 20.0f);
+  const std::vector<RayHit> all = s.physics.RayHits(origin, PlusX, 20.0f);
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[2].collider, s.pillar);
   EXPECT_NEAR(all[2].distance, 12.5f, 1e-4f);
 }
 
 TEST_F(PhysicsQueryFixture, BadQueriesFindNothing) {
-  RaycastHit hit;
+  RayHit hit;
   const float nan = std::nanf("");
   EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), Vec3(0.0f), 10.0f, hit));
   EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), Vec3(nan, 1.0f, 0.0f), 10.0f, hit));
   EXPECT_FALSE(s.physics.Raycast(Vec3(nan), PlusX, 10.0f, hit));
   EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, -1.0f, hit));
-  EXPECT_FALSE(s.physics.SphereCast(Vec3(1.0f, 1.0f, 0.0f), nan, PlusX, 10.0f, hit));
-  EXPECT_TRUE(s.physics.OverlapSphere(Vec3(0.0f, 1.0f, 0.0f), -1.0f).empty());
+  EXPECT_FALSE(s.physics.SphereSweep(Vec3(1.0f, 1.0f, 0.0f), nan, PlusX, 10.0f, hit));
+  EXPECT_TRUE(s.physics.SphereOverlaps(Vec3(0.0f, 1.0f, 0.0f), -1.0f).empty());
   // An infinite length is cut, not refused.
   EXPECT_TRUE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, INFINITY, hit));
 }
 
 TEST_F(PhysicsQueryFixture, SphereAndCapsuleCastsHitThePillarWhereTheyTouchIt) {
-  RaycastHit hit;
-  ASSERT_TRUE(s.physics.SphereCast(Vec3(2.0f, 1.0f, 0.0f), 0.25f, PlusX, 10.0f, hit));
+  RayHit hit;
+  ASSERT_TRUE(s.physics.SphereSweep(Vec3(2.0f, 1.0f, 0.0f), 0.25f, PlusX, 10.0f, hit));
   EXPECT_EQ(hit.collider, s.pillar);
   EXPECT_NEAR(hit.distance, 2.25f, 0.005f);
   EXPECT_NEAR(hit.point.x, 4.5f, 0.005f);
   ExpectNear(hit.normal, Vec3(-1.0f, 0.0f, 0.0f), 0.01f);
 
   // An upright capsule 0.1 above the floor: sweeps over the floor and stops at the pillar.
-  ASSERT_TRUE(s.physics.CapsuleCast(Vec3(2.0f, 0.6f, 0.0f), Vec3(2.0f, 1.4f, 0.0f), 0.5f, PlusX, 10.0f, hit));
+  ASSERT_TRUE(s.physics.CapsuleSweep(Vec3(2.0f, 0.6f, 0.0f), Vec3(2.0f, 1.4f, 0.0f), 0.5f, PlusX, 10.0f, hit));
   EXPECT_EQ(hit.collider, s.pillar);
   EXPECT_NEAR(hit.distance, 2.0f, 0.005f);
 
   // Away from the pillar nothing is met.
-  EXPECT_FALSE(s.physics.SphereCast(Vec3(2.0f, 1.0f, 0.0f), 0.25f, Vec3(0.0f, 0.0f, 1.0f), 8.0f, hit));
+  EXPECT_FALSE(s.physics.SphereSweep(Vec3(2.0f, 1.0f, 0.0f), 0.25f, Vec3(0.0f, 0.0f, 1.0f), 8.0f, hit));
 }
 
 TEST_F(PhysicsQueryFixture, CastsReportWhatTouchesTheStartAtDistanceZero) {
   const Vec3 start(4.3f, 1.0f, 0.0f);  // a 0.25 sphere here reaches into the pillar
-  std::array<RaycastHit, 4> hits;
-  const int n = s.physics.SphereCastAll(start, 0.25f, Vec3(-1.0f, 0.0f, 0.0f), 1.0f, hits);
+  std::array<RayHit, 4> hits;
+  const int n = s.physics.SphereSweepHits(start, 0.25f, Vec3(-1.0f, 0.0f, 0.0f), 1.0f, hits);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(hits[0].collider, s.pillar);
   EXPECT_EQ(hits[0].distance, 0.0f);
@@ -137,8 +137,8 @@ TEST_F(PhysicsQueryFixture, CastsReportWhatTouchesTheStartAtDistanceZero) {
   ExpectNear(hits[0].normal, Vec3(1.0f, 0.0f, 0.0f), 1e-6f);
 
   // A capsule standing on the floor, cast toward the pillar: the floor at 0, then the pillar.
-  const std::vector<RaycastHit> all =
-      s.physics.CapsuleCastAll(Vec3(2.0f, 0.5f, 0.0f), Vec3(2.0f, 1.5f, 0.0f), 0.5f, PlusX, 10.0f);
+  const std::vector<RayHit> all =
+      s.physics.CapsuleSweepHits(Vec3(2.0f, 0.5f, 0.0f), Vec3(2.0f, 1.5f, 0.0f), 0.5f, PlusX, 10.0f);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].collider, s.floor);
   EXPECT_EQ(all[0].distance, 0.0f);
@@ -146,8 +146,8 @@ TEST_F(PhysicsQueryFixture, CastsReportWhatTouchesTheStartAtDistanceZero) {
   EXPECT_NEAR(all[1].distance, 2.0f, 0.005f);
 
   // The participant's own capsule counts too when the cast starts inside it.
-  const std::vector<RaycastHit> own =
-      s.physics.CapsuleCastAll(Vec3(0.0f, 0.55f, 0.0f), Vec3(0.0f, 1.45f, 0.0f), 0.4f, PlusX, 1.0f);
+  const std::vector<RayHit> own =
+      s.physics.CapsuleSweepHits(Vec3(0.0f, 0.55f, 0.0f), Vec3(0.0f, 1.45f, 0.0f), 0.4f, PlusX, 1.0f);
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(own[0].collider, s.a.collider);
   EXPECT_EQ(own[0].distance, 0.0f);
@@ -157,33 +157,33 @@ TEST_F(PhysicsQueryFixture, OverlapsFindTouchingCollidersInEntryOrderUpToTheCap)
   // A sphere around A's feet touches the floor and A.
   std::array<Collider*, 1> one{};
   int found = 0;
-  EXPECT_EQ(s.physics.OverlapSphere(Vec3(0.0f, 0.2f, 0.0f), 0.4f, one, engine::AllLayers,
+  EXPECT_EQ(s.physics.SphereOverlaps(Vec3(0.0f, 0.2f, 0.0f), 0.4f, one, engine::AllLayers,
                                     QueryTriggerInteraction::UseGlobal, &found),
             1);
   EXPECT_EQ(found, 2);
   EXPECT_EQ(one[0], s.floor);
-  EXPECT_EQ(s.physics.OverlapSphere(Vec3(0.0f, 0.2f, 0.0f), 0.4f),
+  EXPECT_EQ(s.physics.SphereOverlaps(Vec3(0.0f, 0.2f, 0.0f), 0.4f),
             (std::vector<Collider*>{s.floor, s.a.collider}));
 
   // A box between A and the pillar reaching neither, then grown to reach the pillar.
   const engine::Quat none = engine::IdentityRotation();
-  EXPECT_TRUE(s.physics.OverlapBox(Vec3(2.5f, 1.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f), none).empty());
-  EXPECT_EQ(s.physics.OverlapBox(Vec3(2.5f, 1.0f, 0.0f), Vec3(2.01f, 0.5f, 0.5f), none),
+  EXPECT_TRUE(s.physics.BoxOverlaps(Vec3(2.5f, 1.0f, 0.0f), Vec3(0.5f, 0.5f, 0.5f), none).empty());
+  EXPECT_EQ(s.physics.BoxOverlaps(Vec3(2.5f, 1.0f, 0.0f), Vec3(2.01f, 0.5f, 0.5f), none),
             (std::vector<Collider*>{s.pillar, s.a.collider}));
   // Turned 45 degrees, a box whose corner reaches the pillar face.
-  EXPECT_EQ(s.physics.OverlapBox(Vec3(3.2f, 1.0f, 0.0f), Vec3(1.0f, 0.5f, 1.0f), engine::YawRotation(45.0f)),
+  EXPECT_EQ(s.physics.BoxOverlaps(Vec3(3.2f, 1.0f, 0.0f), Vec3(1.0f, 0.5f, 1.0f), engine::YawRotation(45.0f)),
             (std::vector<Collider*>{s.pillar}));
 
   // A capsule lying between the two bodies touches both but not the floor.
   std::array<Collider*, 4> buffer{};
-  EXPECT_EQ(s.physics.OverlapCapsule(Vec3(-3.6f, 1.0f, 0.0f), Vec3(-0.4f, 1.0f, 0.0f), 0.2f, buffer), 2);
+  EXPECT_EQ(s.physics.CapsuleOverlaps(Vec3(-3.6f, 1.0f, 0.0f), Vec3(-0.4f, 1.0f, 0.0f), 0.2f, buffer), 2);
   EXPECT_EQ(buffer[0], s.a.collider);
   EXPECT_EQ(buffer[1], s.b.collider);
 }
 
 TEST_F(PhysicsQueryFixture, DisabledInactiveAndDestroyedCollidersAreNeverHit) {
   auto pillarHit = [&] {
-    RaycastHit hit;
+    RayHit hit;
     return s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit) && hit.collider == s.pillar;
   };
   ASSERT_TRUE(pillarHit());
@@ -204,7 +204,7 @@ TEST_F(PhysicsQueryFixture, DisabledInactiveAndDestroyedCollidersAreNeverHit) {
 
 TEST_F(PhysicsQueryFixture, QueriesSeeCollidersMovedByCodeAtOnce) {
   s.pillar->GetTransform().SetPosition(Vec3(3.0f, 1.0f, 0.0f));
-  RaycastHit hit;
+  RayHit hit;
   ASSERT_TRUE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit));
   EXPECT_NEAR(hit.distance, 1.5f, 1e-5f);
   s.pillar->size = Vec3(3.0f, 2.0f, 1.0f);  // edits of the shape count too

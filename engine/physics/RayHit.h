@@ -22,7 +22,7 @@ enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 
 // One hit of a ray or shape cast. `collider` is a non-owning pointer, valid until the end of the
 // frame (destruction is deferred to then); keep an engine::Ref<Collider> to hold on longer.
-struct RaycastHit {
+struct RayHit {
   Collider* collider = nullptr;
   Vec3 point{0.0f};
   Vec3 normal{0.0f};
