@@ -279,7 +279,7 @@ void Projectile::Split(const engine::Vec3& position) {
     engine::Entity* ownerObject = spells->FindParticipantObject(currentOwner_);
     for (int i = 0; i < created; ++i) {
       const ProjectileSpawnResult& shard = shards[static_cast<std::size_t>(i)];
-      Projectile& child = splitterTemplate_->Instantiate(GetScene(), shard.Position,
+      Projectile& child = splitterTemplate_->Spawn(GetScene(), shard.Position,
                                                          engine::LookRotation(shard.Direction, engine::Up));
       child.Initialize(shard, authority_, ownerObject, splitterTemplate_);
     }

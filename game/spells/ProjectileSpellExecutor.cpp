@@ -76,7 +76,7 @@ bool ProjectileSpellExecutor::SpawnPreparedProjectile(const ProjectileSpawnResul
   }
   if (!projectileTemplate) return false;
   engine::Entity* caster = context.Caster.Get();
-  Projectile& projectile = projectileTemplate->Instantiate(GetScene(), spawn.Position,
+  Projectile& projectile = projectileTemplate->Spawn(GetScene(), spawn.Position,
                                                            engine::LookRotation(spawn.Direction, engine::Up));
   projectile.Initialize(spawn, context.Authority, caster, projectileTemplate);
   CombatFeedback::AcceptedProjectileCast(static_cast<std::uint8_t>(SpellIdFromLegacy(spawn.SpellId)), spawn.Position,

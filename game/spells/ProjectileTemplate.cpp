@@ -7,7 +7,7 @@
 
 namespace game {
 
-Projectile& ProjectileTemplate::Instantiate(engine::Scene& scene, const engine::Vec3& position,
+Projectile& ProjectileTemplate::Spawn(engine::Scene& scene, const engine::Vec3& position,
                                             const engine::Quat& rotation) const {
   Projectile* projectile = nullptr;
   {

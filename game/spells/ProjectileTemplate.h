@@ -1,6 +1,6 @@
 #pragma once
 // The recipe of a local projectile object, set by the scene builder on the projectile executor
-// (and carried by every projectile as the template of its splitter shards). Instantiate builds
+// (and carried by every projectile as the template of its splitter shards). Spawn builds
 // the object the way a projectile template would be authored: a kinematic rigid body without
 // gravity, a trigger sphere and the Projectile component, plus the scene's own dressing.
 #include <functional>
@@ -30,7 +30,7 @@ struct ProjectileTemplate {
   std::function<void(engine::Entity&, SpellId, ProjectileKind)> style;
 
   // A new projectile object at the pose, woken (its collider still off until Initialize).
-  Projectile& Instantiate(engine::Scene& scene, const engine::Vec3& position, const engine::Quat& rotation) const;
+  Projectile& Spawn(engine::Scene& scene, const engine::Vec3& position, const engine::Quat& rotation) const;
 };
 
 }  // namespace game

@@ -344,7 +344,7 @@ struct CastWorld {
   }
 
   Projectile& Launch(const ProjectileSpawnResult& spawn, engine::Entity* caster) {
-    Projectile& p = projectileTemplate->Instantiate(scene, spawn.Position, engine::LookRotation(spawn.Direction));
+    Projectile& p = projectileTemplate->Spawn(scene, spawn.Position, engine::LookRotation(spawn.Direction));
     p.Initialize(spawn, AuthorityRef(), caster, projectileTemplate);
     return p;
   }

@@ -290,7 +290,7 @@ TEST_F(CastProjectileTest, AnAuthorityThatOnlyForwardsGetsPlainReleases) {
   auto& forwarder = w.scene.CreateGameObject("Forwarder").Add<ForwardingAuthority>();
   ProjectileSpawnResult spawn = w.authority->Issue(SpellId::RicochetOrb, ParticipantId(0), {0, 1.5f, 0}, {1, 0, 0},
                                                    10.0f, 0.1f, ProjectileKind::Standard, 2);
-  Projectile& p = w.projectileTemplate->Instantiate(w.scene, spawn.Position, engine::IdentityRotation());
+  Projectile& p = w.projectileTemplate->Spawn(w.scene, spawn.Position, engine::IdentityRotation());
   p.Initialize(spawn, engine::MakeRef<IGameplayAuthority>(&forwarder), &caster, w.projectileTemplate);
   w.RunFor(0.2);
   EXPECT_EQ(forwarder.released, (std::vector<std::int64_t>{spawn.ProjectileId}));
