@@ -9,15 +9,15 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameplay/KnockbackReceiver.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/ParticipantHealth.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/PlayerImpact.h"
-#include "game/gameplay/PlayerMovement.h"
-#include "game/gameplay/contracts/IMatchCommandGate.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/KnockbackReceiver.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/participant/PlayerImpact.h"
+#include "game/gameplay/participant/PlayerMovement.h"
+#include "game/contracts/IMatchCommandGate.h"
+#include "game/contracts/ParticipantIdentity.h"
 
 namespace {
 
@@ -32,15 +32,15 @@ void BM_AuthorityPhysicsStep(benchmark::State& state) {
   engine::World::Scope scope(world);
   engine::Application app(world);
   auto& scene = world.GetScene();
-  auto& floor = scene.CreateGameObject("Floor");
+  auto& floor = scene.CreateEntity("Floor");
   floor.GetTransform().SetPosition({0, -0.5f, 0});
   floor.Add<engine::BoxCollider>().size = {40, 1, 40};
-  auto& match = scene.CreateGameObject("Match");
+  auto& match = scene.CreateEntity("Match");
   auto& gate = match.Add<OpenGate>();
   auto& authority = match.Add<game::LocalGameplayAuthority>();
   std::vector<engine::Ref<game::PlayerElimination>> participants;
   for (int i = 0; i < 4; ++i) {
-    auto& go = scene.CreateGameObject("P" + std::to_string(i));
+    auto& go = scene.CreateEntity("P" + std::to_string(i));
     go.GetTransform().SetPosition({-6.0f + 4.0f * i, 1.0f, 0.0f});
     go.Add<game::ParticipantIdentity>().participantId = i;
     go.Add<engine::Rigidbody>().FreezeRotation(true);

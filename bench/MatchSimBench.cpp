@@ -9,8 +9,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace {
@@ -24,7 +24,7 @@ double RunOneMatch(game::GameMode mode, std::uint32_t seed) {
   engine::World::Scope scope(world);
   engine::Application app(world);
   game::MatchModeSelection::Select(mode);
-  game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false});
+  game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
   world.Scenes().Load(game::PrototypeArenaScene::Name);
   auto* round = world.GetScene().FindFirst<game::RoundManager>();
   do {

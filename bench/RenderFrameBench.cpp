@@ -23,7 +23,7 @@ using engine::Color;
 using engine::Vec3;
 
 void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
-  auto& cameraObject = scene.CreateGameObject("Camera");
+  auto& cameraObject = scene.CreateEntity("Camera");
   const Vec3 eye(0, 22, -14);
   cameraObject.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
   cameraObject.Add<engine::Camera>();
@@ -37,7 +37,7 @@ void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
                                            engine::Material::Lit("Wizard", colors[i]));
     wizard.GetTransform().SetPosition({i < 2 ? -4.0f : 4.0f, 1.0f, i % 2 ? 4.0f : -4.0f});
   }
-  auto& line = scene.CreateGameObject("Line").Add<engine::LineRenderer>();
+  auto& line = scene.CreateEntity("Line").Add<engine::LineRenderer>();
   line.SetPositions({{-6, 0.05f, 6}, {6, 0.05f, 6}});
   line.SetWidth(0.2f, 0.2f);
   for (int i = 0; i < extraOrbs; ++i) {
@@ -47,7 +47,7 @@ void BuildArena(engine::Scene& scene, int extraOrbs, int extraRings) {
     orb.GetTransform().SetLocalScale(Vec3(0.4f));
   }
   for (int i = 0; i < extraRings; ++i) {
-    auto& ring = scene.CreateGameObject("Ring").Add<engine::LineRenderer>();
+    auto& ring = scene.CreateEntity("Ring").Add<engine::LineRenderer>();
     std::vector<Vec3> points;
     for (int k = 0; k < 28; ++k) {
       const float a = 6.2831853f * float(k) / 28.0f;

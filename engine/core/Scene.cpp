@@ -29,7 +29,7 @@ Scene::Scene(World& world) : world_(world) {}
 
 Scene::~Scene() { DestroyEverything(false); }
 
-Entity& Scene::CreateGameObject(std::string name, Transform* parent) {
+Entity& Scene::CreateEntity(std::string name, Transform* parent) {
   auto owned = std::make_unique<Entity>(*this, std::move(name));
   Entity& go = *owned;
   objects_.push_back(std::move(owned));

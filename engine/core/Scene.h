@@ -23,7 +23,7 @@ class Scene {
   World& GetWorld() const { return world_; }
   const std::string& Name() const { return name_; }
 
-  Entity& CreateGameObject(std::string name, Transform* parent = nullptr);
+  Entity& CreateEntity(std::string name, Transform* parent = nullptr);
   // Deferred to the end of the frame; children go with their parent.
   void Destroy(Entity& object);
   void Destroy(Component& component);

@@ -5,7 +5,7 @@
 namespace engine {
 
 Entity& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name, std::shared_ptr<Material> material) {
-  Entity& object = scene.CreateGameObject(std::move(name));
+  Entity& object = scene.CreateEntity(std::move(name));
   object.AddWith<MeshRenderer>([&](MeshRenderer& renderer) {
     renderer.SetMesh(type);
     renderer.SetSharedMaterial(std::move(material));

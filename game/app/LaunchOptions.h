@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 
 namespace game {
 

@@ -9,10 +9,9 @@
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
-#include "game/app/ArenaSceneSetup.h"
-#include "game/app/FrameTimeProbe.h"
+#include "engine/platform/FrameTimeProbe.h"
 #include "game/app/LaunchOptions.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace {
@@ -20,7 +19,7 @@ namespace {
 constexpr std::int64_t MeasureWarmupFrames = 60;
 
 void PrintFrameTime(engine::Application& app, const engine::Platform& platform, std::int64_t frames) {
-  const game::FrameTimeReport report = game::FrameTimeProbe::Measure(app, MeasureWarmupFrames, frames);
+  const engine::FrameTimeReport report = engine::FrameTimeProbe::Measure(app, MeasureWarmupFrames, frames);
   const engine::Screen& screen = app.GetWorld().Slot<engine::Screen>();
   std::printf("PrototypeArena frame time at %dx%d on %s: %s\n", screen.Width(), screen.Height(),
               platform.RendererDescription().c_str(), report.Describe().c_str());
@@ -43,7 +42,7 @@ int main(int argc, char** argv) {
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
   engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : engine::Prefs::DefaultPath()});
   engine::Application app(world);
-  game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = launch.autoplay});
+  game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = launch.autoplay});
 
   engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless});
   if (!platform.Open()) {

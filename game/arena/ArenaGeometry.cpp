@@ -10,11 +10,11 @@ namespace game {
 void ArenaGeometry::Rebuild(engine::Transform& parent, const ArenaDefinition& arena, const ArenaSnapshot& state) {
   Clear();
   engine::Scene& scene = parent.Owner().GetScene();
-  engine::Entity& root = scene.CreateGameObject("ArenaGameplayGeometry");
+  engine::Entity& root = scene.CreateEntity("ArenaGameplayGeometry");
   root.GetTransform().SetParent(&parent, false);
   root_ = &root;
   for (const ArenaBox& box : ArenaGeometryPlan::Build(arena, state)) {
-    engine::Entity& part = scene.CreateGameObject(box.Name);
+    engine::Entity& part = scene.CreateEntity(box.Name);
     part.GetTransform().SetParent(&root.GetTransform(), false);
     auto& collider = part.AddWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.center = box.Center;

@@ -5,7 +5,7 @@
 
 #include "game/arena/ArenaJson.h"
 #include "game/arena/ArenaLayoutValidator.h"
-#include "game/gameplay/contracts/GameRules.h"
+#include "game/contracts/GameRules.h"
 
 namespace game {
 namespace {

@@ -8,8 +8,8 @@
 #include "game/arena/ArenaSelection.h"
 #include "game/arena/IArenaStateChannel.h"
 #include "game/arena/IArenaView.h"
-#include "game/gameplay/contracts/GameRules.h"
-#include "game/gameplay/contracts/ISimulationRole.h"
+#include "game/contracts/GameRules.h"
+#include "game/contracts/ISimulationRole.h"
 
 namespace game {
 namespace {

@@ -27,7 +27,7 @@
 #include "game/arena/ArenaGameplayState.h"
 #include "game/arena/ArenaGeometry.h"
 #include "game/arena/ArenaSnapshot.h"
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 
 namespace game {
 

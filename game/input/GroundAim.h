@@ -5,7 +5,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Ray.h"
-#include "game/gameplay/contracts/PlanarDirection.h"
+#include "game/contracts/PlanarDirection.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
-#include "game/input/RunningPlatform.h"
+#include "engine/platform/RunningPlatform.h"
 
 namespace game {
 
@@ -20,7 +20,7 @@ void InputModeController::OnEnabled() { ApplyInputMode(); }
 
 void InputModeController::ApplyInputMode() {
   if (!Enabled()) return;
-  const bool touch = RunningPlatform::IsAndroid();
+  const bool touch = engine::RunningPlatform::IsAndroid();
   SwitchInputs(!touch, touch);
   if (engine::Entity* hud = mobileHud.Get()) hud->SetActive(touch);
 }

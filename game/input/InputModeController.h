@@ -13,7 +13,7 @@
 // under way.
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
-#include "game/gameplay/IInputModeSwitch.h"
+#include "game/gameplay/match/IInputModeSwitch.h"
 
 namespace game {
 

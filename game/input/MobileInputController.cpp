@@ -2,8 +2,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Transform.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/contracts/PlanarDirection.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/contracts/PlanarDirection.h"
 
 namespace game {
 

@@ -5,10 +5,10 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "game/gameplay/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/input/GroundAim.h"
 #include "game/input/ILocalPresentationPose.h"
-#include "game/input/UiPointerQuery.h"
+#include "engine/input/UiPointerQuery.h"
 
 namespace game {
 namespace {
@@ -127,7 +127,7 @@ void PlayerInputController::SubmitCasts(const engine::Input& input) {
     if (ParticipantCommandSource* source = commandSource.Get()) source->SubmitCast(slot, currentAimDirection_);
   };
   const bool mouseCast =
-      forceOrbMouseAction->WasPressedThisFrame(input) && !GetScene().GetWorld().Slot<UiPointerQuery>().IsPointerOverUi();
+      forceOrbMouseAction->WasPressedThisFrame(input) && !GetScene().GetWorld().Slot<engine::UiPointerQuery>().IsPointerOverUi();
   const bool slot0 = forceOrbKeyboardAction->WasPressedThisFrame(input) || mouseCast;
   const bool slot1 = repulseWaveAction->WasPressedThisFrame(input);
   const bool slot3 = thirdCustomAction->WasPressedThisFrame(input);

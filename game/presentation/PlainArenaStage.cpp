@@ -11,7 +11,7 @@
 namespace game {
 
 engine::Camera& PlainArenaStage::Build(engine::Scene& scene) {
-  auto& object = scene.CreateGameObject("Main Camera");
+  auto& object = scene.CreateEntity("Main Camera");
   object.GetTransform().SetPositionAndRotation(Eye, engine::LookRotation(LookAt - Eye));
   auto& camera = object.AddWith<engine::Camera>([](engine::Camera& c) {
     c.SetFieldOfView(FieldOfView);

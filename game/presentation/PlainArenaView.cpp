@@ -37,7 +37,7 @@ engine::MeshRenderer& AddBox(engine::Scene& scene, engine::Transform& parent, co
 }  // namespace
 
 engine::Entity& PlainArenaView::CreateFixedPlatformVisual(engine::Scene& scene) {
-  auto& visual = scene.CreateGameObject("FixedPlatformVisual");
+  auto& visual = scene.CreateEntity("FixedPlatformVisual");
   auto& top = engine::CreatePrimitive(scene, engine::PrimitiveType::Cube, "Platform",
                                       engine::Material::Lit("PlainFixedPlatform", PlainPalette::Ground));
   top.GetTransform().SetParent(&visual.GetTransform(), false);
@@ -86,13 +86,13 @@ void PlainArenaView::Rebuild(const ArenaDefinition& arena, const ArenaSnapshot& 
   ++rebuilds_;
   arenaId_ = arena.ArenaId();
   engine::Scene& scene = GetScene();
-  auto& root = scene.CreateGameObject("PlainArenaVisual");
+  auto& root = scene.CreateEntity("PlainArenaVisual");
   root.GetTransform().SetParent(&GetTransform(), false);
   root_ = &root;
 
   regions_.resize(static_cast<std::size_t>(arena.RegionCount()));
   for (int i = 0; i < arena.RegionCount(); ++i) {
-    auto& group = scene.CreateGameObject("Region" + std::to_string(i));
+    auto& group = scene.CreateEntity("Region" + std::to_string(i));
     group.GetTransform().SetParent(&root.GetTransform(), false);
     regions_[static_cast<std::size_t>(i)].root = &group;
   }
@@ -116,7 +116,7 @@ void PlainArenaView::Rebuild(const ArenaDefinition& arena, const ArenaSnapshot& 
 }
 
 void PlainArenaView::BuildSeam(RegionView& region, float extent) {
-  auto& seam = GetScene().CreateGameObject("Seam");
+  auto& seam = GetScene().CreateEntity("Seam");
   seam.GetTransform().SetParent(&region.root->GetTransform(), false);
   auto& line = seam.Add<engine::LineRenderer>();
   line.SetUseWorldSpace(false);

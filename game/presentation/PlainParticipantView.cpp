@@ -8,9 +8,9 @@
 #include "engine/core/World.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/gameplay/ParticipantHealth.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/presentation/PlainPalette.h"
 
 namespace game {
@@ -31,7 +31,7 @@ engine::Entity& Part(engine::Scene& scene, engine::Transform& parent, engine::Pr
 }
 
 void AddGroundRing(engine::Scene& scene, engine::Transform& parent, const engine::Color& color) {
-  auto& ring = scene.CreateGameObject("Ring");
+  auto& ring = scene.CreateEntity("Ring");
   ring.GetTransform().SetParent(&parent, false);
   auto& line = ring.Add<engine::LineRenderer>();
   line.SetUseWorldSpace(false);
@@ -61,7 +61,7 @@ void PlainParticipantView::Build() {
   engine::Scene& scene = GetScene();
   engine::Entity* root = Owner().FindChild("VisualRoot");
   if (!root) {
-    root = &scene.CreateGameObject("VisualRoot");
+    root = &scene.CreateEntity("VisualRoot");
     root->GetTransform().SetParent(&GetTransform(), false);
   }
   visualRoot_ = root;

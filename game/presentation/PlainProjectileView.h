@@ -7,7 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 #include "game/spells/SpellEnums.h"
 
 namespace engine {

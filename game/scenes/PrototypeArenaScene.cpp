@@ -11,21 +11,30 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "game/input/InputModeController.h"
+#include "game/input/MobileInputController.h"
+#include "game/input/PlayerInputController.h"
+#include "game/input/RematchShortcut.h"
+#include "game/presentation/PlainArenaStage.h"
+#include "game/presentation/PlainArenaView.h"
+#include "game/presentation/PlainParticipantView.h"
+#include "game/presentation/PlainProjectileView.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
-#include "game/gameplay/BotUpgradeSelector.h"
-#include "game/gameplay/EliminationZone.h"
-#include "game/gameplay/KnockbackFeedback.h"
-#include "game/gameplay/KnockbackReceiver.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/ParticipantHealth.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/PlayerImpact.h"
-#include "game/gameplay/PlayerMovement.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/SimpleArenaBot.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/bots/BotUpgradeSelector.h"
+#include "game/gameplay/participant/EliminationZone.h"
+#include "game/gameplay/participant/KnockbackFeedback.h"
+#include "game/gameplay/participant/KnockbackReceiver.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/participant/PlayerImpact.h"
+#include "game/gameplay/participant/PlayerMovement.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/spells/AreaSpellExecutor.h"
 #include "game/spells/MovementSpellExecutor.h"
 #include "game/spells/ParticipantSpellState.h"
@@ -107,7 +116,7 @@ constexpr float ZoneTop = 6.0f;
 
 void AddEliminationZone(engine::Scene& scene, engine::Entity& platform, const char* name, const Vec3& centre,
                         const Vec3& size) {
-  auto& zone = scene.CreateGameObject(name, &platform.GetTransform());
+  auto& zone = scene.CreateEntity(name, &platform.GetTransform());
   zone.GetTransform().SetLocalPosition(centre);
   zone.AddWith<engine::BoxCollider>([&](engine::BoxCollider& box) {
     box.size = size;
@@ -130,14 +139,14 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
 }
 
 engine::Entity& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
-  auto& platform = scene.CreateGameObject("FixedPlatform");
+  auto& platform = scene.CreateEntity("FixedPlatform");
   platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
   platform.AddWith<engine::BoxCollider>([](engine::BoxCollider& box) {
     box.size = {2.0f * PlatformHalfWidth, 1.0f, 2.0f * PlatformHalfWidth};
   });
   AddEliminationZones(scene, platform);
 
-  auto& arena = scene.CreateGameObject("Arena");
+  auto& arena = scene.CreateEntity("Arena");
   objects.arenaController = &arena.AddWith<OrvelleCollapseController>(
       [&](OrvelleCollapseController& controller) { controller.fixedPlatform = &platform; });
   objects.arena = &arena;
@@ -177,7 +186,7 @@ void AddBot(engine::Entity& go, const BotProfile& profile) {
 PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& position, bool isBot,
                                     const std::shared_ptr<const ProjectileTemplate>& projectile,
                                     const PrototypeArenaScene::Options& options) {
-  auto& go = scene.CreateGameObject(SeatName(seat, options.humanSeat));
+  auto& go = scene.CreateEntity(SeatName(seat, options.humanSeat));
   go.GetTransform().SetPositionAndRotation(position, engine::LookRotation(engine::Flatten(-position)));
   go.AddWith<ParticipantIdentity>([&](ParticipantIdentity& identity) { identity.participantId = seat; });
   AddBody(go);
@@ -202,13 +211,15 @@ std::shared_ptr<const ProjectileTemplate> MakeProjectileTemplate(const Prototype
   auto projectile = std::make_shared<ProjectileTemplate>();
   projectile->name = "Projectile";
   projectile->colliderRadius = 0.3f;
-  projectile->dress = options.dressProjectile;
-  projectile->style = options.styleProjectile;
+  if (options.view) {
+    projectile->dress = PlainProjectileView::Dress;
+    projectile->style = PlainProjectileView::Style;
+  }
   return projectile;
 }
 
 void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, bool humanSeat) {
-  auto& match = scene.CreateGameObject("Match");
+  auto& match = scene.CreateEntity("Match");
   objects.authority = &match.Add<LocalGameplayAuthority>();
   objects.roundManager = &match.AddWith<RoundManager>([&](RoundManager& round) {
     for (PlayerElimination* p : objects.participants) round.participants.emplace_back(p);
@@ -221,6 +232,33 @@ void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, boo
   for (PlayerElimination* p : objects.participants) {
     p->roundManager = engine::MakeRef<IRoundManagerLink>(objects.roundManager);
   }
+}
+
+// The walkable top of every ground box and of the fixed platform.
+constexpr float FloorHeight = 0.5f;
+
+// The local human's input on "Player": keyboard and mouse aiming through `camera` on the floor
+// plane, the touch input, and the switch between them.
+void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
+  auto& keyboard = participant.AddWith<PlayerInputController>([&](PlayerInputController& input) {
+    input.aimCamera = camera.Find<engine::Camera>();
+    input.aimPlaneHeight = FloorHeight;
+  });
+  auto& touch = participant.Add<MobileInputController>();
+  participant.AddWith<InputModeController>([&](InputModeController& mode) {
+    mode.Configure(&keyboard, &touch, nullptr);
+  });
+}
+
+// The plain match view: the fixed camera and light, arena boxes, wizard capsules, and the rematch
+// key; the human's input unless a bot plays its seat.
+void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
+  engine::Camera& camera = PlainArenaStage::Build(scene);
+  objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
+  objects.arena->Add<PlainArenaView>();
+  for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
+  objects.match->AddWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
+  if (options.humanSeat && !options.autoplay) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
 }
 
 }  // namespace
@@ -237,6 +275,7 @@ PrototypeArenaScene::Objects PrototypeArenaScene::Build(engine::Scene& scene, co
         &BuildParticipant(scene, seat, SeatPosition(*arenas, seat), isBot, projectile, options));
   }
   BuildMatch(scene, objects, options.humanSeat);
+  if (options.view) BuildView(scene, objects, options);
   if (options.decorate) options.decorate(objects);
   return objects;
 }

@@ -4,14 +4,15 @@
 // object with the gameplay authority and the offline round driver. Everything is configured
 // through component fields before anything wakes, as a scene file would be.
 //
-// No view is built here (no meshes, camera, HUD or input): the `decorate` hook lets the view
-// layer add its objects once the gameplay objects exist, and the projectile hooks dress and
-// style every projectile.
+// With `view` on (the game) it also holds the plain match view: the camera and light, arena
+// boxes, wizard capsules, projectile spheres, the rematch key and, unless a bot plays the human's
+// seat, the keyboard, mouse and touch input of "Player". Headless runs build the same objects;
+// they just draw nothing.
 #include <functional>
 #include <string_view>
 #include <vector>
 
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 #include "game/spells/SpellEnums.h"
 
 namespace engine {
@@ -43,15 +44,14 @@ class PrototypeArenaScene {
   };
 
   struct Options {
-    // The human's seat is driven by a bot: headless runs, and until player input exists.
+    // A bot plays the human's seat (headless runs, screenshot checks).
     bool autoplay = false;
     // Without a human seat all four seats are bots ("Bot 1".."Bot 4") and the match has no human.
     bool humanSeat = true;
-    // Called inside the build, before anything wakes, with the gameplay objects.
+    // The plain match view and the human's input; bot-only tools leave it out.
+    bool view = true;
+    // Called inside the build, before anything wakes, with the built objects (tests).
     std::function<void(const Objects&)> decorate;
-    // Run on every projectile object as it is made / when its flight starts.
-    std::function<void(engine::Entity&)> dressProjectile;
-    std::function<void(engine::Entity&, SpellId, ProjectileKind)> styleProjectile;
   };
 
   static Objects Build(engine::Scene& scene, const Options& options);

@@ -1,6 +1,6 @@
 #include "game/spells/AreaSpellDefinition.h"
 
-#include "game/gameplay/contracts/GameRules.h"
+#include "game/contracts/GameRules.h"
 #include "game/spells/SpellJsonReader.h"
 
 namespace game {

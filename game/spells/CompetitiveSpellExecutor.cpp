@@ -1,6 +1,6 @@
 #include "game/spells/CompetitiveSpellExecutor.h"
 
-#include "game/gameplay/contracts/IGameplayAuthority.h"
+#include "game/contracts/IGameplayAuthority.h"
 #include "game/spells/CompetitiveSpellDefinition.h"
 #include "game/spells/ISpellAuthority.h"
 #include "game/spells/RuntimeSpellState.h"

@@ -1,7 +1,7 @@
 #include "game/spells/ExpansionSpellExecutor.h"
 
 #include "engine/core/Entity.h"
-#include "game/gameplay/contracts/IGameplayAuthority.h"
+#include "game/contracts/IGameplayAuthority.h"
 #include "game/spells/ExpansionSpellDefinition.h"
 #include "game/spells/ISpellAuthority.h"
 #include "game/spells/PlanarAim.h"

@@ -2,7 +2,7 @@
 // The online host's way of spawning a projectile that every device sees (the network layer
 // implements it and the scene builder sets it on the projectile executor). When it does not
 // apply (no network manager, or not the host) the executor spawns a local projectile instead.
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 
 namespace game {
 

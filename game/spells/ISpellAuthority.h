@@ -11,7 +11,7 @@
 #include <span>
 
 #include "engine/core/Math.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 
 namespace engine {
 class Entity;

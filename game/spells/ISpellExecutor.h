@@ -3,7 +3,7 @@
 // participant object; the caster hands an authorised cast to the first executor, in component
 // order, whose Supports() answers true.
 #include "engine/core/Math.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 
 namespace game {
 

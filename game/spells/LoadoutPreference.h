@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 #include "game/spells/PlayerLoadout.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 // open selection, only from the participant's owner, and only a choice the catalog validates.
 #include <span>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 #include "game/spells/PlayerLoadout.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/World.h"
-#include "game/gameplay/contracts/SimulationClock.h"
+#include "game/contracts/SimulationClock.h"
 
 namespace game {
 namespace {

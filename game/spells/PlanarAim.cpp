@@ -1,6 +1,6 @@
 #include "game/spells/PlanarAim.h"
 
-#include "game/gameplay/contracts/PlanarDirection.h"
+#include "game/contracts/PlanarDirection.h"
 
 #include <cmath>
 

@@ -24,7 +24,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/RayHit.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 #include "game/spells/ISpellProjectile.h"
 #include "game/spells/SpellEnums.h"
 

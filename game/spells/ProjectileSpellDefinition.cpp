@@ -1,6 +1,6 @@
 #include "game/spells/ProjectileSpellDefinition.h"
 
-#include "game/gameplay/contracts/GameRules.h"
+#include "game/contracts/GameRules.h"
 #include "game/spells/SpellJsonReader.h"
 
 namespace game {

@@ -5,8 +5,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
-#include "game/gameplay/contracts/CombatFeedback.h"
-#include "game/gameplay/contracts/IGameplayAuthority.h"
+#include "game/contracts/CombatFeedback.h"
+#include "game/contracts/IGameplayAuthority.h"
 #include "game/spells/INetworkProjectileSpawner.h"
 #include "game/spells/Projectile.h"
 #include "game/spells/ProjectileSpellDefinition.h"

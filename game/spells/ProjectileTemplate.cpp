@@ -13,7 +13,7 @@ Projectile& ProjectileTemplate::Spawn(engine::Scene& scene, const engine::Vec3& 
   {
     // Everything is set before anything wakes, as a stored template would be.
     engine::Scene::BuildScope build(scene);
-    engine::Entity& go = scene.CreateGameObject(name);
+    engine::Entity& go = scene.CreateEntity(name);
     go.SetLayer(layer);
     go.GetTransform().SetPositionAndRotation(position, rotation);
     auto& body = go.Add<engine::Rigidbody>();

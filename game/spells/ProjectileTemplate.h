@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 #include "game/spells/SpellEnums.h"
 
 namespace engine {

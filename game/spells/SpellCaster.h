@@ -14,7 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameplayRecords.h"
 #include "game/spells/ISpellSlotCooldowns.h"
 
 namespace game {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 #include "game/spells/PlayerLoadout.h"
 #include "game/spells/SpellCatalogEntry.h"
 

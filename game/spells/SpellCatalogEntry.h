@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 #include "game/spells/SpellDefinition.h"
 #include "game/spells/SpellEnums.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 
 namespace game {
 

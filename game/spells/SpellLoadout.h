@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 #include "game/spells/PlayerLoadout.h"
 #include "game/spells/RuntimeSpellState.h"
 

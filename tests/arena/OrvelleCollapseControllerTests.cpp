@@ -13,7 +13,7 @@
 #include "game/arena/IArenaStateChannel.h"
 #include "game/arena/IArenaView.h"
 #include "game/arena/OrvelleCollapseController.h"
-#include "game/gameplay/contracts/ISimulationRole.h"
+#include "game/contracts/ISimulationRole.h"
 
 namespace {
 
@@ -58,14 +58,14 @@ class CollapseControllerScene : public ::testing::Test {
     game::ArenaSelection::Select(selected);
     engine::Scene& scene = world.World().GetScene();
     engine::Scene::BuildScope build(scene);
-    platform = &scene.CreateGameObject("FixedPlatform");
-    visuals = &scene.CreateGameObject("FixedVisuals");
-    Entity& arenaObject = scene.CreateGameObject("Arena");
+    platform = &scene.CreateEntity("FixedPlatform");
+    visuals = &scene.CreateEntity("FixedVisuals");
+    Entity& arenaObject = scene.CreateEntity("Arena");
     controller = &arenaObject.AddWith<OrvelleCollapseController>(
         [&](OrvelleCollapseController& c) { c.Configure(platform, visuals); });
     view = &arenaObject.Add<RecordingView>();
     if (side != Side::Offline) {
-      Entity& match = scene.CreateGameObject("Match");
+      Entity& match = scene.CreateEntity("Match");
       match.AddWith<FakeRoundDriver>([&](FakeRoundDriver& d) { d.host = side == Side::Host; });
       hub = &match.Add<FakeHub>();
     }
@@ -209,8 +209,8 @@ TEST_F(CollapseControllerScene, CollapsedGroundDropsWhatStoodOnIt) {
   Build(Side::Offline, 7);
   controller->PrepareRound(GameMode::OrvelleSurvival, true, 1);
   engine::Scene& scene = world.World().GetScene();
-  Entity& outer = scene.CreateGameObject("OnRegion3");
-  Entity& inner = scene.CreateGameObject("OnRegion0");
+  Entity& outer = scene.CreateEntity("OnRegion3");
+  Entity& inner = scene.CreateEntity("OnRegion0");
   for (Entity* ball : {&outer, &inner}) {
     ball->AddWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.4f; });
     ball->Add<engine::Rigidbody>();
@@ -314,7 +314,7 @@ TEST_F(CollapseControllerScene, HostPublishesEveryChangeAndIgnoresRemoteSnapshot
 TEST_F(CollapseControllerScene, OfflineNeverPublishes) {
   Build();
   engine::Scene& scene = world.World().GetScene();
-  auto& stray = scene.CreateGameObject("StrayHub").Add<FakeHub>();
+  auto& stray = scene.CreateEntity("StrayHub").Add<FakeHub>();
   controller->PrepareRound(GameMode::OrvelleSurvival, true, 1);
   controller->TickAuthority(true, 0.0);
   EXPECT_TRUE(stray.published.empty());

@@ -12,15 +12,15 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameplay/KnockbackReceiver.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/ParticipantHealth.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/PlayerImpact.h"
-#include "game/gameplay/PlayerMovement.h"
-#include "game/gameplay/contracts/IMatchCommandGate.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/KnockbackReceiver.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/participant/PlayerImpact.h"
+#include "game/gameplay/participant/PlayerMovement.h"
+#include "game/contracts/IMatchCommandGate.h"
+#include "game/contracts/ParticipantIdentity.h"
 
 namespace game::test {
 
@@ -44,11 +44,11 @@ struct TestScene {
 
   explicit TestScene(bool withFloor = true) {
     if (withFloor) {
-      auto& floor = scene.CreateGameObject("Floor");
+      auto& floor = scene.CreateEntity("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
       floor.Add<engine::BoxCollider>().size = {40, 1, 40};
     }
-    auto& hub = scene.CreateGameObject("Match");
+    auto& hub = scene.CreateEntity("Match");
     gate = &hub.Add<TestGate>();
     authority = &hub.Add<LocalGameplayAuthority>();
   }
@@ -56,7 +56,7 @@ struct TestScene {
   // A participant object with the body and the gameplay components; `id` < 0 leaves the
   // identity off.
   PlayerElimination& AddParticipant(const std::string& name, const engine::Vec3& position, int id = -1) {
-    auto& go = scene.CreateGameObject(name);
+    auto& go = scene.CreateEntity(name);
     go.GetTransform().SetPosition(position);
     if (id >= 0) go.Add<ParticipantIdentity>().participantId = id;
     auto& body = go.Add<engine::Rigidbody>();

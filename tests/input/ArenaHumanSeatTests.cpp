@@ -8,10 +8,9 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "game/app/ArenaSceneSetup.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/SimpleArenaBot.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/input/InputModeController.h"
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
@@ -32,7 +31,7 @@ struct GameArena {
   explicit GameArena(game::GameMode mode, bool autoplay = false) {
     engine::Input::Install(app);
     game::MatchModeSelection::Select(mode);
-    game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = autoplay});
+    game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = autoplay});
     EXPECT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
   }
   engine::Scene& Scene() { return world.GetScene(); }

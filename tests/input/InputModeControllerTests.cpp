@@ -5,7 +5,7 @@
 #include "InputTestSupport.h"
 #include "game/input/InputModeController.h"
 #include "game/input/MobileInputController.h"
-#include "game/input/RunningPlatform.h"
+#include "engine/platform/RunningPlatform.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ struct SwitchRig : KeyboardMouseRig {
 
   // Built after the platform is chosen, as a scene would be.
   void Build(bool withHud = true, bool withTouch = true) {
-    game::RunningPlatform::Current().SetAndroid(androidSetting);
+    engine::RunningPlatform::Current().SetAndroid(androidSetting);
     engine::Scene::BuildScope build(scene);
-    if (withHud) hud = &scene.CreateGameObject("TouchHud");
+    if (withHud) hud = &scene.CreateEntity("TouchHud");
     if (withTouch) touch = &player->Add<MobileInputController>();
     mode = &player->AddWith<InputModeController>([&](InputModeController& m) {
       m.Configure(controller, touch, hud);

@@ -10,9 +10,9 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/contracts/IGameplayAuthority.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/contracts/IGameplayAuthority.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/input/PlayerInputController.h"
 
 namespace input_test {
@@ -93,12 +93,12 @@ struct KeyboardMouseRig {
     engine::Input::Install(app);
     engine::Scene::BuildScope build(scene);
     if (withCamera) {
-      auto& eye = scene.CreateGameObject("Main Camera");
+      auto& eye = scene.CreateEntity("Main Camera");
       eye.GetTransform().SetPositionAndRotation(CameraEye, engine::LookRotation(CameraTarget - CameraEye));
       camera = &eye.AddWith<engine::Camera>([](engine::Camera& c) { c.SetFieldOfView(45.0f); });
     }
-    authority = &scene.CreateGameObject("Match").Add<RecordingAuthority>();
-    player = &scene.CreateGameObject("Player");
+    authority = &scene.CreateEntity("Match").Add<RecordingAuthority>();
+    player = &scene.CreateEntity("Player");
     player->GetTransform().SetPosition(playerAt);
     auto& identity = player->AddWith<game::ParticipantIdentity>([](auto& i) { i.participantId = 2; });
     source = &player->Add<game::ParticipantCommandSource>();

@@ -9,7 +9,7 @@
 
 #include "InputTestSupport.h"
 #include "game/input/ILocalPresentationPose.h"
-#include "game/input/UiPointerQuery.h"
+#include "engine/input/UiPointerQuery.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(PlayerInputCasts, AHeldKeyCastsOnceAndAgainOnlyAfterANewPress) {
 
 TEST(PlayerInputCasts, AClickOnTheInterfaceCastsNothingButKeyOneStillCasts) {
   KeyboardMouseRig rig;
-  game::UiPointerQuery::Current().SetSource([] { return true; });
+  engine::UiPointerQuery::Current().SetSource([] { return true; });
   rig.Frame();
   rig.input.Click(MouseButton::Left);
   rig.Frame();
@@ -160,7 +160,7 @@ TEST(PlayerInputCasts, AClickOnTheInterfaceCastsNothingButKeyOneStillCasts) {
   rig.Frame();
   EXPECT_EQ(rig.authority->CastSlots(), (std::vector<int>{0}));
 
-  game::UiPointerQuery::Current().SetSource({});  // no event system: never over the interface
+  engine::UiPointerQuery::Current().SetSource({});  // no event system: never over the interface
   rig.input.Click(MouseButton::Left);
   rig.Frame();
   EXPECT_EQ(rig.authority->CastSlots(), (std::vector<int>{0, 0}));

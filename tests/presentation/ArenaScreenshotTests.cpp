@@ -20,11 +20,10 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screenshot.h"
-#include "game/app/ArenaSceneSetup.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/contracts/MatchModeSelection.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "../engine/platform/TestWindow.h"
@@ -107,7 +106,7 @@ struct ArenaShot : ::testing::Test {
     if (!platform) GTEST_SKIP() << "no OpenGL context available: " << why;
     engine::World::Scope scope(world);
     game::MatchModeSelection::Select(game::GameMode::OrvelleSurvival);
-    game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = true});
+    game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true});
     ASSERT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
   }
   void TearDown() override {

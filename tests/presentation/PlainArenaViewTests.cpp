@@ -29,7 +29,7 @@ struct ViewRig {
   ViewRig() {
     const auto catalog = game::ArenaCatalog::Load();
     arena = catalog->At(0);
-    view = &world.GetScene().CreateGameObject("Arena").Add<PlainArenaView>();
+    view = &world.GetScene().CreateEntity("Arena").Add<PlainArenaView>();
   }
   // A snapshot of the first layout, all four regions standing.
   ArenaSnapshot Standing(int round = 1) const {

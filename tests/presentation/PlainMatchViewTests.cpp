@@ -11,12 +11,11 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/app/ArenaSceneSetup.h"
 #include "game/arena/OrvelleCollapseController.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/contracts/MatchModeSelection.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/presentation/PlainParticipantView.h"
@@ -49,7 +48,7 @@ struct WizardRig {
 
   explicit WizardRig(int id) {
     engine::Scene::BuildScope build(world.GetScene());
-    wizard = &world.GetScene().CreateGameObject("Wizard");
+    wizard = &world.GetScene().CreateEntity("Wizard");
     wizard->GetTransform().SetPositionAndRotation({3, 1.5f, -2}, engine::LookRotation({1, 0, 0}));
     wizard->AddWith<game::ParticipantIdentity>([&](auto& i) { i.participantId = id; });
     elimination = &wizard->Add<game::PlayerElimination>();
@@ -100,7 +99,7 @@ TEST(PlainParticipantView, AnEliminatedWizardShrinksAwayAndReturnsOnRespawn) {
 TEST(PlainProjectileView, ASphereInTheSpellsHueShardsSmaller) {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
-  auto& orb = world.GetScene().CreateGameObject("Projectile");
+  auto& orb = world.GetScene().CreateEntity("Projectile");
   game::PlainProjectileView::Dress(orb);
   auto* view = orb.Find<game::PlainProjectileView>();
   ASSERT_NE(view, nullptr);
@@ -123,7 +122,7 @@ struct GameArena {
 
   explicit GameArena(game::GameMode mode) {
     game::MatchModeSelection::Select(mode);
-    game::ArenaSceneSetup::Register(world.Scenes(), {.autoplay = true});
+    game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true});
     EXPECT_TRUE(world.Scenes().Load(game::PrototypeArenaScene::Name));
   }
   engine::Scene& Scene() { return world.GetScene(); }

@@ -6,7 +6,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "game/gameplay/contracts/SimulationClock.h"
+#include "game/contracts/SimulationClock.h"
 #include "game/spells/ParticipantSpellState.h"
 
 namespace {
@@ -18,7 +18,7 @@ struct SpellStateFixture : ::testing::Test {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Application app{world};
-  ParticipantSpellState& state = world.GetScene().CreateGameObject("Participant").Add<ParticipantSpellState>();
+  ParticipantSpellState& state = world.GetScene().CreateEntity("Participant").Add<ParticipantSpellState>();
 };
 
 TEST_F(SpellStateFixture, ClockIsScaledGameTimeUntilANetworkSourceIsInstalled) {

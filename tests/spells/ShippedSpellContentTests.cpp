@@ -156,7 +156,7 @@ TEST_F(ShippedContentFixture, UpgradesCoverEveryTypeAndEverySpell) {
 
 TEST_F(ShippedContentFixture, EveryLoadoutGetsThreeOffersThatApply) {
   ASSERT_TRUE(catalog && upgrades);
-  SpellLoadout& loadout = world.GetScene().CreateGameObject("Participant").Add<SpellLoadout>();
+  SpellLoadout& loadout = world.GetScene().CreateEntity("Participant").Add<SpellLoadout>();
   const auto& pool = upgrades->Upgrades();
   std::array<UpgradeOfferGenerator::Upgrade, 3> offer{};
   auto range = UpgradeOfferGenerator::FromEngine(world.GetRandom());

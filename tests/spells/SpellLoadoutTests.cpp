@@ -24,7 +24,7 @@ struct SpellLoadoutFixture : ::testing::Test {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   SpellCatalog catalog = spelltest::FullCatalog();
-  engine::Entity& participant = world.GetScene().CreateGameObject("Participant");
+  engine::Entity& participant = world.GetScene().CreateEntity("Participant");
   SpellLoadout& loadout = participant.Add<SpellLoadout>();
 
   const SpellCatalogEntry& EntryOf(SpellId id) const { return *catalog.Find(id); }
@@ -41,7 +41,7 @@ TEST_F(SpellLoadoutFixture, SlotAccessIsBoundedAndEmptyUntilAssigned) {
 }
 
 TEST_F(SpellLoadoutFixture, AuthoredSlotsGetLevelOneStatesOnWaking) {
-  engine::Entity& authored = world.GetScene().CreateGameObject("Authored");
+  engine::Entity& authored = world.GetScene().CreateEntity("Authored");
   SpellLoadout* configured = nullptr;
   {
     engine::Scene::BuildScope build(world.GetScene());

@@ -40,7 +40,7 @@ struct UpgradeOfferFixture : ::testing::Test {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   SpellCatalog catalog = spelltest::FullCatalog();
-  SpellLoadout& loadout = world.GetScene().CreateGameObject("Participant").Add<SpellLoadout>();
+  SpellLoadout& loadout = world.GetScene().CreateEntity("Participant").Add<SpellLoadout>();
   std::array<Upgrade, 3> offer{};
   ScriptedRandom random;
 

@@ -1,8 +1,8 @@
 #include "MatchRecorder.h"
 
 #include "engine/core/Entity.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/PlayerElimination.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/PlayerElimination.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellEnums.h"
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Object.h"
-#include "game/gameplay/contracts/GameMode.h"
-#include "game/gameplay/contracts/GameplayRecords.h"
+#include "game/contracts/GameMode.h"
+#include "game/contracts/GameplayRecords.h"
 
 namespace game {
 class LocalGameplayAuthority;

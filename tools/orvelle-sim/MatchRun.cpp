@@ -9,10 +9,10 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "game/arena/OrvelleCollapseController.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/SpellEnums.h"
 #include "game/spells/SpellLoadout.h"
@@ -55,7 +55,7 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     engine::World::Scope scope(world);
     engine::Application app(world);
     game::MatchModeSelection::Select(mode);
-    game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false});
+    game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
     if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) throw std::runtime_error("the arena scene did not load");
     auto* round = world.GetScene().FindFirst<game::RoundManager>();
     auto* authority = world.GetScene().FindFirst<game::LocalGameplayAuthority>();

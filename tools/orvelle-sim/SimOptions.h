@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/contracts/GameMode.h"
+#include "game/contracts/GameMode.h"
 
 namespace orvellesim {
 

@@ -45,7 +45,7 @@ struct SceneFixture : ::testing::Test {
 };
 
 TEST_F(SceneFixture, LifecycleRunsInOrderAndByExecutionOrder) {
-  auto& go = scene.CreateGameObject("a");
+  auto& go = scene.CreateEntity("a");
   go.Add<Probe>(j, "late", 200);
   go.Add<Probe>(j, "early", -20);
   EXPECT_EQ(j.lines, (std::vector<std::string>{"late.OnWake", "late.OnEnabled", "early.OnWake", "early.OnEnabled"}));
@@ -65,7 +65,7 @@ TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
   };
   {
     engine::Scene::BuildScope build(scene);
-    auto& r = scene.CreateGameObject("r").Add<Reader>();
+    auto& r = scene.CreateEntity("r").Add<Reader>();
     r.seen = &seenOrder;
     r.value = 42;
     EXPECT_EQ(seenOrder, -1);
@@ -74,8 +74,8 @@ TEST_F(SceneFixture, BuildScopeDefersWakeUntilFieldsAreSet) {
 }
 
 TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
-  auto& parent = scene.CreateGameObject("parent");
-  auto& child = scene.CreateGameObject("child", &parent.GetTransform());
+  auto& parent = scene.CreateEntity("parent");
+  auto& child = scene.CreateEntity("child", &parent.GetTransform());
   Ref<Probe> probe = &child.Add<Probe>(j, "c");
   Ref<Entity> childRef = &child;
   app.Frame(0.01);
@@ -92,8 +92,8 @@ TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
 }
 
 TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActivation) {
-  auto& parent = scene.CreateGameObject("parent");
-  auto& child = scene.CreateGameObject("child", &parent.GetTransform());
+  auto& parent = scene.CreateEntity("parent");
+  auto& child = scene.CreateEntity("child", &parent.GetTransform());
   parent.SetActive(false);
   child.Add<Probe>(j, "c");
   EXPECT_TRUE(j.lines.empty());  // not awake on an inactive object
@@ -111,7 +111,7 @@ TEST_F(SceneFixture, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
     int steps = 0;
     void OnPhysicsStep() override { ++steps; }
   };
-  auto& c = scene.CreateGameObject("c").Add<Counter>();
+  auto& c = scene.CreateEntity("c").Add<Counter>();
   app.RunFor(1.0, 0.01);
   EXPECT_EQ(c.steps, 50);
   world.GetTime().SetTimeScale(0.0f);
@@ -133,8 +133,8 @@ TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
   std::vector<std::string> errors;
   world.GetLog().MessageReceived.Subscribe(
       [&](const std::string& text, const std::string&, engine::LogType t) { if (t == engine::LogType::Error) errors.push_back(text); });
-  scene.CreateGameObject("t").Add<Thrower>();
-  auto& counter = scene.CreateGameObject("n").Add<Counter>();
+  scene.CreateEntity("t").Add<Thrower>();
+  auto& counter = scene.CreateEntity("n").Add<Counter>();
   app.Frame(0.016);
   EXPECT_EQ(counter.n, 1);
   ASSERT_EQ(errors.size(), 1u);
@@ -142,10 +142,10 @@ TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
 }
 
 TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
-  world.Scenes().Register("A", [](engine::Scene& s) { s.CreateGameObject("fromA"); });
-  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
+  world.Scenes().Register("A", [](engine::Scene& s) { s.CreateEntity("fromA"); });
+  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateEntity("fromB"); });
   ASSERT_TRUE(world.Scenes().Load("A"));
-  auto& keeper = scene.CreateGameObject("keeper");
+  auto& keeper = scene.CreateEntity("keeper");
   scene.KeepAcrossScenes(keeper);
   ASSERT_TRUE(world.Scenes().Load("B"));
   EXPECT_EQ(scene.Find("fromA"), nullptr);
@@ -156,8 +156,8 @@ TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
 }
 
 TEST_F(SceneFixture, TransformParentChildWorldPose) {
-  auto& parent = scene.CreateGameObject("p");
-  auto& child = scene.CreateGameObject("c", &parent.GetTransform());
+  auto& parent = scene.CreateEntity("p");
+  auto& child = scene.CreateEntity("c", &parent.GetTransform());
   parent.GetTransform().SetPosition({1, 0, 0});
   parent.GetTransform().SetRotation(engine::YawRotation(90.0f));
   child.GetTransform().SetLocalPosition({0, 0, 1});
@@ -175,14 +175,14 @@ TEST_F(SceneFixture, OnDestroyMayCreateObjectsAndChildren) {
     bool asChildren = false;
     void OnDestroyed() override {
       for (int i = 0; i < count; ++i) {
-        GetScene().CreateGameObject("spawned", asChildren ? &GetTransform() : nullptr);
+        GetScene().CreateEntity("spawned", asChildren ? &GetTransform() : nullptr);
       }
     }
   };
-  auto& host = scene.CreateGameObject("host");
+  auto& host = scene.CreateEntity("host");
   auto& loose = host.Add<Spawner>();
   loose.count = 64;  // enough to move the scene's object list while it is being walked
-  auto& parent = scene.CreateGameObject("parent");
+  auto& parent = scene.CreateEntity("parent");
   parent.Add<Spawner>().asChildren = true;
   parent.Find<Spawner>()->count = 3;
   app.Frame(0.01);
@@ -204,10 +204,10 @@ TEST_F(SceneFixture, SceneLoadAskedDuringQuitWaitsForEveryComponent) {
     bool* told = nullptr;
     void OnAppQuit() override { *told = true; }
   };
-  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("fromNext"); });
+  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateEntity("fromNext"); });
   bool told = false;
-  scene.CreateGameObject("loader").Add<Loader>();
-  scene.CreateGameObject("listener").Add<Listener>().told = &told;
+  scene.CreateEntity("loader").Add<Loader>();
+  scene.CreateEntity("listener").Add<Listener>().told = &told;
   app.Frame(0.01);
   app.NotifyQuit();
   EXPECT_TRUE(told);
@@ -221,10 +221,10 @@ TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
     void OnWake() override { GetScene().GetWorld().Scenes().Load("B"); }
   };
   world.Scenes().Register("A", [](engine::Scene& s) {
-    s.CreateGameObject("a1").Add<Redirect>();
-    s.CreateGameObject("a2");
+    s.CreateEntity("a1").Add<Redirect>();
+    s.CreateEntity("a2");
   });
-  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateGameObject("fromB"); });
+  world.Scenes().Register("B", [](engine::Scene& s) { s.CreateEntity("fromB"); });
   ASSERT_TRUE(world.Scenes().Load("A"));
   EXPECT_EQ(scene.Name(), "B");
   EXPECT_NE(scene.Find("fromB"), nullptr);
@@ -232,11 +232,11 @@ TEST_F(SceneFixture, SceneLoadAskedWhileBuildingFollowsTheBuild) {
 }
 
 TEST_F(SceneFixture, WhatIsAddedToAnObjectThatIsGoingGoesWithoutWaking) {
-  auto& doomed = scene.CreateGameObject("doomed");
+  auto& doomed = scene.CreateEntity("doomed");
   app.Frame(0.01);
   scene.Destroy(doomed);
   doomed.Add<Probe>(j, "late");
-  auto& child = scene.CreateGameObject("child", &doomed.GetTransform());
+  auto& child = scene.CreateEntity("child", &doomed.GetTransform());
   Ref<Entity> childRef = &child;
   EXPECT_TRUE(j.lines.empty());
   EXPECT_EQ(scene.FindFirst<Probe>(true), nullptr);
@@ -253,7 +253,7 @@ TEST_F(SceneFixture, OnDisableMayAddComponentsToItsObject) {
       for (int i = 0; i < 16; ++i) Owner().Add<Component>();
     }
   };
-  auto& go = scene.CreateGameObject("go");
+  auto& go = scene.CreateEntity("go");
   go.Add<Adder>();
   go.SetActive(false);
   EXPECT_EQ(go.Components().size(), 17u);
@@ -270,9 +270,9 @@ TEST(WorldTeardown, SceneLoadAskedByADyingComponentIsIgnored) {
     World world{engine::WorldOptions{.logEcho = false}};
     world.Scenes().Register("Menu", [&](engine::Scene& s) {
       built = true;
-      s.CreateGameObject("menu");
+      s.CreateEntity("menu");
     });
-    world.GetScene().CreateGameObject("a").Add<LoadsOnDestroy>();
+    world.GetScene().CreateEntity("a").Add<LoadsOnDestroy>();
   }
   EXPECT_FALSE(built);
 }
@@ -288,7 +288,7 @@ TEST(ApplicationHookTests, AThrowingHookIsLoggedAndTheFrameCompletes) {
   world.GetLog().MessageReceived.Subscribe([&](const std::string&, const std::string&, engine::LogType type) {
     if (type == engine::LogType::Error) ++errors;
   });
-  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateGameObject("next"); });
+  world.Scenes().Register("Next", [](engine::Scene& s) { s.CreateEntity("next"); });
   app.Render = [&] {
     world.Scenes().Load("Next");
     throw std::runtime_error("no device");

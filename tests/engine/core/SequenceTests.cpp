@@ -34,7 +34,7 @@ struct SequenceFixture : ::testing::Test {
 };
 
 TEST_F(SequenceFixture, SequenceWaitsForFramesDelaysAndSteps) {
-  auto& host = world.GetScene().CreateGameObject("h").Add<Host>();
+  auto& host = world.GetScene().CreateEntity("h").Add<Host>();
   host.StartSequence(host.Run());
   EXPECT_EQ(host.marks, (std::vector<int>{1}));
   app.Frame(0.01);
@@ -50,7 +50,7 @@ TEST_F(SequenceFixture, SequenceWaitsForFramesDelaysAndSteps) {
 }
 
 TEST_F(SequenceFixture, ScaledDelayFreezesAtTimeScaleZero) {
-  auto& host = world.GetScene().CreateGameObject("h").Add<Host>();
+  auto& host = world.GetScene().CreateEntity("h").Add<Host>();
   bool fired = false;
   host.Invoke([&] { fired = true; }, 0.5f);
   world.GetTime().SetTimeScale(0.0f);
@@ -62,7 +62,7 @@ TEST_F(SequenceFixture, ScaledDelayFreezesAtTimeScaleZero) {
 }
 
 TEST_F(SequenceFixture, SequencesStopWithTheirComponentOrObject) {
-  auto& go = world.GetScene().CreateGameObject("h");
+  auto& go = world.GetScene().CreateEntity("h");
   auto& host = go.Add<Host>();
   bool fired = false;
   host.Invoke([&] { fired = true; }, 0.1f);
@@ -78,7 +78,7 @@ TEST_F(SequenceFixture, SequencesStopWithTheirComponentOrObject) {
 }
 
 TEST_F(SequenceFixture, WaitUntilConditionMayStopSequencesOrThrow) {
-  auto& host = world.GetScene().CreateGameObject("h").Add<Host>();
+  auto& host = world.GetScene().CreateEntity("h").Add<Host>();
   int polls = 0;
   bool resumed = false;
   // Earlier sequences that the condition below stops: the runner's list must not move under it.
@@ -91,7 +91,7 @@ TEST_F(SequenceFixture, WaitUntilConditionMayStopSequencesOrThrow) {
     }};
     resumed = true;
   }(host, polls, resumed));
-  auto& thrower = world.GetScene().CreateGameObject("t").Add<Host>();
+  auto& thrower = world.GetScene().CreateEntity("t").Add<Host>();
   thrower.StartSequence([]() -> Sequence {
     co_await WaitUntil{[]() -> bool { throw std::runtime_error("bad condition"); }};
   }());
@@ -109,7 +109,7 @@ TEST_F(SequenceFixture, WaitUntilConditionMayStopSequencesOrThrow) {
 }
 
 TEST_F(SequenceFixture, LocalsOfAStoppedSequenceMayStopOthers) {
-  auto& host = world.GetScene().CreateGameObject("h").Add<Host>();
+  auto& host = world.GetScene().CreateEntity("h").Add<Host>();
   struct StopsOnExit {
     Host* host;
     SequenceId other;

@@ -109,7 +109,7 @@ TEST_F(PhysicsBodyFixture, FrozenRotationKeepsAPushedCapsuleUpright) {
   // A heavy ball thrown at the top of each capsule: the free one tips, the frozen one does not.
   physics_test::CapsuleBody freeBody = s.Capsule("Free", Vec3(0.0f, 1.0f, 4.0f), false);
   auto throwAt = [&](const physics_test::CapsuleBody& target, const std::string& name) {
-    engine::Entity& ball = s.scene.CreateGameObject(name);
+    engine::Entity& ball = s.scene.CreateEntity(name);
     ball.GetTransform().SetPosition(target.body->Position() + Vec3(-2.0f, 0.8f, 0.0f));
     auto& rb = ball.AddWith<engine::Rigidbody>([](engine::Rigidbody& r) {
       r.mass = 5.0f;

@@ -61,7 +61,7 @@ class TestScene {
   }
 
   engine::BoxCollider& Box(const std::string& name, const Vec3& position, const Vec3& size, bool trigger = false) {
-    engine::Entity& go = scene.CreateGameObject(name);
+    engine::Entity& go = scene.CreateEntity(name);
     go.GetTransform().SetPosition(position);
     return go.AddWith<engine::BoxCollider>([&](engine::BoxCollider& c) {
       c.size = size;
@@ -72,7 +72,7 @@ class TestScene {
   CapsuleBody Capsule(const std::string& name, const Vec3& position, bool upright = true) {
     CapsuleBody out;
     engine::Scene::BuildScope build(scene);
-    out.object = &scene.CreateGameObject(name);
+    out.object = &scene.CreateEntity(name);
     out.object->GetTransform().SetPosition(position);
     out.body = &out.object->AddWith<engine::Rigidbody>([&](engine::Rigidbody& rb) {
       rb.freezeRotationX = upright;

@@ -34,7 +34,7 @@ TEST_F(PhysicsShapeFixture, BoundsFollowCentreRotationAndScale) {
   ExpectNear(turned.extents, Vec3(0.70711f, 2.0f, 0.70711f), 1e-4f);
 
   // A sphere takes the largest scale, a capsule the larger of x and z for its radius.
-  engine::Entity& ball = s.scene.CreateGameObject("Ball");
+  engine::Entity& ball = s.scene.CreateEntity("Ball");
   ball.GetTransform().SetLocalScale(Vec3(1.0f, 3.0f, 2.0f));
   auto& sphere = ball.Add<engine::SphereCollider>();
   ExpectNear(sphere.Bounds().extents, Vec3(1.5f), 1e-6f);
@@ -93,7 +93,7 @@ TEST_F(PhysicsShapeFixture, ExactRaysOnEveryShapeKind) {
 }
 
 TEST_F(PhysicsShapeFixture, AttachedRigidbodyIsOnTheObjectOrTheNearestParent) {
-  engine::Entity& hand = s.scene.CreateGameObject("Hand", &s.a.object->GetTransform());
+  engine::Entity& hand = s.scene.CreateEntity("Hand", &s.a.object->GetTransform());
   auto& grip = hand.Add<engine::SphereCollider>();
   EXPECT_EQ(grip.AttachedRigidbody(), s.a.body);
   EXPECT_EQ(s.a.collider->AttachedRigidbody(), s.a.body);

@@ -51,7 +51,7 @@ TEST_F(PhysicsTriggerFixture, BodyWalkingThroughAZoneEntersAndExitsOnceEach) {
 
 TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
   // The trigger sits on a child of the body; both objects hear about it.
-  engine::Entity& sensor = s.scene.CreateGameObject("Sensor", &s.b.object->GetTransform());
+  engine::Entity& sensor = s.scene.CreateEntity("Sensor", &s.b.object->GetTransform());
   sensor.GetTransform().SetLocalPosition(Vec3(0.0f, 1.0f, 0.0f));
   sensor.AddWith<engine::SphereCollider>([](engine::SphereCollider& c) {
     c.radius = 1.6f;
@@ -75,7 +75,7 @@ TEST_F(PhysicsTriggerFixture, CallbacksComeAfterTheStepAndReachTheBodysObject) {
 
 TEST_F(PhysicsTriggerFixture, ABodyWithOnlyATriggerFliesThroughSolidsAndReportsThem) {
   // A projectile: no gravity, light, its one collider a trigger.
-  engine::Entity& orb = s.scene.CreateGameObject("Orb");
+  engine::Entity& orb = s.scene.CreateEntity("Orb");
   orb.GetTransform().SetPosition(Vec3(2.0f, 1.0f, 0.0f));
   auto& body = orb.AddWith<engine::Rigidbody>([](engine::Rigidbody& rb) {
     rb.useGravity = false;

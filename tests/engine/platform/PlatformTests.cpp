@@ -46,7 +46,7 @@ struct HeadlessPlatform : ::testing::Test {
   engine::Application app{world};
   AppProbe* probe = nullptr;
 
-  HeadlessPlatform() { probe = &world.GetScene().CreateGameObject("probe").Add<AppProbe>(); }
+  HeadlessPlatform() { probe = &world.GetScene().CreateEntity("probe").Add<AppProbe>(); }
 };
 
 TEST_F(HeadlessPlatform, StepsFramesAtTheTargetRateWithTheGivenScreen) {
@@ -109,7 +109,7 @@ struct WindowPlatform : ::testing::Test {
   std::unique_ptr<engine::Platform> platform;
 
   void SetUp() override {
-    probe = &world.GetScene().CreateGameObject("probe").Add<AppProbe>();
+    probe = &world.GetScene().CreateEntity("probe").Add<AppProbe>();
     std::string why;
     platform = testwindow::Open(app, why);
     if (!platform) GTEST_SKIP() << "no OpenGL context available: " << why;

@@ -30,7 +30,7 @@ struct ArenaCamera : ::testing::Test {
   const Vec2 size{1280.0f, 720.0f};
 
   ArenaCamera() {
-    auto& object = world.GetScene().CreateGameObject("Camera");
+    auto& object = world.GetScene().CreateEntity("Camera");
     object.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
     camera = &object.Add<Camera>();
     world.Slot<engine::Screen>().SetSize(1280, 720);
@@ -106,7 +106,7 @@ TEST_F(ArenaCamera, DegenerateInputStaysFinite) {
 
 TEST_F(ArenaCamera, MainIsTheFirstEnabledCameraOnAnActiveObject) {
   EXPECT_EQ(Camera::Main(), camera);
-  auto& second = world.GetScene().CreateGameObject("Second");
+  auto& second = world.GetScene().CreateEntity("Second");
   Camera& other = second.Add<Camera>();
   camera->SetEnabled(false);
   EXPECT_EQ(Camera::Main(), &other);

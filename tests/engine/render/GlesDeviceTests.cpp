@@ -49,13 +49,13 @@ TEST_F(GlesContext, BuiltinShadersBuildAndDraw) {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Scene& scene = world.GetScene();
-  auto& cameraObject = scene.CreateGameObject("Camera");
+  auto& cameraObject = scene.CreateEntity("Camera");
   cameraObject.GetTransform().SetPosition({0, 0, -5});
   auto& camera = cameraObject.Add<engine::Camera>();
   camera.SetClearFlags(engine::CameraClear::SolidColor);
   camera.SetBackgroundColor(engine::Color::Black());
   engine::CreatePrimitive(scene, engine::PrimitiveType::Sphere, "Ball", engine::Material::Lit("Red", {1, 0, 0}));
-  auto& line = scene.CreateGameObject("Line").Add<engine::LineRenderer>();
+  auto& line = scene.CreateEntity("Line").Add<engine::LineRenderer>();
   line.SetPositions({{-2, -1.2f, 0}, {2, -1.2f, 0}});
   line.SetWidth(0.2f, 0.2f);
   line.SetColors({0, 1, 0, 1}, {0, 1, 0, 1});

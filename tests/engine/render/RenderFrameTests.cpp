@@ -27,7 +27,7 @@ struct FrameScene : ::testing::Test {
   engine::RenderFrame frame;
 
   FrameScene() {
-    auto& camera = scene.CreateGameObject("Camera");
+    auto& camera = scene.CreateEntity("Camera");
     camera.GetTransform().SetPositionAndRotation({0, 0, -10}, engine::IdentityRotation());
     camera.Add<engine::Camera>();
   }
@@ -82,7 +82,7 @@ TEST_F(FrameScene, PropertyBlockOverridesTheSharedMaterialForOneRenderer) {
 }
 
 TEST_F(FrameScene, LocalSpaceLinesFollowTheirObjectButKeepWorldWidths) {
-  auto& ring = scene.CreateGameObject("Ring");
+  auto& ring = scene.CreateEntity("Ring");
   ring.GetTransform().SetPosition({0, 2, 0});
   ring.GetTransform().SetLocalScale(Vec3(3.0f));
   auto& line = ring.Add<engine::LineRenderer>();

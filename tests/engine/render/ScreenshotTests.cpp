@@ -83,7 +83,7 @@ struct ArenaShot : ::testing::Test {
 
   void BuildScene() {
     engine::Scene& scene = world.GetScene();
-    auto& cameraObject = scene.CreateGameObject("Camera");
+    auto& cameraObject = scene.CreateEntity("Camera");
     const Vec3 eye(0, 22, -14);
     cameraObject.GetTransform().SetPositionAndRotation(eye, engine::LookRotation(-eye));
     auto& camera = cameraObject.Add<engine::Camera>();
@@ -100,7 +100,7 @@ struct ArenaShot : ::testing::Test {
     Capsule("Near blue", {4, 1, -4}, {0.15f, 0.25f, 1.0f});
     Capsule("Yellow", {-3, 1, -4}, {1.0f, 0.9f, 0.1f});
 
-    auto& lineObject = scene.CreateGameObject("Line");
+    auto& lineObject = scene.CreateEntity("Line");
     auto& line = lineObject.Add<engine::LineRenderer>();
     line.SetPositions({{-6, 0.05f, 6}, {6, 0.05f, 6}});
     line.SetWidth(0.35f, 0.35f);

@@ -18,20 +18,20 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameplay/BotUpgradeSelector.h"
-#include "game/gameplay/IMatchHud.h"
-#include "game/gameplay/IUpgradeSelectionPanel.h"
-#include "game/gameplay/KnockbackReceiver.h"
-#include "game/gameplay/LocalGameplayAuthority.h"
-#include "game/gameplay/ParticipantCommandSource.h"
-#include "game/gameplay/ParticipantHealth.h"
-#include "game/gameplay/PlayerElimination.h"
-#include "game/gameplay/PlayerImpact.h"
-#include "game/gameplay/PlayerMovement.h"
-#include "game/gameplay/RoundManager.h"
-#include "game/gameplay/SimpleArenaBot.h"
-#include "game/gameplay/contracts/MatchModeSelection.h"
-#include "game/gameplay/contracts/ParticipantIdentity.h"
+#include "game/gameplay/bots/BotUpgradeSelector.h"
+#include "game/gameplay/match/IMatchHud.h"
+#include "game/gameplay/match/IUpgradeSelectionPanel.h"
+#include "game/gameplay/participant/KnockbackReceiver.h"
+#include "game/gameplay/authority/LocalGameplayAuthority.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/participant/PlayerImpact.h"
+#include "game/gameplay/participant/PlayerMovement.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/contracts/MatchModeSelection.h"
+#include "game/contracts/ParticipantIdentity.h"
 #include "game/spells/AreaSpellExecutor.h"
 #include "game/spells/MovementSpellExecutor.h"
 #include "game/spells/ParticipantSpellState.h"
@@ -142,7 +142,7 @@ struct MatchScene {
         [this](const std::string& text, const std::string&, engine::LogType) { log.push_back(text); });
     MatchModeSelection::Select(options.mode);
     engine::Scene::BuildScope build(scene);
-    auto& platform = scene.CreateGameObject("Platform");
+    auto& platform = scene.CreateEntity("Platform");
     platform.Add<engine::BoxCollider>().size = {20.0f, 1.0f, 20.0f};
     auto projectile = std::make_shared<ProjectileTemplate>();
     for (int i = 0; i < options.participants; ++i) {
@@ -150,7 +150,7 @@ struct MatchScene {
       const std::string name = i == options.human ? "Player" : "Bot " + std::to_string(i);
       participants.push_back(&AddParticipant(name, SeatPosition(i), i, projectile, isBot, options.botLoadout));
     }
-    auto& match = scene.CreateGameObject("Match");
+    auto& match = scene.CreateEntity("Match");
     authority = &match.Add<LocalGameplayAuthority>();
     if (options.hud) hud = &match.Add<RecordingHud>();
     if (options.panel) panel = &match.Add<RecordingPanel>();
@@ -175,7 +175,7 @@ struct MatchScene {
   PlayerElimination& AddParticipant(const std::string& name, const engine::Vec3& position, int id,
                                     const std::shared_ptr<const ProjectileTemplate>& projectile, bool isBot,
                                     const std::optional<PlayerLoadout>& botLoadout) {
-    auto& go = scene.CreateGameObject(name);
+    auto& go = scene.CreateEntity(name);
     go.GetTransform().SetPosition(position);
     go.Add<ParticipantIdentity>().participantId = id;
     auto& body = go.Add<engine::Rigidbody>();

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "MatchTestScene.h"
+#include "tests/gameplay/match/MatchTestScene.h"
 #include "engine/core/Prefs.h"
 #include "engine/core/Screen.h"
 #include "game/spells/LoadoutPreference.h"

@@ -1,7 +1,0 @@
-#include "game/gameplay/contracts/ParticipantId.h"
-
-namespace game {
-
-std::string ParticipantId::ToString() const { return IsValid() ? std::to_string(Value) : "Invalid"; }
-
-}  // namespace game
