@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/ApplicationEvents.h"
 #include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
@@ -111,7 +112,10 @@ void Application::NotifyFocus(bool focused) {
 void Application::NotifyQuit() {
   Broadcast([](Scene& scene) { scene.BroadcastQuit(); });
   World::Scope scope(world_);
+  world_.Slot<ApplicationEvents>().RaiseQuitting();
   world_.GetPrefs().Save();
 }
+
+void Application::RequestQuit() { ApplicationEvents::Current().RequestQuit(); }
 
 }  // namespace engine

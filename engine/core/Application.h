@@ -25,7 +25,11 @@ class Application {
 
   void NotifyPause(bool paused);
   void NotifyFocus(bool focused);
+  // OnAppQuit to the scene, then the world's Quitting event (once), then the preferences save.
   void NotifyQuit();
+
+  // For game code: asks the platform to end the current world's loop after this frame.
+  static void RequestQuit();
 
   World& GetWorld() { return world_; }
 

@@ -21,6 +21,10 @@ bool IsFinite(const Vec2& v);
 bool IsFinite(const Vec3& v);
 bool IsFinite(const Quat& q);
 
+// Equal within rounding: the difference is below a millionth of the larger magnitude, or below
+// a floor just above the smallest single-precision value for numbers near zero.
+bool Approximately(float a, float b);
+
 float SqrMagnitude(const Vec2& v);
 float SqrMagnitude(const Vec3& v);
 float Magnitude(const Vec3& v);

@@ -112,6 +112,14 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
 
 bool Prefs::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
+PrefKind Prefs::KindOf(std::string_view key) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return PrefKind::Missing;
+  if (std::holds_alternative<int>(it->second)) return PrefKind::Int;
+  if (std::holds_alternative<float>(it->second)) return PrefKind::Float;
+  return PrefKind::String;
+}
+
 void Prefs::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) {

@@ -9,6 +9,10 @@
 
 namespace engine {
 
+// What a key holds: nothing, or a value of one kind. The typed getters answer their fallback for
+// both a missing key and a value of another kind; KindOf tells the two apart.
+enum class PrefKind { Missing, Int, Float, String };
+
 class Prefs {
  public:
   // Empty path: in memory only.
@@ -21,6 +25,7 @@ class Prefs {
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
   bool HasKey(std::string_view key) const;
+  PrefKind KindOf(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
 

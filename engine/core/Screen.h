@@ -33,8 +33,10 @@ class Screen {
   // Width over height; 1 while the screen has no area, so projections never divide by zero.
   float Aspect() const { return width_ > 0 && height_ > 0 ? float(width_) / float(height_) : 1.0f; }
 
-  // The whole screen unless an inset safe area was reported.
+  // The emulated safe area when one is set (cut to the screen), else the reported one, else the
+  // whole screen.
   ScreenRect SafeArea() const {
+    if (hasEmulatedSafeArea_) return ClippedToScreen(emulatedSafeArea_);
     return hasSafeArea_ ? safeArea_ : ScreenRect{0.0f, 0.0f, float(width_), float(height_)};
   }
 
@@ -48,15 +50,33 @@ class Screen {
     hasSafeArea_ = true;
   }
   void ClearSafeArea() { hasSafeArea_ = false; }
+  // A developer's stand-in for a phone's insets on the desktop; it wins over what the platform
+  // reports until cleared.
+  void SetEmulatedSafeArea(const ScreenRect& area) {
+    emulatedSafeArea_ = area;
+    hasEmulatedSafeArea_ = true;
+  }
+  void ClearEmulatedSafeArea() { hasEmulatedSafeArea_ = false; }
+  bool HasEmulatedSafeArea() const { return hasEmulatedSafeArea_; }
 
   SleepTimeout GetSleepTimeout() const { return sleepTimeout_; }
   void SetSleepTimeout(SleepTimeout timeout) { sleepTimeout_ = timeout; }
 
  private:
+  ScreenRect ClippedToScreen(const ScreenRect& r) const {
+    const float x0 = std::clamp(r.x, 0.0f, float(width_));
+    const float y0 = std::clamp(r.y, 0.0f, float(height_));
+    const float x1 = std::clamp(r.x + std::max(r.width, 0.0f), x0, float(width_));
+    const float y1 = std::clamp(r.y + std::max(r.height, 0.0f), y0, float(height_));
+    return ScreenRect{x0, y0, x1 - x0, y1 - y0};
+  }
+
   int width_ = DefaultWidth;
   int height_ = DefaultHeight;
   ScreenRect safeArea_{};
   bool hasSafeArea_ = false;
+  ScreenRect emulatedSafeArea_{};
+  bool hasEmulatedSafeArea_ = false;
   SleepTimeout sleepTimeout_ = SleepTimeout::SystemSetting;
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/core/Application.h"
+#include "engine/core/ApplicationEvents.h"
 #include "engine/core/ApplicationSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -124,6 +125,9 @@ bool Platform::OpenWindow() {
     return false;
   }
   SDL_GL_MakeCurrent(sdl_->window.get(), sdl_->context.get());
+  if (options_.minimumWidth > 0 && options_.minimumHeight > 0) {
+    SDL_SetWindowMinimumSize(sdl_->window.get(), options_.minimumWidth, options_.minimumHeight);
+  }
 
   std::string deviceError;
   auto device = GlRenderDevice::Create(deviceError);
@@ -303,7 +307,7 @@ std::int64_t Platform::Run(std::int64_t maxFrames) {
   if (!open_) return 0;
   std::int64_t frames = 0;
   if (options_.headless) {
-    while (!quitRequested_ && (maxFrames < 0 || frames < maxFrames)) {
+    while (!QuitRequested() && (maxFrames < 0 || frames < maxFrames)) {
       const double period = FramePeriod();
       app_.Frame(period > 0.0 ? period : 1.0 / ApplicationSettings::DefaultTargetFrameRate);
       ++frames;
@@ -312,7 +316,7 @@ std::int64_t Platform::Run(std::int64_t maxFrames) {
     Clock::time_point last = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                                 std::chrono::duration<double>(FramePeriod()));
     Clock::time_point deadline = Clock::now();
-    while (!quitRequested_ && (maxFrames < 0 || frames < maxFrames)) {
+    while (!QuitRequested() && (maxFrames < 0 || frames < maxFrames)) {
       const Clock::time_point now = Clock::now();
       app_.Frame(std::chrono::duration<double>(now - last).count());
       last = now;
@@ -327,8 +331,12 @@ std::int64_t Platform::Run(std::int64_t maxFrames) {
       std::this_thread::sleep_until(deadline);
     }
   }
-  if (quitRequested_) NotifyQuit();
+  if (QuitRequested()) NotifyQuit();
   return frames;
+}
+
+bool Platform::QuitRequested() const {
+  return quitRequested_ || app_.GetWorld().Slot<ApplicationEvents>().QuitRequested();
 }
 
 void Platform::NotifyQuit() {

@@ -31,6 +31,9 @@ struct PlatformOptions {
   int height = Screen::DefaultHeight;
   std::string title = "OrvelleSkorrun";
   bool resizable = true;
+  // The smallest size the player may shrink the window to; 0 leaves it free.
+  int minimumWidth = 0;
+  int minimumHeight = 0;
 };
 
 class Platform {
@@ -50,14 +53,15 @@ class Platform {
   // "OpenGL … on llvmpipe …", or "null" headless.
   std::string RendererDescription() const;
 
-  // Runs frames until the window is closed, RequestQuit() is called or `maxFrames` frames have
-  // run (negative: no limit). Returns the number of frames run. With a window frames run in
-  // real time, paced to ApplicationSettings::targetFrameRate.
+  // Runs frames until the window is closed, a quit is requested (here or by game code through
+  // ApplicationEvents) or `maxFrames` frames have run (negative: no limit). Returns the number of
+  // frames run. With a window frames run in real time, paced to
+  // ApplicationSettings::targetFrameRate; the screen saver follows Screen's sleep timeout.
   std::int64_t Run(std::int64_t maxFrames = -1);
   // Ends Run() after the current frame.
   void RequestQuit() { quitRequested_ = true; }
-  bool QuitRequested() const { return quitRequested_; }
-  // Tells the application it is quitting (OnAppQuit, preferences saved), once.
+  bool QuitRequested() const;
+  // Tells the application it is quitting (OnAppQuit, Quitting, preferences saved), once.
   void NotifyQuit();
 
  private:

@@ -21,6 +21,7 @@
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/contracts/CombatFeedback.h"
 #include "game/contracts/ParticipantIdentity.h"
+#include "game/shell/SceneNavigator.h"
 #include "game/spells/LoadoutPreference.h"
 #include "game/spells/Projectile.h"
 #include "game/spells/SpellCatalog.h"
@@ -212,11 +213,7 @@ void RoundManager::SetPaused(bool paused) {
   if (state_ == RoundState::Playing) SetAllActions(true, true);
 }
 
-void RoundManager::ReturnToMainMenu() {
-  engine::World& world = engine::World::Current();
-  world.GetTime().SetTimeScale(1.0f);
-  world.Scenes().Load(MainMenuScene);
-}
+void RoundManager::ReturnToMainMenu() { SceneNavigator::LoadMainMenu(); }
 
 void RoundManager::RestartMatch() {
   StopSequences();
