@@ -1,6 +1,7 @@
 #include "game/app/LaunchOptions.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace game {
@@ -14,6 +15,21 @@ bool ParseCount(std::string_view text, std::int64_t& out) {
   if (ec != std::errc() || end != text.data() + text.size() || value < 0) return false;
   out = value;
   return true;
+}
+
+// "<a><sep><b>..." with every part a whole number 0 or more; exactly `count` parts.
+bool ParseInts(std::string_view text, char separator, int* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::size_t end = i + 1 < count ? text.find(separator) : text.size();
+    if (end == std::string_view::npos) return false;
+    const std::string_view part = text.substr(0, end);
+    int value = 0;
+    const auto [stop, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || ec != std::errc() || stop != part.data() + part.size() || value < 0) return false;
+    out[i] = value;
+    text.remove_prefix(i + 1 < count ? end + 1 : end);
+  }
+  return text.empty();
 }
 
 }  // namespace
@@ -47,6 +63,29 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         result.error = "--measure-frames needs a whole number of frames (1 or more)";
         return result;
       }
+    } else if (arg == "--scene") {
+      if (!hasValue || std::string_view(argv[i + 1]).empty()) {
+        result.error = "--scene needs a scene name";
+        return result;
+      }
+      o.scene = argv[++i];
+    } else if (arg == "--window") {
+      int size[2] = {0, 0};
+      if (!hasValue || !ParseInts(argv[++i], 'x', size, 2) || size[0] < MinimumWindowWidth ||
+          size[1] < MinimumWindowHeight || size[0] > MaximumWindowSide || size[1] > MaximumWindowSide) {
+        result.error = "--window needs WIDTHxHEIGHT in pixels, from 960x540 to 16384x16384";
+        return result;
+      }
+      o.windowWidth = size[0];
+      o.windowHeight = size[1];
+    } else if (arg == "--safe-area") {
+      int r[4] = {0, 0, 0, 0};
+      if (!hasValue || !ParseInts(argv[++i], ',', r, 4) || r[2] == 0 || r[3] == 0) {
+        result.error = "--safe-area needs x,y,width,height in pixels (width and height above 0)";
+        return result;
+      }
+      o.hasSafeArea = true;
+      o.safeArea = engine::ScreenRect{float(r[0]), float(r[1]), float(r[2]), float(r[3])};
     } else if (arg == "--screenshot") {
       if (!hasValue || std::string_view(argv[i + 1]).empty()) {
         result.error = "--screenshot needs a file path";
@@ -66,21 +105,33 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
     result.error = "--measure-frames times drawing; it cannot be combined with --headless";
     return result;
   }
+  if (o.hasSafeArea && (o.safeArea.x + o.safeArea.width > float(o.windowWidth) ||
+                        o.safeArea.y + o.safeArea.height > float(o.windowHeight))) {
+    result.error = "--safe-area must lie inside the window (" + std::to_string(o.windowWidth) + "x" +
+                   std::to_string(o.windowHeight) + ")";
+    return result;
+  }
   if (o.headless) o.autoplay = true;
   if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
   return result;
 }
 
 const char* LaunchUsage() {
-  return "usage: orvelle-skorrun [--mode OrvelleSurvival|SuddenSkorrun] [--headless] [--frames N]\n"
-         "                      [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
+  return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
+         "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
+         "                      [--window WxH] [--safe-area x,y,w,h]\n"
+         "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu or\n"
+         "                      PrototypeArena (the offline match)\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
          "  --headless          run without a window or rendering (a bot plays your seat)\n"
          "  --frames N          stop after N frames\n"
          "  --screenshot PNG    save the last frame to PNG and stop (after 30 frames unless --frames)\n"
          "  --autoplay          a bot plays your seat\n"
          "  --measure-frames N  time N unpaced frames after a warm-up and print the frame time\n"
+         "  --window WxH        window size in pixels (default 1280x720, at least 960x540)\n"
+         "  --safe-area x,y,w,h emulate a phone's safe area in pixels, origin bottom-left\n"
          "\n"
+         "menu: Enter or Space plays, Escape quits\n"
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";
 }
 

@@ -7,11 +7,16 @@
 //   --autoplay        a bot plays the human's seat (always so headless)
 //   --mode MODE       OrvelleSurvival (default) or SuddenSkorrun
 //   --measure-frames N  after a warm-up, time N frames back to back (no pacing) and print the
-//                     frame time of the arena scene (needs a window)
+//                     frame time of the scene then shown (needs a window)
+//   --scene NAME      start in NAME instead of "Boot" (a registered scene; main checks)
+//   --window WxH      the window (or headless screen) size in pixels; at least 960x540
+//   --safe-area x,y,w,h  emulate a phone's safe area: pixels, origin at the bottom-left, inside
+//                     the window
 //   --help
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Screen.h"
 #include "game/contracts/GameMode.h"
 
 namespace game {
@@ -24,7 +29,17 @@ struct LaunchOptions {
   bool autoplay = false;
   std::int64_t measureFrames = 0;  // 0: no measurement
   GameMode mode = GameMode::OrvelleSurvival;
+  std::string scene = "Boot";
+  int windowWidth = engine::Screen::DefaultWidth;
+  int windowHeight = engine::Screen::DefaultHeight;
+  bool hasSafeArea = false;
+  engine::ScreenRect safeArea{};
 };
+
+// A desktop window never gets smaller than this (layouts are landscape).
+inline constexpr int MinimumWindowWidth = 960;
+inline constexpr int MinimumWindowHeight = 540;
+inline constexpr int MaximumWindowSide = 16384;
 
 struct LaunchParse {
   LaunchOptions options;

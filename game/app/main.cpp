@@ -1,18 +1,22 @@
-// The game: parse the flags, make the world, open the platform, load the offline match, run.
+// The game: parse the flags, make the world, register the scenes, open the platform, start in
+// "Boot" (or the scene asked for), run.
 #include <cstdio>
 #include <string>
 
 #include "engine/core/Application.h"
-#include "engine/core/Screen.h"
-#include "engine/core/SceneLoader.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/platform/FrameTimeProbe.h"
 #include "engine/platform/Platform.h"
 #include "engine/render/Screenshot.h"
-#include "engine/platform/FrameTimeProbe.h"
 #include "game/app/LaunchOptions.h"
 #include "game/contracts/MatchModeSelection.h"
+#include "game/scenes/BootScene.h"
+#include "game/scenes/MainMenuScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/shell/SceneNavigator.h"
 
 namespace {
 
@@ -20,9 +24,18 @@ constexpr std::int64_t MeasureWarmupFrames = 60;
 
 void PrintFrameTime(engine::Application& app, const engine::Platform& platform, std::int64_t frames) {
   const engine::FrameTimeReport report = engine::FrameTimeProbe::Measure(app, MeasureWarmupFrames, frames);
-  const engine::Screen& screen = app.GetWorld().Slot<engine::Screen>();
-  std::printf("PrototypeArena frame time at %dx%d on %s: %s\n", screen.Width(), screen.Height(),
-              platform.RendererDescription().c_str(), report.Describe().c_str());
+  engine::World& world = app.GetWorld();
+  const engine::Screen& screen = world.Slot<engine::Screen>();
+  std::printf("%s frame time at %dx%d on %s: %s\n", world.Scenes().ActiveSceneName().c_str(), screen.Width(),
+              screen.Height(), platform.RendererDescription().c_str(), report.Describe().c_str());
+}
+
+// The first scene: "Boot" as the game starts, or a scene entered the way the game enters it.
+bool StartIn(engine::World& world, const std::string& scene) {
+  if (scene == game::SceneNavigator::MainMenuSceneName) return game::SceneNavigator::LoadMainMenu();
+  if (scene == game::SceneNavigator::MatchSceneName) return game::SceneNavigator::StartMatch();
+  if (scene == game::SceneNavigator::NetworkPrototypeSceneName) return game::SceneNavigator::StartNetworkPrototype();
+  return world.Scenes().Load(scene);
 }
 
 }  // namespace
@@ -42,15 +55,28 @@ int main(int argc, char** argv) {
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
   engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : engine::Prefs::DefaultPath()});
   engine::Application app(world);
+  game::BootScene::Register(world.Scenes());
+  game::MainMenuScene::Register(world.Scenes());
   game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = launch.autoplay});
+  if (!world.Scenes().Has(launch.scene)) {
+    std::fprintf(stderr, "orvelle-skorrun: --scene %s: no such scene (Boot, MainMenu or PrototypeArena)\n",
+                 launch.scene.c_str());
+    return 2;
+  }
 
-  engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless});
+  engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless,
+                                                         .width = launch.windowWidth,
+                                                         .height = launch.windowHeight,
+                                                         .minimumWidth = game::MinimumWindowWidth,
+                                                         .minimumHeight = game::MinimumWindowHeight});
   if (!platform.Open()) {
     std::fprintf(stderr, "orvelle-skorrun: %s\n", platform.LastError().c_str());
     return 1;
   }
+  if (launch.hasSafeArea) world.Slot<engine::Screen>().SetEmulatedSafeArea(launch.safeArea);
   game::MatchModeSelection::Select(launch.mode);
-  if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) return 1;
+  engine::World::Scope scope(world);
+  if (!StartIn(world, launch.scene)) return 1;
   if (launch.measureFrames > 0) {
     PrintFrameTime(app, platform, launch.measureFrames);
   } else {

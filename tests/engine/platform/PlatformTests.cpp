@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/ApplicationEvents.h"
 #include "engine/core/ApplicationSettings.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
@@ -69,6 +70,25 @@ TEST_F(HeadlessPlatform, QuitEndsTheLoopAndIsAnnouncedOnce) {
   probe->quitAtUpdate = 2;
   EXPECT_EQ(platform.Run(), 2);
   platform.NotifyQuit();
+  EXPECT_EQ(probe->Count("quit"), 1);
+}
+
+TEST_F(HeadlessPlatform, GameCodeCanEndTheLoopAndHearsQuittingOnce) {
+  engine::Platform platform(app, {.headless = true});
+  ASSERT_TRUE(platform.Open());
+  struct QuitFromGame : engine::Component {
+    int frames = 0;
+    void OnFrame() override {
+      if (++frames == 2) engine::Application::RequestQuit();
+    }
+  };
+  world.GetScene().CreateEntity("menu").Add<QuitFromGame>();
+  int quitting = 0;
+  world.Slot<engine::ApplicationEvents>().Quitting.Subscribe([&] { ++quitting; });
+  EXPECT_EQ(platform.Run(100), 2);
+  EXPECT_TRUE(platform.QuitRequested());
+  platform.NotifyQuit();
+  EXPECT_EQ(quitting, 1);
   EXPECT_EQ(probe->Count("quit"), 1);
 }
 
