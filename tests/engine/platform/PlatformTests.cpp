@@ -197,3 +197,29 @@ TEST_F(WindowPlatform, FocusMinimiseAndCloseAreAnnounced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPlatform, TheScreenSaverFollowsTheSleepTimeout) {
+  engine::Screen& screen = world.Slot<engine::Screen>();
+  screen.SetSleepTimeout(engine::SleepTimeout::NeverSleep);
+  platform->Run(1);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  screen.SetSleepTimeout(engine::SleepTimeout::SystemSetting);
+  platform->Run(1);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST(WindowMinimum, AWindowKeepsItsMinimumSize) {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  std::string why;
+  auto platform = testwindow::Open(app, why, {.minimumWidth = 960, .minimumHeight = 540});
+  if (!platform) GTEST_SKIP() << "no OpenGL context available: " << why;
+  int w = 0, h = 0;
+  SDL_GetWindowMinimumSize(SDL_GL_GetCurrentWindow(), &w, &h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 540);
+}
+
+}  // namespace
