@@ -216,6 +216,18 @@ TEST(GameSettings, CommitIsRegisteredWithQuittingOnce) {
   }
 }
 
+TEST(GameSettings, AFailedSaveKeepsTheChangeWaitingForTheNextCommit) {
+  const auto dir = test::FreshDir("blocked");
+  test::WriteText(dir / "blocker", "a file where the folder should be");
+  engine::World world(engine::WorldOptions{.prefsPath = (dir / "blocker" / "Preferences.json").string(),
+                                           .logEcho = false});
+  engine::World::Scope scope(world);
+  GameSettings::SetMusicVolume(0.2f);
+  GameSettings::Commit();
+  EXPECT_TRUE(GameSettings::HasPendingSave());
+  EXPECT_FLOAT_EQ(GameSettings::MusicVolume(), 0.2f);
+}
+
 TEST(GameSettings, EachWorldHasItsOwnStore) {
   ShellWorld a;
   GameSettings::SetSfxVolume(0.1f);
