@@ -238,4 +238,11 @@ bool JsonReader::Finish(std::string& error) {
 
 std::string JsonReader::Quote(std::string_view text) { return QuoteLogText(text); }
 
+std::string JsonReader::Shown(const nlohmann::json& value) {
+  constexpr std::size_t Longest = 80;
+  std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > Longest) text = text.substr(0, Longest) + "...";
+  return EscapeLogText(text);
+}
+
 }  // namespace engine

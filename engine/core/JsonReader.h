@@ -83,6 +83,8 @@ class JsonReader {
 
   // Outside text for a message: escaped and in quotes.
   static std::string Quote(std::string_view text);
+  // A value from the file for a message: compact JSON, escaped, cut after 80 bytes.
+  static std::string Shown(const nlohmann::json& value);
 
  private:
   const nlohmann::json* Field(const char* key);

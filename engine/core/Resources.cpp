@@ -47,8 +47,12 @@ std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::st
     documents_.emplace(std::string(name), doc);
     return doc;
   } catch (const nlohmann::json::parse_error& ex) {
-    // The parser quotes the bytes it stopped at: they are the file's, so escape them.
-    return fail("resource \"" + std::string(name) + "\" is not valid JSON: " + EscapeLogText(ex.what()));
+    // The parser quotes the bytes it stopped at: they are the file's, so escape them, and a
+    // long token is cut.
+    constexpr std::size_t Longest = 300;
+    std::string_view what = ex.what();
+    const std::string shown = what.size() > Longest ? EscapeLogText(what.substr(0, Longest)) + "..." : EscapeLogText(what);
+    return fail("resource \"" + std::string(name) + "\" is not valid JSON: " + shown);
   }
 }
 

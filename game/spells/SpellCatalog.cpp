@@ -26,7 +26,7 @@ void ReadTags(engine::JsonReader& reader, SpellTags& out) {
   for (const auto& item : *raw) {
     SpellTags tag{};
     if (!item.is_string() || !TryParse(item.get<std::string>(), tag)) {
-      return reader.FailField("tags", "holds an unknown tag " + item.dump());
+      return reader.FailField("tags", "holds an unknown tag " + engine::JsonReader::Shown(item));
     }
     tags = tags | tag;
   }
@@ -39,7 +39,7 @@ void ReadModes(engine::JsonReader& reader, SpellModes& out) {
   SpellModes mode{};
   if (raw->is_string()) {
     if (!TryParse(raw->get<std::string>(), mode))
-      return reader.FailField("modes", "has the unknown value " + raw->dump());
+      return reader.FailField("modes", "has the unknown value " + engine::JsonReader::Shown(*raw));
     out = mode;
     return;
   }
@@ -47,7 +47,7 @@ void ReadModes(engine::JsonReader& reader, SpellModes& out) {
   SpellModes modes{};
   for (const auto& item : *raw) {
     if (!item.is_string() || !TryParse(item.get<std::string>(), mode)) {
-      return reader.FailField("modes", "holds an unknown mode " + item.dump());
+      return reader.FailField("modes", "holds an unknown mode " + engine::JsonReader::Shown(item));
     }
     modes = modes | mode;
   }

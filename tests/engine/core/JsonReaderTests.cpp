@@ -151,6 +151,8 @@ TEST(JsonReaderTests, FileTextInMessagesIsEscaped) {
   EXPECT_NE(error.find("has the unknown value \"Sour\\x1B[2J\\nok\""), std::string::npos) << error;
   EXPECT_FALSE(Read(json{{"name", "a"}, {"evil\rkey", 1}}, error));
   EXPECT_NE(error.find("unknown field \"evil\\rkey\""), std::string::npos) << error;
+  EXPECT_EQ(JsonReader::Shown(json{{"k", "\x1b"}}), "{\"k\":\"\\\\u001b\"}");
+  EXPECT_LE(JsonReader::Shown(json(std::string(5000, 'a'))).size(), 83u);
 }
 
 }  // namespace
