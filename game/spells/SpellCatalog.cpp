@@ -135,7 +135,9 @@ EntryRead ReadEntry(const nlohmann::json& item, std::size_t index, const SpellCa
   return reader.Finish(error) ? EntryRead::Kept : EntryRead::Refused;
 }
 
-bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, std::string& error) {
+// `ids` are those of every entry read, so messages give the entry's place in the file.
+bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, const std::vector<SpellId>& ids,
+                  std::string& error) {
   const auto primary =
       std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == SpellId::FireOrb; });
   if (primary == entries.end()) {
@@ -143,7 +145,7 @@ bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, std::string& er
     return false;
   }
   if (!primary->enabled || primary->modes != SpellModes::Both) {
-    error = "SpellCatalog entry " + std::to_string(primary - entries.begin()) +
+    error = "SpellCatalog entry " + std::to_string(std::find(ids.begin(), ids.end(), SpellId::FireOrb) - ids.begin()) +
             " (FireOrb): the primary spell must be enabled and offered in both modes";
     return false;
   }
@@ -248,7 +250,7 @@ std::shared_ptr<SpellCatalog> SpellCatalog::FromJson(const nlohmann::json& doc, 
     }
     entries.push_back(std::move(entry));
   }
-  if (!CheckCatalog(entries, error)) return nullptr;
+  if (!CheckCatalog(entries, ids, error)) return nullptr;
   return std::make_shared<SpellCatalog>(std::move(entries));
 }
 
