@@ -2,7 +2,11 @@
 
 #include <string>
 
+#include "engine/core/Entity.h"
+#include "engine/core/Log.h"
 #include "engine/core/LogText.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
 
 namespace {
 
@@ -34,6 +38,18 @@ TEST(LogTextTests, EscapesControlsAndBrokenUtf8AndKeepsLetters) {
 
 TEST(LogTextTests, QuotedTextEscapesItsQuotes) {
   EXPECT_EQ(engine::QuoteLogText("say \"hi\"\n"), "\"say \\\"hi\\\"\\n\"");
+}
+
+// Entity names may come from other players: the log's trace carries them escaped.
+TEST(LogTextTests, TheTraceOfANamedEntityIsEscaped) {
+  engine::World world(engine::WorldOptions{.logEcho = false});
+  engine::World::Scope scope(world);
+  std::string trace;
+  world.GetLog().MessageReceived.Subscribe(
+      [&](const std::string&, const std::string& t, engine::LogType) { trace = t; });
+  auto& entity = world.GetScene().CreateEntity("Zo\xC3\xAB\n\x1b[2Jfake line");
+  engine::Log::Info("eliminated", &entity);
+  EXPECT_EQ(trace, "Zo\xC3\xAB\\n\\x1B[2Jfake line");
 }
 
 }  // namespace
