@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/Entity.h"
+#include "engine/core/LogText.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -17,8 +18,9 @@ const char* Prefix(LogType type) {
 }
 
 std::string TraceOf(const Object* context) {
-  if (auto* go = dynamic_cast<const Entity*>(context)) return go->Name();
-  if (auto* c = dynamic_cast<const Component*>(context)) return c->Owner().Name();
+  // Names may come from other players.
+  if (auto* go = dynamic_cast<const Entity*>(context)) return EscapeLogText(go->Name());
+  if (auto* c = dynamic_cast<const Component*>(context)) return EscapeLogText(c->Owner().Name());
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::st
     if (error) *error = std::move(text);
     return std::nullopt;
   };
-  if (!IsSafeName(name)) return fail("refused resource name \"" + std::string(name) + "\"");
+  if (!IsSafeName(name)) return fail("refused resource name " + QuoteLogText(name));
   const fs::path file = fs::path(root_) / (std::string(name) + ".json");
   std::ifstream in(file, std::ios::binary);
   if (!in) return fail("resource \"" + std::string(name) + "\" not found at " + file.string());
@@ -46,7 +47,12 @@ std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::st
     documents_.emplace(std::string(name), doc);
     return doc;
   } catch (const nlohmann::json::parse_error& ex) {
-    return fail("resource \"" + std::string(name) + "\" is not valid JSON: " + ex.what());
+    // The parser quotes the bytes it stopped at: they are the file's, so escape them, and a
+    // long token is cut.
+    constexpr std::size_t Longest = 300;
+    std::string_view what = ex.what();
+    const std::string shown = what.size() > Longest ? EscapeLogText(what.substr(0, Longest)) + "..." : EscapeLogText(what);
+    return fail("resource \"" + std::string(name) + "\" is not valid JSON: " + shown);
   }
 }
 
@@ -63,7 +69,7 @@ void Resources::ClearCache() {
 }
 
 void Resources::ReportFailure(std::string_view name, const std::string& error) {
-  Log::Error("Could not load resource \"" + std::string(name) + "\": " + error);
+  Log::Error("Could not load resource " + QuoteLogText(name) + ": " + error);
 }
 
 }  // namespace engine

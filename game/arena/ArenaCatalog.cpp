@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
-#include "game/arena/ArenaJson.h"
 #include "game/arena/ArenaLayoutValidator.h"
 #include "game/arena/ArenaSnapshot.h"
 
@@ -28,27 +28,26 @@ std::shared_ptr<const T> LoadEntry(const nlohmann::json& entry, const std::strin
   const auto name = entry.get<std::string>();
   engine::World* world = engine::World::CurrentOrNull();
   if (!world) {
-    error = what + " \"" + name + "\" needs a running world to load";
+    error = what + " " + engine::JsonReader::Quote(name) + " needs a running world to load";
     return nullptr;
   }
   auto asset = world->GetResources().Load<T>(name);
-  if (!asset) error = what + " \"" + name + "\" could not be loaded";
+  if (!asset) error = what + " " + engine::JsonReader::Quote(name) + " could not be loaded";
   return asset;
 }
 
 void LogDropped(const std::string& reason) { engine::Log::Error("ArenaCatalog: left out " + reason); }
 
-std::shared_ptr<const FixedArenaDefinition> ReadFixedArena(const nlohmann::json& doc) {
-  const auto it = doc.find("fixedArena");
-  if (it == doc.end()) return nullptr;
+std::shared_ptr<const FixedArenaDefinition> ReadFixedArena(const nlohmann::json* entry) {
+  if (!entry) return nullptr;
   std::string error;
-  auto fixed = LoadEntry<FixedArenaDefinition>(*it, "fixed arena", error);
+  auto fixed = LoadEntry<FixedArenaDefinition>(*entry, "fixed arena", error);
   if (!fixed) {
     engine::Log::Error("ArenaCatalog: " + error + "; using the built-in fixed platform");
     return nullptr;
   }
   if (!fixed->Validate(error)) {
-    engine::Log::Error("ArenaCatalog: fixed arena \"" + fixed->displayName + "\": " + error +
+    engine::Log::Error("ArenaCatalog: fixed arena " + engine::JsonReader::Quote(fixed->displayName) + ": " + error +
                        " (spawn points); using the built-in fixed platform");
     return nullptr;
   }
@@ -59,7 +58,8 @@ bool IsPlayable(const ArenaDefinition& arena, std::string& reason) {
   std::string error;
   std::string where;
   if (ArenaLayoutValidator::ValidateEveryPlacement(arena, error, &where)) return true;
-  reason = "arena " + std::to_string(arena.ArenaId()) + " \"" + arena.DisplayName() + "\": " + error + " (" + where + ")";
+  reason = "arena " + std::to_string(arena.ArenaId()) + " " + engine::JsonReader::Quote(arena.DisplayName()) + ": " +
+           error + " (" + where + ")";
   return false;
 }
 
@@ -74,15 +74,12 @@ ArenaCatalog::ArenaCatalog(std::vector<std::shared_ptr<const ArenaDefinition>> a
 }
 
 std::shared_ptr<ArenaCatalog> ArenaCatalog::FromJson(const nlohmann::json& doc, std::string& error) {
-  using namespace arena_json;
-  if (!RequireObject(doc, "the arena catalog", error) || !OnlyKeys(doc, {"fixedArena", "arenas"}, error)) return nullptr;
-  const auto list = doc.find("arenas");
-  if (list != doc.end() && !list->is_array()) {
-    error = "\"arenas\" must be an array";
-    return nullptr;
-  }
+  engine::JsonReader reader(doc, "ArenaCatalog");
+  const nlohmann::json* list = reader.List("arenas", "a list of arenas");
+  const nlohmann::json* fixedArena = reader.Raw("fixedArena");
+  if (!reader.Finish(error)) return nullptr;
   std::vector<std::shared_ptr<const ArenaDefinition>> arenas;
-  if (list != doc.end()) {
+  if (list) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       std::string reason;
       auto arena = LoadEntry<ArenaDefinition>((*list)[i], "entry " + std::to_string(i), reason);
@@ -103,7 +100,7 @@ std::shared_ptr<ArenaCatalog> ArenaCatalog::FromJson(const nlohmann::json& doc, 
       arenas.push_back(std::move(arena));
     }
   }
-  return std::make_shared<ArenaCatalog>(std::move(arenas), ReadFixedArena(doc));
+  return std::make_shared<ArenaCatalog>(std::move(arenas), ReadFixedArena(fixedArena));
 }
 
 std::shared_ptr<const ArenaCatalog> ArenaCatalog::Load() {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "game/arena/ArenaJson.h"
+#include "engine/core/JsonReader.h"
 
 namespace game {
 namespace {
@@ -15,49 +15,45 @@ const VoidThemeDefinition& DefaultTheme() {
   return theme;
 }
 
-bool ReadLayout(const nlohmann::json& item, ArenaLayout& out, std::string& error) {
-  using namespace arena_json;
-  if (!RequireObject(item, "a layout", error) || !OnlyKeys(item, {"id", "sockets", "allowRotation", "allowMirror"}, error)) {
-    return false;
-  }
-  if (!item.contains("id")) {
-    error = "a layout needs an \"id\"";
-    return false;
-  }
+void ReadLayout(engine::JsonReader& arena, const nlohmann::json& item, std::size_t index, ArenaLayout& out) {
+  engine::JsonReader reader = arena.Nested(item, "layout " + std::to_string(index));
+  if (reader.Ok() && !reader.Has("id")) reader.FailField("id", "is missing");
   std::int32_t id = 0;
   std::vector<std::int32_t> sockets;
   bool allowRotation = true;
   bool allowMirror = true;
-  if (!ReadInt32(item, "id", id, error) || !ReadInt32Array(item, "sockets", sockets, error) ||
-      !ReadBool(item, "allowRotation", allowRotation, error) || !ReadBool(item, "allowMirror", allowMirror, error)) {
-    return false;
-  }
-  out = ArenaLayout(id, std::move(sockets), allowRotation, allowMirror);
-  return true;
+  reader.Int("id", id);
+  reader.IntList("sockets", sockets, 0);
+  reader.Bool("allowRotation", allowRotation);
+  reader.Bool("allowMirror", allowMirror);
+  if (arena.Adopt(reader)) out = ArenaLayout(id, std::move(sockets), allowRotation, allowMirror);
 }
 
-bool ReadLayouts(const nlohmann::json& doc, std::vector<ArenaLayout>& out, std::string& error) {
-  const auto it = doc.find("layouts");
-  if (it == doc.end()) return true;
-  if (!it->is_array()) {
-    error = "\"layouts\" must be an array of layouts";
-    return false;
-  }
+void ReadLayouts(engine::JsonReader& reader, std::vector<ArenaLayout>& out) {
+  const nlohmann::json* list = reader.List("layouts", "a list of layouts");
+  if (!list) return;
   std::set<std::int32_t> ids;
-  for (const auto& item : *it) {
+  for (std::size_t i = 0; i < list->size() && reader.Ok(); ++i) {
     ArenaLayout layout;
-    if (!ReadLayout(item, layout, error)) return false;
-    if (layout.Id() == 0) {
-      error = "layout id 0 is reserved for \"no layout\"";
-      return false;
-    }
+    ReadLayout(reader, (*list)[i], i, layout);
+    if (!reader.Ok()) return;
+    if (layout.Id() == 0) return reader.Fail("layout id 0 is reserved for \"no layout\"");
     if (!ids.insert(layout.Id()).second) {
-      error = "layout id " + std::to_string(layout.Id()) + " is used twice";
-      return false;
+      return reader.Fail("layout id " + std::to_string(layout.Id()) + " is used twice");
     }
     out.push_back(std::move(layout));
   }
-  return true;
+}
+
+// "arena 55 "Glass Steps"", as far as the document tells.
+std::string Context(const nlohmann::json& doc) {
+  std::string context = "arena";
+  if (!doc.is_object()) return context;
+  if (auto it = doc.find("arenaId"); it != doc.end() && it->is_number_integer()) context += " " + it->dump();
+  if (auto it = doc.find("displayName"); it != doc.end() && it->is_string()) {
+    context += " " + engine::JsonReader::Quote(it->get<std::string>());
+  }
+  return context;
 }
 
 }  // namespace
@@ -65,33 +61,26 @@ bool ReadLayouts(const nlohmann::json& doc, std::vector<ArenaLayout>& out, std::
 ArenaDefinition::ArenaDefinition(ArenaDefinitionData data) : data_(std::move(data)) {}
 
 std::shared_ptr<ArenaDefinition> ArenaDefinition::FromJson(const nlohmann::json& doc, std::string& error) {
-  using namespace arena_json;
-  if (!RequireObject(doc, "an arena definition", error)) return nullptr;
-  if (!OnlyKeys(doc,
-                {"arenaId", "displayName", "voidTheme", "visual", "obstacle", "regionExtents", "collapseIntervals",
-                 "finalRegionSeconds", "warningSeconds", "obstacleRadius", "sockets", "layouts", "twoPlayerSpawns",
-                 "threePlayerSpawns", "fourPlayerSpawns"},
-                error)) {
-    return nullptr;
-  }
+  engine::JsonReader reader(doc, Context(doc));
   ArenaDefinitionData data;
   data.layouts.clear();
-  const bool ok =
-      ReadInt32(doc, "arenaId", data.arenaId, error) && ReadString(doc, "displayName", data.displayName, error) &&
-      ReadVoidTheme(doc, "voidTheme", data.voidTheme, error) && ReadString(doc, "visual", data.visual, error) &&
-      ReadString(doc, "obstacle", data.obstacle, error) && ReadFloatArray(doc, "regionExtents", data.regionExtents, error) &&
-      ReadFloatArray(doc, "collapseIntervals", data.collapseIntervals, error) &&
-      ReadFloat(doc, "finalRegionSeconds", data.finalRegionSeconds, error) &&
-      ReadFloat(doc, "warningSeconds", data.warningSeconds, error) &&
-      ReadFloat(doc, "obstacleRadius", data.obstacleRadius, error) && ReadVec2Array(doc, "sockets", data.sockets, error) &&
-      ReadLayouts(doc, data.layouts, error) && ReadVec3Array(doc, "twoPlayerSpawns", data.twoPlayerSpawns, error) &&
-      ReadVec3Array(doc, "threePlayerSpawns", data.threePlayerSpawns, error) &&
-      ReadVec3Array(doc, "fourPlayerSpawns", data.fourPlayerSpawns, error);
-  if (!ok) return nullptr;
-  if (data.arenaId == 0) {
-    error = "an arena needs a non-zero \"arenaId\"";
-    return nullptr;
-  }
+  reader.Int("arenaId", data.arenaId);
+  reader.Text("displayName", data.displayName);
+  VoidThemeDefinition::Read(reader, "voidTheme", data.voidTheme);
+  reader.Text("visual", data.visual);
+  reader.Text("obstacle", data.obstacle);
+  reader.FloatList("regionExtents", data.regionExtents, 0.0f, 1000.0f);
+  reader.FloatList("collapseIntervals", data.collapseIntervals, 0.0f, 3600.0f);
+  reader.Float("finalRegionSeconds", data.finalRegionSeconds, 0.0f, 3600.0f);
+  reader.Float("warningSeconds", data.warningSeconds, 0.0f, 3600.0f);
+  reader.Float("obstacleRadius", data.obstacleRadius, 0.0f, 100.0f);
+  reader.Vec2List("sockets", data.sockets);
+  ReadLayouts(reader, data.layouts);
+  reader.Vec3List("twoPlayerSpawns", data.twoPlayerSpawns);
+  reader.Vec3List("threePlayerSpawns", data.threePlayerSpawns);
+  reader.Vec3List("fourPlayerSpawns", data.fourPlayerSpawns);
+  if (reader.Ok() && data.arenaId == 0) reader.Fail("an arena needs a non-zero \"arenaId\"");
+  if (!reader.Finish(error)) return nullptr;
   return std::make_shared<ArenaDefinition>(std::move(data));
 }
 

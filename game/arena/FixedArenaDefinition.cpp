@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/arena/ArenaJson.h"
+#include "engine/core/JsonReader.h"
 #include "game/arena/ArenaLayoutValidator.h"
 #include "game/contracts/GameRules.h"
 
@@ -31,19 +31,15 @@ bool SetStandsOnPlatform(const std::vector<engine::Vec3>& set, int count) {
 }  // namespace
 
 std::shared_ptr<FixedArenaDefinition> FixedArenaDefinition::FromJson(const nlohmann::json& doc, std::string& error) {
-  using namespace arena_json;
-  if (!RequireObject(doc, "a fixed arena", error)) return nullptr;
-  if (!OnlyKeys(doc, {"displayName", "voidTheme", "visual", "twoPlayerSpawns", "threePlayerSpawns", "fourPlayerSpawns"},
-                error)) {
-    return nullptr;
-  }
+  engine::JsonReader reader(doc, "fixed arena");
   auto def = std::make_shared<FixedArenaDefinition>();
-  const bool ok = ReadString(doc, "displayName", def->displayName, error) &&
-                  ReadVoidTheme(doc, "voidTheme", def->voidTheme, error) && ReadString(doc, "visual", def->visual, error) &&
-                  ReadVec3Array(doc, "twoPlayerSpawns", def->twoPlayerSpawns, error) &&
-                  ReadVec3Array(doc, "threePlayerSpawns", def->threePlayerSpawns, error) &&
-                  ReadVec3Array(doc, "fourPlayerSpawns", def->fourPlayerSpawns, error);
-  return ok ? def : nullptr;
+  reader.Text("displayName", def->displayName);
+  VoidThemeDefinition::Read(reader, "voidTheme", def->voidTheme);
+  reader.Text("visual", def->visual);
+  reader.Vec3List("twoPlayerSpawns", def->twoPlayerSpawns);
+  reader.Vec3List("threePlayerSpawns", def->threePlayerSpawns);
+  reader.Vec3List("fourPlayerSpawns", def->fourPlayerSpawns);
+  return reader.Finish(error) ? def : nullptr;
 }
 
 std::shared_ptr<const FixedArenaDefinition> FixedArenaDefinition::BuiltIn() {

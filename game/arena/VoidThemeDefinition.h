@@ -15,6 +15,10 @@
 
 #include "game/arena/VoidTheme.h"
 
+namespace engine {
+class JsonReader;
+}
+
 namespace game {
 
 struct VoidThemeDefinition {
@@ -30,6 +34,10 @@ struct VoidThemeDefinition {
 
   // Null with `error` set when a field has the wrong shape or the theme name is unknown.
   static std::shared_ptr<VoidThemeDefinition> FromJson(const nlohmann::json& doc, std::string& error);
+  // The field `key` of an arena: a resource name of a theme (loaded through the current world's
+  // resources) or an inline theme object. Absent leaves `out` as it is; a bad one is refused
+  // through `reader`.
+  static void Read(engine::JsonReader& reader, const char* key, std::shared_ptr<const VoidThemeDefinition>& out);
 };
 
 }  // namespace game

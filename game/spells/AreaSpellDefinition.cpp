@@ -1,11 +1,11 @@
 #include "game/spells/AreaSpellDefinition.h"
 
+#include "engine/core/JsonReader.h"
 #include "game/contracts/GameRules.h"
-#include "game/spells/SpellJsonReader.h"
 
 namespace game {
 
-std::shared_ptr<AreaSpellDefinition> AreaSpellDefinition::Read(SpellJsonReader& reader, SpellDefinitionFields common) {
+std::shared_ptr<AreaSpellDefinition> AreaSpellDefinition::Read(engine::JsonReader& reader, SpellDefinitionFields common) {
   AreaSpellFields own;
   reader.Float("radius", own.radius, 0.0f, 20.0f);
   reader.Float("impactDamage", own.impactDamage, 0.0f, 300.0f);

@@ -14,7 +14,7 @@ class AreaSpellDefinition final : public SpellDefinition {
  public:
   explicit AreaSpellDefinition(SpellDefinitionFields common, AreaSpellFields own = {})
       : SpellDefinition(std::move(common)), own_(own) {}
-  static std::shared_ptr<AreaSpellDefinition> Read(SpellJsonReader& reader, SpellDefinitionFields common);
+  static std::shared_ptr<AreaSpellDefinition> Read(engine::JsonReader& reader, SpellDefinitionFields common);
 
   SpellExecutorKind Kind() const override { return SpellExecutorKind::Area; }
   float Radius() const { return own_.radius; }

@@ -1,11 +1,11 @@
 #include "game/spells/CompetitiveSpellDefinition.h"
 
-#include "game/spells/SpellJsonReader.h"
+#include "engine/core/JsonReader.h"
 
 namespace game {
 
 // Base values must lie inside the runtime clamps, or an authored value would be silently capped.
-std::shared_ptr<CompetitiveSpellDefinition> CompetitiveSpellDefinition::Read(SpellJsonReader& reader,
+std::shared_ptr<CompetitiveSpellDefinition> CompetitiveSpellDefinition::Read(engine::JsonReader& reader,
                                                                              SpellDefinitionFields common) {
   CompetitiveSpellFields own;
   reader.Float("shieldDuration", own.shieldDuration, 0.1f, 3.0f);

@@ -19,7 +19,7 @@ class CompetitiveSpellDefinition final : public SpellDefinition {
  public:
   explicit CompetitiveSpellDefinition(SpellDefinitionFields common, CompetitiveSpellFields own = {})
       : SpellDefinition(std::move(common)), own_(own) {}
-  static std::shared_ptr<CompetitiveSpellDefinition> Read(SpellJsonReader& reader, SpellDefinitionFields common);
+  static std::shared_ptr<CompetitiveSpellDefinition> Read(engine::JsonReader& reader, SpellDefinitionFields common);
 
   SpellExecutorKind Kind() const override { return SpellExecutorKind::Competitive; }
   float ShieldDuration() const { return own_.shieldDuration; }

@@ -1,11 +1,11 @@
 #include "game/spells/ExpansionSpellDefinition.h"
 
-#include "game/spells/SpellJsonReader.h"
+#include "engine/core/JsonReader.h"
 
 namespace game {
 
 // Base values must lie inside the runtime clamps, or an authored value would be silently capped.
-std::shared_ptr<ExpansionSpellDefinition> ExpansionSpellDefinition::Read(SpellJsonReader& reader,
+std::shared_ptr<ExpansionSpellDefinition> ExpansionSpellDefinition::Read(engine::JsonReader& reader,
                                                                          SpellDefinitionFields common) {
   ExpansionSpellFields own;
   reader.Float("castRange", own.castRange, 0.1f, 16.0f);

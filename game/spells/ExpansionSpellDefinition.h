@@ -37,7 +37,7 @@ class ExpansionSpellDefinition final : public SpellDefinition {
  public:
   explicit ExpansionSpellDefinition(SpellDefinitionFields common, ExpansionSpellFields own = {})
       : SpellDefinition(std::move(common)), own_(own) {}
-  static std::shared_ptr<ExpansionSpellDefinition> Read(SpellJsonReader& reader, SpellDefinitionFields common);
+  static std::shared_ptr<ExpansionSpellDefinition> Read(engine::JsonReader& reader, SpellDefinitionFields common);
 
   SpellExecutorKind Kind() const override { return SpellExecutorKind::Expansion; }
   float CastRange() const { return own_.castRange; }

@@ -1,10 +1,10 @@
 #include "game/spells/MovementSpellDefinition.h"
 
-#include "game/spells/SpellJsonReader.h"
+#include "engine/core/JsonReader.h"
 
 namespace game {
 
-std::shared_ptr<MovementSpellDefinition> MovementSpellDefinition::Read(SpellJsonReader& reader,
+std::shared_ptr<MovementSpellDefinition> MovementSpellDefinition::Read(engine::JsonReader& reader,
                                                                        SpellDefinitionFields common) {
   MovementSpellFields own;
   reader.Float("distance", own.distance, 0.0f, 20.0f);

@@ -12,7 +12,7 @@ class MovementSpellDefinition final : public SpellDefinition {
  public:
   explicit MovementSpellDefinition(SpellDefinitionFields common, MovementSpellFields own = {})
       : SpellDefinition(std::move(common)), own_(own) {}
-  static std::shared_ptr<MovementSpellDefinition> Read(SpellJsonReader& reader, SpellDefinitionFields common);
+  static std::shared_ptr<MovementSpellDefinition> Read(engine::JsonReader& reader, SpellDefinitionFields common);
 
   SpellExecutorKind Kind() const override { return SpellExecutorKind::Movement; }
   float Distance() const { return own_.distance; }

@@ -1,11 +1,11 @@
 #include "game/spells/ProjectileSpellDefinition.h"
 
+#include "engine/core/JsonReader.h"
 #include "game/contracts/GameRules.h"
-#include "game/spells/SpellJsonReader.h"
 
 namespace game {
 
-std::shared_ptr<ProjectileSpellDefinition> ProjectileSpellDefinition::Read(SpellJsonReader& reader,
+std::shared_ptr<ProjectileSpellDefinition> ProjectileSpellDefinition::Read(engine::JsonReader& reader,
                                                                            SpellDefinitionFields common) {
   ProjectileSpellFields own;
   reader.Float("projectileSpeed", own.projectileSpeed, 0.0f, 100.0f);

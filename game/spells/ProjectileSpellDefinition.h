@@ -16,7 +16,7 @@ class ProjectileSpellDefinition final : public SpellDefinition {
  public:
   explicit ProjectileSpellDefinition(SpellDefinitionFields common, ProjectileSpellFields own = {})
       : SpellDefinition(std::move(common)), own_(own) {}
-  static std::shared_ptr<ProjectileSpellDefinition> Read(SpellJsonReader& reader, SpellDefinitionFields common);
+  static std::shared_ptr<ProjectileSpellDefinition> Read(engine::JsonReader& reader, SpellDefinitionFields common);
 
   SpellExecutorKind Kind() const override { return SpellExecutorKind::Projectile; }
   float ProjectileSpeed() const { return own_.projectileSpeed; }

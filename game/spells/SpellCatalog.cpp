@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/core/JsonReader.h"
+#include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
-#include "game/spells/SpellJsonReader.h"
+#include "game/spells/BuiltInSpells.h"
 #include "game/spells/SpellLegacyIds.h"
 
 namespace game {
@@ -15,7 +18,7 @@ constexpr int SecondaryCount = 3;
 
 bool Contains(std::span<const SpellId> ids, SpellId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-void ReadTags(SpellJsonReader& reader, SpellTags& out) {
+void ReadTags(engine::JsonReader& reader, SpellTags& out) {
   const nlohmann::json* raw = reader.Raw("tags");
   if (!raw) return;
   if (!raw->is_array()) return reader.FailField("tags", "must be a list of tag names");
@@ -23,20 +26,20 @@ void ReadTags(SpellJsonReader& reader, SpellTags& out) {
   for (const auto& item : *raw) {
     SpellTags tag{};
     if (!item.is_string() || !TryParse(item.get<std::string>(), tag)) {
-      return reader.FailField("tags", "holds an unknown tag " + item.dump());
+      return reader.FailField("tags", "holds an unknown tag " + engine::JsonReader::Shown(item));
     }
     tags = tags | tag;
   }
   out = tags;
 }
 
-void ReadModes(SpellJsonReader& reader, SpellModes& out) {
+void ReadModes(engine::JsonReader& reader, SpellModes& out) {
   const nlohmann::json* raw = reader.Raw("modes");
   if (!raw) return;
   SpellModes mode{};
   if (raw->is_string()) {
     if (!TryParse(raw->get<std::string>(), mode))
-      return reader.FailField("modes", "has the unknown value " + raw->dump());
+      return reader.FailField("modes", "has the unknown value " + engine::JsonReader::Shown(*raw));
     out = mode;
     return;
   }
@@ -44,39 +47,33 @@ void ReadModes(SpellJsonReader& reader, SpellModes& out) {
   SpellModes modes{};
   for (const auto& item : *raw) {
     if (!item.is_string() || !TryParse(item.get<std::string>(), mode)) {
-      return reader.FailField("modes", "holds an unknown mode " + item.dump());
+      return reader.FailField("modes", "holds an unknown mode " + engine::JsonReader::Shown(item));
     }
     modes = modes | mode;
   }
   out = modes;
 }
 
-std::shared_ptr<const SpellDefinition> ReadDefinition(SpellJsonReader& reader,
-                                                      const SpellCatalog::DefinitionResolver& resolver) {
-  const nlohmann::json* raw = reader.Raw("definition");
-  if (!reader.Ok()) return nullptr;
-  if (!raw) {
-    reader.FailField("definition", "is missing");
-    return nullptr;
-  }
+// The definition of an entry, or null with `problem` set: a resource name resolved through
+// `resolver`, or the definition inline.
+std::shared_ptr<const SpellDefinition> ResolveDefinition(const nlohmann::json& raw,
+                                                         const SpellCatalog::DefinitionResolver& resolver,
+                                                         std::string& problem) {
   std::string error;
-  std::shared_ptr<const SpellDefinition> definition;
-  if (raw->is_string()) {
-    const std::string name = raw->get<std::string>();
-    definition = resolver ? resolver(name, error) : nullptr;
-    if (!resolver) error = "no resources to load it from";
-    if (!definition) reader.FailField("definition", "\"" + name + "\" could not be loaded: " + error);
-  } else if (raw->is_object()) {
-    definition = SpellDefinition::FromJson(*raw, error);
-    if (!definition) reader.FailField("definition", "is invalid: " + error);
-  } else {
-    reader.FailField("definition", "must be a resource name or a definition object");
+  if (raw.is_object()) {
+    auto definition = SpellDefinition::FromJson(raw, error);
+    if (!definition) problem = "is invalid: " + error;
+    return definition;
   }
+  const std::string name = raw.get<std::string>();
+  std::shared_ptr<const SpellDefinition> definition = resolver ? resolver(name, error) : nullptr;
+  if (!resolver) error = "no resources to load it from";
+  if (!definition) problem = engine::JsonReader::Quote(name) + " could not be loaded: " + error;
   return definition;
 }
 
 // The entry must describe the spell it names, in the kind its executor runs.
-void CheckEntry(const SpellCatalogEntry& entry, SpellJsonReader& reader, bool executorGiven) {
+void CheckEntry(const SpellCatalogEntry& entry, engine::JsonReader& reader, bool executorGiven) {
   if (!reader.Ok()) return;
   if (entry.definition->StableId() != entry.id) {
     return reader.FailField("definition",
@@ -96,17 +93,27 @@ void CheckEntry(const SpellCatalogEntry& entry, SpellJsonReader& reader, bool ex
 std::string EntryContext(const nlohmann::json& item, std::size_t index) {
   std::string context = "SpellCatalog entry " + std::to_string(index);
   if (item.is_object()) {
-    if (auto it = item.find("id"); it != item.end() && it->is_string()) context += " (" + it->get<std::string>() + ")";
+    if (auto it = item.find("id"); it != item.end() && it->is_string()) {
+      context += " (" + engine::EscapeLogText(it->get<std::string>()) + ")";
+    }
   }
   return context;
 }
 
-bool ReadEntry(const nlohmann::json& item, std::size_t index, const SpellCatalog::DefinitionResolver& resolver,
-               SpellCatalogEntry& entry, std::string& error) {
-  SpellJsonReader reader(item, EntryContext(item, index));
+enum class EntryRead { Kept, LeftOut, Refused };
+
+// An entry whose own fields are bad refuses the catalog; one whose definition cannot be loaded
+// (a missing, truncated or invalid spell file) is left out, `error` saying why.
+EntryRead ReadEntry(const nlohmann::json& item, std::size_t index, const SpellCatalog::DefinitionResolver& resolver,
+                    SpellCatalogEntry& entry, std::string& error) {
+  engine::JsonReader reader(item, EntryContext(item, index));
   reader.Name("id", entry.id, true);
   if (reader.Ok() && entry.id == SpellId::None) reader.FailField("id", "must name a spell, not None");
-  entry.definition = ReadDefinition(reader, resolver);
+  const nlohmann::json* definition = reader.Raw("definition");
+  if (reader.Ok() && !definition) reader.FailField("definition", "is missing");
+  if (reader.Ok() && !definition->is_string() && !definition->is_object()) {
+    reader.FailField("definition", "must be a resource name or a definition object");
+  }
   reader.Text("icon", entry.icon);
   ReadTags(reader, entry.tags);
   ReadModes(reader, entry.modes);
@@ -114,21 +121,23 @@ bool ReadEntry(const nlohmann::json& item, std::size_t index, const SpellCatalog
   reader.Bool("selectable", entry.selectable);
   const bool executorGiven = reader.Has("executor");
   reader.Name("executor", entry.executor);
-  if (reader.Ok() && !executorGiven) entry.executor = entry.definition->Kind();
+  if (!reader.Finish(error)) return EntryRead::Refused;
+
+  std::string problem;
+  entry.definition = ResolveDefinition(*definition, resolver, problem);
+  if (!entry.definition) {
+    reader.FailField("definition", problem);
+    error = reader.Error();
+    return EntryRead::LeftOut;
+  }
+  if (!executorGiven) entry.executor = entry.definition->Kind();
   CheckEntry(entry, reader, executorGiven);
-  return reader.Finish(error);
+  return reader.Finish(error) ? EntryRead::Kept : EntryRead::Refused;
 }
 
-bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, std::string& error) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (entries[j].id == entries[i].id) {
-        error = "SpellCatalog entry " + std::to_string(i) + " (" + ToString(entries[i].id) +
-                "): duplicate id, already used by entry " + std::to_string(j);
-        return false;
-      }
-    }
-  }
+// `ids` are those of every entry read, so messages give the entry's place in the file.
+bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, const std::vector<SpellId>& ids,
+                  std::string& error) {
   const auto primary =
       std::find_if(entries.begin(), entries.end(), [](const auto& e) { return e.id == SpellId::FireOrb; });
   if (primary == entries.end()) {
@@ -136,12 +145,32 @@ bool CheckCatalog(const std::vector<SpellCatalogEntry>& entries, std::string& er
     return false;
   }
   if (!primary->enabled || primary->modes != SpellModes::Both) {
-    error = "SpellCatalog entry " + std::to_string(primary - entries.begin()) +
+    error = "SpellCatalog entry " + std::to_string(std::find(ids.begin(), ids.end(), SpellId::FireOrb) - ids.begin()) +
             " (FireOrb): the primary spell must be enabled and offered in both modes";
     return false;
   }
   return true;
 }
+
+// Ids are unique across every entry read, left out or not: a duplicate is an authoring mistake
+// even when one of the two is broken.
+bool CheckUnique(const std::vector<SpellId>& ids, std::size_t index, std::string& error) {
+  for (std::size_t j = 0; j < index; ++j) {
+    if (ids[j] == ids[index]) {
+      error = "SpellCatalog entry " + std::to_string(index) + " (" + ToString(ids[index]) +
+              "): duplicate id, already used by entry " + std::to_string(j);
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the world's Load() settled on, so the choice (and its error) is made once per document.
+struct LoadedSpellCatalog {
+  bool decided = false;
+  std::shared_ptr<const SpellCatalog> authored;
+  std::shared_ptr<const SpellCatalog> used;
+};
 
 }  // namespace
 
@@ -150,7 +179,40 @@ std::shared_ptr<const SpellCatalog> SpellCatalog::Load() { return Load(engine::W
 std::shared_ptr<const SpellCatalog> SpellCatalog::Load(engine::World& world) {
   // Definitions resolve through the current world, so make sure it is this one.
   engine::World::Scope scope(world);
-  return world.GetResources().Load<SpellCatalog>(ResourceName);
+  std::shared_ptr<const SpellCatalog> authored = world.GetResources().Load<SpellCatalog>(ResourceName);
+  LoadedSpellCatalog& loaded = world.Slot<LoadedSpellCatalog>();
+  if (loaded.decided && loaded.authored == authored) return loaded.used;
+  loaded = {true, authored, authored};
+  std::string shortfall;
+  if (!authored) {
+    engine::Log::Error("SpellCatalog could not be loaded; using the built-in catalog");
+    loaded.used = BuiltIn();
+  } else if (!authored->CanFillDefaultLoadouts(&shortfall)) {
+    engine::Log::Error("SpellCatalog " + shortfall + "; using the built-in catalog");
+    loaded.used = BuiltIn();
+  }
+  return loaded.used;
+}
+
+std::shared_ptr<const SpellCatalog> SpellCatalog::BuiltIn() {
+  auto catalog = std::make_shared<SpellCatalog>(BuiltInSpellEntries());
+  catalog->builtIn_ = true;
+  return catalog;
+}
+
+bool SpellCatalog::CanFillDefaultLoadouts(std::string* shortfall) const {
+  for (const GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    const SpellCatalogEntry* primary = Find(SpellId::FireOrb);
+    const int secondaries = SelectableCount(mode);
+    if (primary && primary->Available(mode) && secondaries >= SecondaryCount) continue;
+    if (shortfall) {
+      *shortfall = "cannot fill the default loadout of " + std::string(ToString(mode)) + " (Fire Orb " +
+                   (primary && primary->Available(mode) ? "and " : "missing, ") + std::to_string(secondaries) +
+                   " of 3 secondary spells)";
+    }
+    return false;
+  }
+  return true;
 }
 
 SpellCatalog::DefinitionResolver SpellCatalog::ResolverFor(engine::Resources& resources) {
@@ -168,18 +230,27 @@ std::shared_ptr<SpellCatalog> SpellCatalog::FromJson(const nlohmann::json& doc, 
 
 std::shared_ptr<SpellCatalog> SpellCatalog::FromJson(const nlohmann::json& doc, std::string& error,
                                                      const DefinitionResolver& resolver) {
-  SpellJsonReader reader(doc, "SpellCatalog");
+  engine::JsonReader reader(doc, "SpellCatalog");
   const nlohmann::json* items = reader.Raw("entries");
   if (reader.Ok() && (!items || !items->is_array())) reader.FailField("entries", "must be a list of entries");
   if (!reader.Finish(error)) return nullptr;
   std::vector<SpellCatalogEntry> entries;
+  std::vector<SpellId> ids;
   entries.reserve(items->size());
   for (std::size_t i = 0; i < items->size(); ++i) {
     SpellCatalogEntry entry;
-    if (!ReadEntry((*items)[i], i, resolver, entry, error)) return nullptr;
+    const EntryRead read = ReadEntry((*items)[i], i, resolver, entry, error);
+    if (read == EntryRead::Refused) return nullptr;
+    ids.push_back(entry.id);
+    if (!CheckUnique(ids, i, error)) return nullptr;
+    if (read == EntryRead::LeftOut) {
+      engine::Log::Error(error + "; the entry is left out");
+      error.clear();
+      continue;
+    }
     entries.push_back(std::move(entry));
   }
-  if (!CheckCatalog(entries, error)) return nullptr;
+  if (!CheckCatalog(entries, ids, error)) return nullptr;
   return std::make_shared<SpellCatalog>(std::move(entries));
 }
 

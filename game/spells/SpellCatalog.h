@@ -8,10 +8,12 @@
 //                 "tags": ["Attack", ...], "modes": "Both" | "Survival" | "Sudden" | [...],
 //                 "enabled": true, "selectable": true, "executor": "Projectile"}, ...]}
 // "definition" is a resource name (a SpellDefinition document) or the definition inline.
-// Loading refuses, naming the entry: a missing or bad field, an unknown field, a duplicate id, a
-// definition whose StableId differs from the entry's id or whose kind is wrong for the spell, an
-// executor that disagrees with the definition's kind, and a catalog without an enabled FireOrb
-// offered in both modes (no loadout could validate).
+// Loading refuses the whole catalog, naming the entry: a missing or bad field, an unknown field, a
+// duplicate id, a definition whose StableId differs from the entry's id or whose kind is wrong for
+// the spell, an executor that disagrees with the definition's kind, and a catalog without an
+// enabled FireOrb offered in both modes (no loadout could validate). An entry whose definition
+// cannot be loaded (a missing, truncated or invalid spell file) is only left out, with an error
+// naming the entry, the file and the field.
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -41,10 +43,15 @@ class SpellCatalog {
   SpellCatalog() = default;
   explicit SpellCatalog(std::vector<SpellCatalogEntry> entries) : entries_(std::move(entries)) {}
 
-  // The catalog of the current world (or the given one), null when missing or refused (the
-  // reason is logged). Cached by the world's resources.
+  // The catalog of the current world (or the given one); never null. When the authored one is
+  // missing or refused, or what is left of it cannot fill the default loadout of every mode, an
+  // error is logged (once per world) and the built-in catalog is used, so a match can always be
+  // played. Cached by the world's resources.
   static std::shared_ptr<const SpellCatalog> Load();
   static std::shared_ptr<const SpellCatalog> Load(engine::World& world);
+  // Fire Orb, Repulse, Blink and Orvelle Shield in both modes (BuiltInSpells.h).
+  static std::shared_ptr<const SpellCatalog> BuiltIn();
+  // The authored form, read from parsed JSON (entries left out are logged as errors).
   // Definition names resolve through the current world's resources.
   static std::shared_ptr<SpellCatalog> FromJson(const nlohmann::json& doc, std::string& error);
   static std::shared_ptr<SpellCatalog> FromJson(const nlohmann::json& doc, std::string& error,
@@ -76,9 +83,16 @@ class SpellCatalog {
 
   void Configure(std::vector<SpellCatalogEntry> entries) { entries_ = std::move(entries); }
 
+  // Whether every mode offers an available FireOrb and at least three secondary candidates, so
+  // that the default loadout is full; otherwise `shortfall` (when given) says what is missing.
+  bool CanFillDefaultLoadouts(std::string* shortfall = nullptr) const;
+  // True for the catalog BuiltIn() makes.
+  bool IsBuiltIn() const { return builtIn_; }
+
  private:
   bool IsValidSecondary(SpellId id, GameMode mode) const;
   std::vector<SpellCatalogEntry> entries_;
+  bool builtIn_ = false;
 };
 
 }  // namespace game

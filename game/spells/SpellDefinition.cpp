@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "engine/core/JsonReader.h"
 #include "game/spells/AreaSpellDefinition.h"
 #include "game/spells/CompetitiveSpellDefinition.h"
 #include "game/spells/ExpansionSpellDefinition.h"
 #include "game/spells/MovementSpellDefinition.h"
 #include "game/spells/ProjectileSpellDefinition.h"
-#include "game/spells/SpellJsonReader.h"
 #include "game/spells/SpellLegacyIds.h"
 
 namespace game {
 namespace {
 
-SpellDefinitionFields ReadCommon(SpellJsonReader& reader) {
+SpellDefinitionFields ReadCommon(engine::JsonReader& reader) {
   SpellDefinitionFields fields;
   reader.RequiredText("spellId", fields.spellId);
   reader.RequiredText("displayName", fields.displayName);
@@ -24,7 +24,7 @@ SpellDefinitionFields ReadCommon(SpellJsonReader& reader) {
   return fields;
 }
 
-std::shared_ptr<SpellDefinition> ReadKind(SpellExecutorKind kind, SpellJsonReader& reader,
+std::shared_ptr<SpellDefinition> ReadKind(SpellExecutorKind kind, engine::JsonReader& reader,
                                           SpellDefinitionFields common) {
   switch (kind) {
     case SpellExecutorKind::Projectile:
@@ -42,16 +42,16 @@ std::shared_ptr<SpellDefinition> ReadKind(SpellExecutorKind kind, SpellJsonReade
 }
 
 // Authored data must name a real spell consistently, in the kind its executor expects.
-void CheckIdentity(const SpellDefinition& definition, SpellJsonReader& reader) {
+void CheckIdentity(const SpellDefinition& definition, engine::JsonReader& reader) {
   const SpellDefinitionFields& common = definition.Common();
   const game::SpellId fromText = SpellIdFromLegacy(common.spellId);
   if (fromText == game::SpellId::None) {
-    reader.FailField("spellId", "is not a known spell id (\"" + common.spellId + "\")");
+    reader.FailField("spellId", "is not a known spell id (" + engine::JsonReader::Quote(common.spellId) + ")");
     return;
   }
   if (common.stableId != game::SpellId::None && common.stableId != fromText) {
-    reader.FailField("stableId", ToString(common.stableId) + " disagrees with spellId \"" + common.spellId + "\" (" +
-                                     ToString(fromText) + ")");
+    reader.FailField("stableId", ToString(common.stableId) + " disagrees with spellId " +
+                                     engine::JsonReader::Quote(common.spellId) + " (" + ToString(fromText) + ")");
     return;
   }
   const auto expected = ExpectedExecutorKind(fromText);
@@ -67,9 +67,9 @@ std::shared_ptr<SpellDefinition> SpellDefinition::FromJson(const nlohmann::json&
   std::string name = "spell definition";
   if (doc.is_object()) {
     if (auto it = doc.find("spellId"); it != doc.end() && it->is_string())
-      name += " \"" + it->get<std::string>() + "\"";
+      name += " " + engine::JsonReader::Quote(it->get<std::string>());
   }
-  SpellJsonReader reader(doc, name);
+  engine::JsonReader reader(doc, name);
   SpellExecutorKind kind = SpellExecutorKind::Projectile;
   reader.Name("kind", kind, true);
   SpellDefinitionFields common = ReadCommon(reader);

@@ -12,9 +12,11 @@
 
 #include "game/spells/SpellEnums.h"
 
-namespace game {
+namespace engine {
+class JsonReader;
+}
 
-class SpellJsonReader;
+namespace game {
 
 // The fields every kind has, in declared order, with the class defaults.
 struct SpellDefinitionFields {

@@ -1,8 +1,8 @@
 #include "game/spells/SpellUpgradeCatalog.h"
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
-#include "game/spells/SpellJsonReader.h"
 
 namespace game {
 
@@ -13,7 +13,7 @@ std::shared_ptr<const SpellUpgradeCatalog> SpellUpgradeCatalog::Load(engine::Wor
 }
 
 std::shared_ptr<SpellUpgradeCatalog> SpellUpgradeCatalog::FromJson(const nlohmann::json& doc, std::string& error) {
-  SpellJsonReader reader(doc, "SpellUpgradeCatalog");
+  engine::JsonReader reader(doc, "SpellUpgradeCatalog");
   const nlohmann::json* items = reader.Raw("upgrades");
   if (reader.Ok() && (!items || !items->is_array())) reader.FailField("upgrades", "must be a list of upgrades");
   if (!reader.Finish(error)) return nullptr;

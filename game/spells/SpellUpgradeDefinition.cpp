@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/JsonReader.h"
 #include "game/spells/RuntimeSpellState.h"
-#include "game/spells/SpellJsonReader.h"
 
 namespace game {
 namespace {
@@ -12,7 +12,7 @@ bool IsIdCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
-void CheckId(SpellJsonReader& reader, const std::string& id) {
+void CheckId(engine::JsonReader& reader, const std::string& id) {
   if (!reader.Ok()) return;
   if (id.size() > SpellUpgradeDefinition::MaximumIdBytes) {
     return reader.FailField("upgradeId", "is " + std::to_string(id.size()) + " bytes long; at most " +
@@ -23,7 +23,7 @@ void CheckId(SpellJsonReader& reader, const std::string& id) {
   }
 }
 
-void ReadTarget(SpellJsonReader& reader, SpellUpgradeFields& fields) {
+void ReadTarget(engine::JsonReader& reader, SpellUpgradeFields& fields) {
   const bool bySpell = reader.Has("targetSpellId");
   const bool bySlot = reader.Has("targetSlotIndex");
   reader.Name("targetSpellId", fields.targetSpellId);
@@ -33,7 +33,7 @@ void ReadTarget(SpellJsonReader& reader, SpellUpgradeFields& fields) {
   if (bySpell && fields.targetSpellId == SpellId::None) reader.FailField("targetSpellId", "must name a spell");
 }
 
-void CheckAmount(SpellJsonReader& reader, const SpellUpgradeFields& fields) {
+void CheckAmount(engine::JsonReader& reader, const SpellUpgradeFields& fields) {
   if (!reader.Ok() || fields.upgradeType == SpellUpgradeType::PerfectReflection) return;
   if (!(fields.amount > 0.0f)) return reader.FailField("amount", "must be above 0");
   const bool whole =
@@ -43,7 +43,7 @@ void CheckAmount(SpellJsonReader& reader, const SpellUpgradeFields& fields) {
 
 // Pools are expected to hold only upgrades that fit their target; catch it when loading rather
 // than as a refused choice in the middle of a match.
-void CheckFit(SpellJsonReader& reader, const SpellUpgradeFields& fields) {
+void CheckFit(engine::JsonReader& reader, const SpellUpgradeFields& fields) {
   if (!reader.Ok()) return;
   SpellId spell = fields.targetSpellId;
   if (spell == SpellId::None) {
@@ -68,9 +68,9 @@ std::shared_ptr<SpellUpgradeDefinition> SpellUpgradeDefinition::FromJson(const n
   std::string name = "upgrade";
   if (doc.is_object()) {
     if (auto it = doc.find("upgradeId"); it != doc.end() && it->is_string())
-      name += " \"" + it->get<std::string>() + "\"";
+      name += " " + engine::JsonReader::Quote(it->get<std::string>());
   }
-  SpellJsonReader reader(doc, name);
+  engine::JsonReader reader(doc, name);
   SpellUpgradeFields fields;
   reader.RequiredText("upgradeId", fields.upgradeId);
   CheckId(reader, fields.upgradeId);

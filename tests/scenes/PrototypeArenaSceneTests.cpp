@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "../support/ResourceFolderCopy.h"
 #include "engine/core/Application.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
@@ -22,6 +23,7 @@
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/ProjectileSpellExecutor.h"
 #include "game/spells/SpellCaster.h"
+#include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 
@@ -33,8 +35,9 @@ struct ArenaWorld {
   engine::World::Scope scope{world};
   engine::Application app{world};
 
-  explicit ArenaWorld(GameMode mode, PrototypeArenaScene::Options options = {}, std::uint32_t seed = 3)
-      : world(engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .randomSeed = seed, .logEcho = false}) {
+  explicit ArenaWorld(GameMode mode, PrototypeArenaScene::Options options = {}, std::uint32_t seed = 3,
+                      std::string resources = ORVELLE_TEST_RESOURCES_DIR)
+      : world(engine::WorldOptions{.resourcesDir = std::move(resources), .randomSeed = seed, .logEcho = false}) {
     MatchModeSelection::Select(mode);
     PrototypeArenaScene::Register(world.Scenes(), std::move(options));
     EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
@@ -233,6 +236,35 @@ TEST(PrototypeArenaScene, AFullBotMatchEndsInEitherMode) {
     ASSERT_TRUE(winner.IsValid());
     EXPECT_EQ(w.Round().GetRoundWins(w.Round().GameplayAuthority()->GetParticipant(winner)), 5);
     EXPECT_GE(resolved, 5);
+  }
+}
+
+// Broken spell files never leave a match nobody can win: with one spell file cut short the
+// others are played, and with the primary's gone the built-in spells are. Either way every bot
+// casts and a SuddenSkorrun match, where only knockback eliminates, ends with a winner.
+TEST(PrototypeArenaScene, ASuddenMatchEndsWithBrokenSpellFiles) {
+  const struct {
+    const char* file;
+    bool builtIn;
+  } cases[] = {{"Spells/Repulse.json", false}, {"Spells/FireOrb.json", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testsupport::ResourceFolderCopy folder(c.builtIn ? "scene-builtin" : "scene-broken");
+    folder.Truncate(c.file);
+    ArenaWorld w(GameMode::SuddenSkorrun, {.autoplay = true, .humanSeat = false}, 11, folder.Path());
+    w.Step();
+    const auto catalog = SpellCatalog::Load();
+    EXPECT_EQ(catalog->IsBuiltIn(), c.builtIn);
+    EXPECT_EQ(catalog->Find(SpellId::Repulse) != nullptr, c.builtIn);
+    for (int i = 0; i < 4; ++i) {
+      const SpellLoadout* loadout = w.Seat(i).Find<SpellLoadout>();
+      ASSERT_NE(loadout->GetSpell(0), nullptr);
+      for (int slot = 1; slot < 4; ++slot) EXPECT_NE(loadout->GetSpell(slot), nullptr) << "seat " << i << " slot " << slot;
+    }
+    int casts = 0;
+    w.Round().GameplayAuthority()->SpellCastResolved().Subscribe([&](const SpellCastResult& r) { casts += r.Accepted; });
+    ASSERT_TRUE(w.RunUntil(RoundState::MatchOver, 1500.0));
+    EXPECT_GT(casts, 20);
   }
 }
 

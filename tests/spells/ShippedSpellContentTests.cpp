@@ -176,17 +176,23 @@ TEST_F(ShippedContentFixture, EveryLoadoutGetsThreeOffersThatApply) {
   }
 }
 
-TEST_F(ShippedContentFixture, ACorruptedShippedCatalogIsRefusedNamingTheEntry) {
+TEST_F(ShippedContentFixture, ACorruptedShippedCatalogIsRefusedNamingTheEntryAndTheBuiltInOneTakesOver) {
   auto doc = world.GetResources().LoadJson(SpellCatalog::ResourceName);
   ASSERT_TRUE(doc);
   (*doc)["entries"][4]["definition"] = "Spells/TimeRewind";  // ElectricShock's entry
   world.GetResources().Register(std::string(SpellCatalog::ResourceName), *doc);
-  EXPECT_EQ(SpellCatalog::Load(world), nullptr);
-  ASSERT_EQ(errors.size(), 1u);
+  const auto fallback = SpellCatalog::Load(world);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_TRUE(fallback->IsBuiltIn());
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("Could not load resource \"SpellCatalog\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("SpellCatalog entry 4 (ElectricShock): field \"definition\" is the spell TimeRewind"),
             std::string::npos)
       << errors[0];
+  EXPECT_NE(errors[1].find("using the built-in catalog"), std::string::npos) << errors[1];
+  // Settled once per world: asking again neither reloads nor logs again.
+  EXPECT_EQ(SpellCatalog::Load(world), fallback);
+  EXPECT_EQ(errors.size(), 2u);
 }
 
 TEST(SpellUpgradeJsonTests, RefusesBadUpgradesNamingThem) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SpellTestSupport.h"
+#include "engine/core/World.h"
 
 namespace {
 
@@ -209,16 +210,8 @@ TEST_F(CatalogJsonFixture, RefusesBadEntriesNamingThem) {
       {[](json& d) { d["entries"][2]["id"] = "None"; }, "SpellCatalog entry 2 (None): field \"id\" must name a spell"},
       {[](json& d) { d["entries"][2].erase("definition"); },
        "SpellCatalog entry 2 (Blink): field \"definition\" is missing"},
-      {[](json& d) { d["entries"][2]["definition"] = "Spells/Nowhere"; },
-       "SpellCatalog entry 2 (Blink): field \"definition\" \"Spells/Nowhere\" could not be loaded: not found"},
-      {[](json& d) { d["entries"][3]["definition"] = "Spells/BrokenMeteor"; },
-       "SpellCatalog entry 3 (Meteor): field \"definition\" \"Spells/BrokenMeteor\" could not be loaded: spell "
-       "definition "
-       "\"meteor\": field \"meteorRadius\" must be at least 0.1"},
       {[](json& d) { d["entries"][2]["definition"] = "Spells/Repulse"; },
        "SpellCatalog entry 2 (Blink): field \"definition\" is the spell Repulse, not Blink"},
-      {[](json& d) { d["entries"][1]["definition"] = "Spells/RepulseAsProjectile"; },
-       "field \"kind\" Projectile is the wrong kind for Repulse (expected Area)"},
       {[](json& d) { d["entries"][2]["executor"] = "Projectile"; },
        "SpellCatalog entry 2 (Blink): field \"executor\" Projectile disagrees with the definition's kind Movement"},
       {[](json& d) { d["entries"][2]["modes"] = "Ranked"; },
@@ -244,6 +237,113 @@ TEST_F(CatalogJsonFixture, RefusesBadEntriesNamingThem) {
     EXPECT_FALSE(SpellCatalog::FromJson(doc, error, resolver)) << doc.dump();
     EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\n     got: " << error;
   }
+}
+
+// A spell file that is missing, broken or invalid costs only its own entry; the error names the
+// entry, the field and the file, once.
+TEST_F(CatalogJsonFixture, LeavesOutEntriesWhoseDefinitionCannotBeLoaded) {
+  struct Case {
+    std::function<void(json&)> damage;
+    SpellId leftOut;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {[](json& d) { d["entries"][2]["definition"] = "Spells/Nowhere"; }, SpellId::Blink,
+       "SpellCatalog entry 2 (Blink): field \"definition\" \"Spells/Nowhere\" could not be loaded: not found"},
+      {[](json& d) { d["entries"][3]["definition"] = "Spells/BrokenMeteor"; }, SpellId::Meteor,
+       "SpellCatalog entry 3 (Meteor): field \"definition\" \"Spells/BrokenMeteor\" could not be loaded: spell "
+       "definition "
+       "\"meteor\": field \"meteorRadius\" must be at least 0.1"},
+      {[](json& d) { d["entries"][1]["definition"] = "Spells/RepulseAsProjectile"; }, SpellId::Repulse,
+       "field \"kind\" Projectile is the wrong kind for Repulse (expected Area)"},
+      {[](json& d) { d["entries"][3]["definition"] = json{{"kind", "Expansion"}, {"spellId", "meteor"}}; },
+       SpellId::Meteor, "SpellCatalog entry 3 (Meteor): field \"definition\" is invalid: spell definition \"meteor\": "
+                        "field \"displayName\" is missing"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> errors;
+    engine::World world(engine::WorldOptions{.logEcho = false});
+    engine::World::Scope scope(world);
+    world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, engine::LogType type) {
+      if (type == engine::LogType::Error) errors.push_back(text);
+    });
+    json doc = Valid();
+    c.damage(doc);
+    std::string error;
+    const auto catalog = SpellCatalog::FromJson(doc, error, resolver);
+    ASSERT_TRUE(catalog) << error;
+    EXPECT_EQ(catalog->Count(), 3);
+    EXPECT_EQ(catalog->Find(c.leftOut), nullptr);
+    EXPECT_NE(catalog->Find(SpellId::FireOrb), nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.expected), std::string::npos) << "expected: " << c.expected << "\n     got: " << errors[0];
+    EXPECT_NE(errors[0].find("left out"), std::string::npos) << errors[0];
+  }
+}
+
+// Without its primary spell the catalog is refused, and a duplicate id stays an authoring error
+// even when one of the two entries is broken.
+TEST_F(CatalogJsonFixture, ABrokenPrimaryOrADuplicateBehindABrokenEntryRefusesTheCatalog) {
+  engine::World world(engine::WorldOptions{.logEcho = false});
+  engine::World::Scope scope(world);
+  json doc = Valid();
+  doc["entries"][0]["definition"] = "Spells/Nowhere";
+  std::string error;
+  EXPECT_FALSE(SpellCatalog::FromJson(doc, error, resolver));
+  EXPECT_NE(error.find("SpellCatalog: no entry for FireOrb"), std::string::npos) << error;
+
+  doc = Valid();
+  doc["entries"][2]["definition"] = "Spells/Nowhere";
+  doc["entries"].push_back(EntryDoc(SpellId::Blink));
+  EXPECT_FALSE(SpellCatalog::FromJson(doc, error, resolver));
+  EXPECT_NE(error.find("SpellCatalog entry 4 (Blink): duplicate id, already used by entry 2"), std::string::npos)
+      << error;
+}
+
+TEST(SpellCatalogTests, WhetherTheDefaultLoadoutOfEveryModeCanBeFilled) {
+  std::string shortfall;
+  EXPECT_TRUE(spelltest::FullCatalog().CanFillDefaultLoadouts(&shortfall));
+  EXPECT_FALSE(spelltest::Catalog({SpellId::Repulse, SpellId::Blink}).CanFillDefaultLoadouts(&shortfall));
+  EXPECT_NE(shortfall.find("cannot fill the default loadout of OrvelleSurvival (Fire Orb and 2 of 3 secondary spells)"),
+            std::string::npos)
+      << shortfall;
+  // Three secondaries, but one only where there is a Void.
+  SpellCatalog survivalOnly({spelltest::Entry(SpellId::FireOrb), spelltest::Entry(SpellId::Repulse),
+                             spelltest::Entry(SpellId::Blink), spelltest::Entry(SpellId::TimeRewind, SpellModes::Survival)});
+  EXPECT_FALSE(survivalOnly.CanFillDefaultLoadouts(&shortfall));
+  EXPECT_NE(shortfall.find("SuddenSkorrun"), std::string::npos) << shortfall;
+  std::vector<SpellCatalogEntry> entries{spelltest::Entry(SpellId::FireOrb), spelltest::Entry(SpellId::Repulse),
+                                         spelltest::Entry(SpellId::Blink), spelltest::Entry(SpellId::Meteor)};
+  entries[0].enabled = false;
+  EXPECT_FALSE(SpellCatalog(entries).CanFillDefaultLoadouts(&shortfall));
+  EXPECT_NE(shortfall.find("Fire Orb missing"), std::string::npos) << shortfall;
+}
+
+TEST(SpellCatalogTests, TheBuiltInCatalogFillsTheDefaultLoadoutOfEveryMode) {
+  const auto catalog = SpellCatalog::BuiltIn();
+  EXPECT_TRUE(catalog->IsBuiltIn());
+  EXPECT_FALSE(spelltest::FullCatalog().IsBuiltIn());
+  EXPECT_TRUE(catalog->CanFillDefaultLoadouts());
+  for (GameMode mode : {Survival, Sudden}) {
+    EXPECT_EQ(catalog->DefaultLoadout(mode), PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield));
+  }
+  for (const SpellCatalogEntry& entry : catalog->Entries()) {
+    SCOPED_TRACE(ToString(entry.id));
+    ASSERT_TRUE(entry.definition);
+    EXPECT_EQ(entry.definition->StableId(), entry.id);
+    EXPECT_EQ(entry.definition->Kind(), *ExpectedExecutorKind(entry.id));
+    EXPECT_EQ(entry.executor, entry.definition->Kind());
+    EXPECT_GT(entry.definition->Cooldown(), 0.0f);
+    EXPECT_FALSE(entry.definition->DisplayName().empty());
+  }
+  // Values a match can be played with.
+  const auto orb = catalog->Find(SpellId::FireOrb)->definition->As<ProjectileSpellDefinition>();
+  ASSERT_NE(orb, nullptr);
+  EXPECT_GT(orb->ProjectileSpeed() * orb->ProjectileLifetime(), 8.0f) << "the orb must cross a good part of the arena";
+  EXPECT_GT(orb->KnockbackForce(), 0.0f);
+  EXPECT_GT(catalog->Find(SpellId::Repulse)->definition->As<AreaSpellDefinition>()->Radius(), 0.0f);
+  EXPECT_GT(catalog->Find(SpellId::Blink)->definition->As<MovementSpellDefinition>()->Distance(), 0.0f);
+  EXPECT_GT(catalog->Find(SpellId::OrvelleShield)->definition->As<CompetitiveSpellDefinition>()->ShieldDuration(), 0.0f);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ nlohmann::json MatchReport::ToJson() const {
   doc["reflections"] = reflections;
   doc["eliminations"] = {{"spell", eliminationsBySpell}, {"void", eliminationsByVoid}, {"fall", eliminationsByFall}};
   doc["loadouts"] = loadouts;
+  doc["spellCatalogFallback"] = spellCatalogFallback;
+  doc["arenaCatalogFallback"] = arenaCatalogFallback;
   doc["simSeconds"] = simSeconds;
   doc["wallSeconds"] = wallSeconds;
   return doc;

@@ -39,6 +39,8 @@ struct MatchReport {
   int eliminationsByVoid = 0;
   int eliminationsByFall = 0;
   std::map<std::string, std::vector<std::string>> loadouts;  // participant name -> secondaries
+  bool spellCatalogFallback = false;  // the built-in spells were played (the authored ones were unusable)
+  bool arenaCatalogFallback = false;  // the built-in arena was played
   double simSeconds = 0.0;
   double wallSeconds = 0.0;
 

@@ -14,6 +14,7 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellEnums.h"
 #include "game/spells/SpellLoadout.h"
 
@@ -33,6 +34,7 @@ void RecordLoadouts(const game::RoundManager& round, MatchReport& report) {
 void RecordArena(const game::LocalGameplayAuthority& authority, MatchReport& report) {
   const game::OrvelleCollapseController* arena = authority.Arena();
   if (!arena) return;
+  report.arenaCatalogFallback = arena->Catalog().Resolve(game::ArenaCatalog::BuiltInArenaId) != nullptr;
   if (const auto& definition = arena->Definition()) {
     report.arenaId = definition->ArenaId();
     report.arenaName = definition->DisplayName();
@@ -65,6 +67,7 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     app.Frame(FrameSeconds);  // the driver starts: loadouts are assigned, the first round is prepared
     RecordLoadouts(*round, report);
     RecordArena(*authority, report);
+    report.spellCatalogFallback = game::SpellCatalog::Load(world)->IsBuiltIn();
     while (round->State() != game::RoundState::MatchOver && world.GetTime().GameTimeAsDouble() < maxSimSeconds) {
       app.Frame(FrameSeconds);
     }

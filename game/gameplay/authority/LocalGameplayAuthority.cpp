@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/Entity.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -96,9 +97,9 @@ void LocalGameplayAuthority::Configure(engine::Ref<IMatchCommandGate> matchGate,
     if (auto* previous = FindEntry(id); previous && previous->Elimination.Get() != participant) {
       // Two participants claim one id: the later one is kept, the earlier one must not keep
       // acting under that id.
-      engine::Log::Error("Participant id " + id.ToString() + " is claimed by both \"" +
-                             previous->Elimination->Owner().Name() + "\" and \"" + participant->Owner().Name() +
-                             "\"; keeping the later one",
+      engine::Log::Error("Participant id " + id.ToString() + " is claimed by both " +
+                             engine::QuoteLogText(previous->Elimination->Owner().Name()) + " and " +
+                             engine::QuoteLogText(participant->Owner().Name()) + "; keeping the later one",
                          this);
       if (auto* displaced = previous->CommandSource.Get()) displaced->Configure(displaced->identity, nullptr);
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
@@ -366,7 +367,7 @@ void RoundManager::EndRound(const RoundResolvedResult& result) {
   PlayerElimination* winner = result.WinnerParticipantId.IsValid() ? FindParticipant(result.WinnerParticipantId) : nullptr;
   if (winner) {
     lastRoundResult_ = "ROUND WINNER: " + winner->Owner().Name();
-    engine::Log::Info("Round Winner: " + winner->Owner().Name(), this);
+    engine::Log::Info("Round Winner: " + engine::EscapeLogText(winner->Owner().Name()), this);
   } else {
     lastRoundResult_ = "ROUND DRAW";
     engine::Log::Info("Round ended in a draw", this);
@@ -379,7 +380,7 @@ void RoundManager::EndRound(const RoundResolvedResult& result) {
     SetTouchHudVisible(false);
     if (auto* hud = matchHudController.Get()) hud->ShowMatchResult(winner, humanParticipant.Get(), participants, roundWins_);
     CombatFeedback::MatchWin();
-    engine::Log::Info("Match Winner: " + winner->Owner().Name(), this);
+    engine::Log::Info("Match Winner: " + engine::EscapeLogText(winner->Owner().Name()), this);
     return;
   }
   if (upgradeTransitionSequence_ == 0) upgradeTransitionSequence_ = StartSequence(UpgradeTransition());

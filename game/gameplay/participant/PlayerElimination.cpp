@@ -3,6 +3,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogText.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
@@ -49,7 +50,7 @@ void PlayerElimination::ApplyAuthoritativeElimination() {
   if (isEliminated_) return;
   isEliminated_ = true;
   SetActionsEnabled(false);
-  engine::Log::Info(Owner().Name() + " eliminated", &Owner());
+  engine::Log::Info(engine::EscapeLogText(Owner().Name()) + " eliminated", &Owner());
   CombatFeedback::Elimination(&Owner(), GetTransform().Position());
 }
 

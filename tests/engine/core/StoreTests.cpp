@@ -82,6 +82,24 @@ TEST(ResourcesTests, RefusesUnsafeNamesAndReportsMissing) {
   EXPECT_NE(error.find("not valid JSON"), std::string::npos);
 }
 
+// A parse error quotes the bytes the parser stopped at: escaped, and a long token cut short.
+TEST(ResourcesTests, ParseErrorsQuoteTheFileEscapedAndShort) {
+  const auto dir = TempDir("res-bytes");
+  { std::ofstream(dir / "Bytes.json", std::ios::binary) << "{\"a\": \"\xFF\xFE\x1b[2J\"}"; }
+  { std::ofstream(dir / "Long.json", std::ios::binary) << "{\"a\": \"" << std::string(100000, 'x'); }
+  engine::Resources res(dir.string());
+  std::string error;
+  for (const char* name : {"Bytes", "Long", "name\x1b[2J"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(res.LoadJson(name, &error).has_value());
+    EXPECT_LT(error.size(), 600u);
+    for (char c : error) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "raw byte " << static_cast<int>(byte) << " in: " << error;
+    }
+  }
+}
+
 TEST(RandomTests, SeededSourceRepeatsAndRespectsRanges) {
   engine::Random a(7), b(7);
   for (int i = 0; i < 200; ++i) {
