@@ -7,8 +7,9 @@
 // inside the call that delivers it, and events are raised inside that call.
 //
 // The implementation is split by concern: LocalGameplayAuthority.cpp (set-up, registration,
-// moves, the physics step), ...Casts.cpp, ...Hits.cpp, ...Rounds.cpp, and one file per family
-// of later spells and for survival.
+// moves, the physics step), ...Casts.cpp, ...Hits.cpp, ...Rounds.cpp, ...CompetitiveSpells.cpp
+// (shield, shock, rewind), ...ExpansionSpells.cpp (wells, meteors, splitter, reflection, swap),
+// ...BlinkGround.cpp and ...Survival.cpp.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -206,7 +207,7 @@ class LocalGameplayAuthority : public engine::Component,
   void RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination);
   void ClearTransientAuthorityState();
   double AuthorityNow() const;
-  // Steps of the physics step that later files fill.
+  // The spell effects' and survival's parts of the physics step, each in its family's file.
   void TickCompetitiveEffects();
   void TickGravityWells();
   void TickMeteors();
@@ -274,7 +275,8 @@ class LocalGameplayAuthority : public engine::Component,
   engine::Event<const HealthChangedResult&> healthChanged_;
   engine::Event<ParticipantId> knockbackApplied_;
 
-  // ---- Later spells: shield, shock, rewind, wells, meteors, splitter, reflection, swap --------
+  // ---- Competitive and expansion spells: shield, shock, rewind, wells, meteors, splitter,
+  //      reflection, swap ---------------------------------------------------------------------
  private:
   struct SpellPlacement {
     engine::Vec3 Origin{0.0f};
