@@ -84,7 +84,7 @@ void PlayerMovement::OnPhysicsStep() {
   if (!body) return;
   if (result.StopsSpin()) body->SetAngularVelocity(engine::Vec3(0.0f));
   if (result.WritesVelocity()) body->SetLinearVelocity(state_.velocity);
-  if (result.WritesFacing(command_)) body->TurnTo(state_.facing);
+  if (result.turned) body->TurnTo(state_.facing);
 }
 
 }  // namespace game

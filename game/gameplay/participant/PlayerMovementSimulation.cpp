@@ -31,6 +31,7 @@ PlayerMovementSimulation::StepResult PlayerMovementSimulation::Step(const State&
     if (command.isAiming) {
       next.facing = IntegrateFacing(state.facing, command.moveInput, command.aimDirection, true,
                                     tuning.movementRotationSpeed, tuning.aimRotationSpeed, deltaTime);
+      result.turned = true;
     }
     return result;
   }
@@ -39,6 +40,7 @@ PlayerMovementSimulation::StepResult PlayerMovementSimulation::Step(const State&
   next.velocity = engine::Vec3(planar.x, state.velocity.y, planar.z);
   next.facing = IntegrateFacing(state.facing, command.moveInput, command.aimDirection, command.isAiming,
                                 tuning.movementRotationSpeed, tuning.aimRotationSpeed, deltaTime);
+  result.turned = true;
   result.outcome = Outcome::Steered;
   return result;
 }

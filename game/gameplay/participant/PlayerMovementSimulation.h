@@ -56,11 +56,9 @@ struct PlayerMovementSimulation {
   struct StepResult {
     State state;
     Outcome outcome = Outcome::Inert;
-    // Whether the body is to take state.velocity, state.facing, and a zero spin.
+    bool turned = false;  // the body is to take state.facing (steered, or aiming in the air)
+    // Whether the body is to take state.velocity, and a zero spin.
     bool WritesVelocity() const { return outcome == Outcome::Steered; }
-    bool WritesFacing(const Command& command) const {
-      return outcome == Outcome::Steered || (outcome == Outcome::Airborne && command.isAiming);
-    }
     bool StopsSpin() const { return outcome != Outcome::Inert; }
   };
 

@@ -183,9 +183,9 @@ TEST(MovementReplayTests, StepOutcomesFollowTheLockAndTheGround) {
   result = Sim::Step(state, command, tuning, 1.0f, 0.02f, ground(false));
   EXPECT_EQ(result.outcome, Sim::Outcome::Airborne);
   EXPECT_FALSE(result.WritesVelocity());
-  EXPECT_FALSE(result.WritesFacing(command));
+  EXPECT_FALSE(result.turned);
   command.isAiming = true;
-  EXPECT_TRUE(result.WritesFacing(command));
+  EXPECT_TRUE(Sim::Step(state, command, tuning, 1.0f, 0.02f, ground(false)).turned);  // only aiming turns it
 
   state.velocity = {0, -3, 0};
   result = Sim::Step(state, command, tuning, 1.0f, 0.02f, ground(true));
