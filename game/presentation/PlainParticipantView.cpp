@@ -76,10 +76,11 @@ void PlainParticipantView::Build() {
 
   auto& body = AddBodyPart(scene, parent, engine::PrimitiveType::Capsule, "Body", bodyMaterial, Vec3(0.0f), Vec3(1.0f));
   body_ = body.Find<engine::MeshRenderer>();
-  AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Hat", hatMaterial, {0.0f, 1.2f, 0.0f}, {1.05f, 0.75f, 1.05f});
+  AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Hat", hatMaterial, {0.0f, 1.2f, 0.0f},
+              {1.05f, 0.75f, 1.05f});
   // The nose lies along the facing: a cone tipped forward (its height axis turned onto +z).
-  auto& noseObject = AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Facing", noseMaterial, {0.0f, 0.25f, 0.62f},
-                          {0.34f, 0.5f, 0.34f});
+  auto& noseObject = AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Facing", noseMaterial,
+                                 {0.0f, 0.25f, 0.62f}, {0.34f, 0.5f, 0.34f});
   noseObject.GetTransform().SetLocalRotation(glm::angleAxis(std::numbers::pi_v<float> * 0.5f, engine::Right));
   AddGroundRing(scene, parent, identity_);
 }
