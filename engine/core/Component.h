@@ -37,9 +37,11 @@ class Component : public Object {
 
   virtual int ExecutionOrder() const { return 0; }
 
-  // Sibling lookup (defined in Entity.h).
+  // Sibling lookup (defined in Entity.h); FindRef gives the handle.
   template <class T>
   T* Find() const;
+  template <class T>
+  Ref<T> FindRef() const;
 
   // Starts a sequence owned by this component: it runs at once up to its first wait, and stops
   // when the component is destroyed or its object deactivated.

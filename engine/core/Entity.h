@@ -60,6 +60,11 @@ class Entity : public Object {
     }
     return nullptr;
   }
+  // The first component that is (or implements) T, as a handle.
+  template <class T>
+  Ref<T> FindRef() const {
+    return RefTo(Find<T>());
+  }
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
@@ -105,6 +110,11 @@ class Entity : public Object {
 template <class T>
 T* Component::Find() const {
   return owner_->Find<T>();
+}
+
+template <class T>
+Ref<T> Component::FindRef() const {
+  return owner_->FindRef<T>();
 }
 
 template <class T>

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Object.h"
+
 namespace engine {
 
 using EventToken = std::uint64_t;
@@ -60,12 +62,19 @@ class Event {
 };
 
 // Unsubscribes on destruction; for subscribers that can go before the event's owner does not.
+// Given the object that holds the event, it may also outlive that object: once the owner has
+// gone (its events with it) there is nothing left to undo.
 class Subscription {
  public:
   Subscription() = default;
   template <class... Args>
   Subscription(Event<Args...>& event, EventToken token)
       : unsubscribe_([&event, token] { event.Unsubscribe(token); }) {}
+  template <class T, class... Args>
+  Subscription(const Ref<T>& owner, Event<Args...>& event, EventToken token)
+      : unsubscribe_([control = owner.ControlBlock(), &event, token] {
+          if (control && control->object) event.Unsubscribe(token);
+        }) {}
   Subscription(Subscription&& other) noexcept : unsubscribe_(std::move(other.unsubscribe_)) {
     other.unsubscribe_ = nullptr;
   }

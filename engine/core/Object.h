@@ -76,4 +76,15 @@ Ref<I> MakeRef(U* object) {
   return Ref<I>::FromAnchor(object, static_cast<I*>(object));
 }
 
+// A handle to whatever object `pointer` is part of (an interface pointer found by a query or a
+// cast): empty for null, and for a pointer that belongs to no Object.
+template <class T>
+Ref<T> RefTo(T* pointer) {
+  if constexpr (std::is_base_of_v<Object, std::remove_cv_t<T>>) {
+    return Ref<T>::FromAnchor(pointer, pointer);
+  } else {
+    return Ref<T>::FromAnchor(dynamic_cast<const Object*>(pointer), pointer);
+  }
+}
+
 }  // namespace engine

@@ -52,6 +52,10 @@ class Scene {
     return nullptr;
   }
   template <class T>
+  Ref<T> FindFirstRef(bool includeInactive = false) const {
+    return RefTo(FindFirst<T>(includeInactive));
+  }
+  template <class T>
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : components_) {

@@ -16,24 +16,6 @@ namespace {
 
 constexpr float kBlinkMargin = 1.0f;
 
-// A handle to the component that implements `i` (empty for null).
-template <class I>
-engine::Ref<I> HandleTo(I* i) {
-  return engine::Ref<I>::FromAnchor(dynamic_cast<engine::Object*>(i), i);
-}
-
-// The first match without listing every component (the client looks for its channel each
-// frame until one exists).
-template <class I>
-engine::Ref<I> FindInScene(const engine::Scene& scene) {
-  return HandleTo(scene.FindFirst<I>());
-}
-
-template <class I>
-engine::Ref<I> FindOnObject(const engine::Entity& object) {
-  return HandleTo(object.Find<I>());
-}
-
 bool KeepsGeometry(const ArenaDefinition* current, const ArenaSnapshot& was, const ArenaDefinition& next,
                    const ArenaSnapshot& now) {
   return current == &next && was.Round == now.Round && was.LayoutId == now.LayoutId && was.Rotation == now.Rotation &&
@@ -51,9 +33,9 @@ void OrvelleCollapseController::Configure(engine::Ref<engine::Entity> platform,
 void OrvelleCollapseController::OnWake() {
   catalog_ = ArenaCatalog::Load();
   requestedArena_ = ArenaSelection::Consume();
-  role_ = FindInScene<ISimulationRole>(GetScene());
+  role_ = GetScene().FindFirstRef<ISimulationRole>();
   online_ = static_cast<bool>(role_);
-  presentation_ = FindOnObject<IArenaView>(Owner());
+  presentation_ = FindRef<IArenaView>();
 }
 
 void OrvelleCollapseController::OnDestroyed() {
@@ -179,7 +161,8 @@ void OrvelleCollapseController::ApplyAndPublish(const ArenaSnapshot& snapshot) {
 }
 
 IArenaStateChannel* OrvelleCollapseController::Channel() {
-  if (!channel_) channel_ = FindInScene<IArenaStateChannel>(GetScene());
+  // The client looks for its channel each frame until one exists.
+  if (!channel_) channel_ = GetScene().FindFirstRef<IArenaStateChannel>();
   return channel_.Get();
 }
 

@@ -13,7 +13,7 @@ class Entity;
 
 namespace game {
 
-// Presentation cue of the later spells.
+// Presentation cue of the competitive and expansion spells.
 enum class CompetitiveSpellCue : std::int32_t {
   ShieldActivated = 0,
   ShieldBlocked = 1,

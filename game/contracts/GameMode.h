@@ -1,4 +1,5 @@
 #pragma once
+// The two modes of play with their names, and the phases the round drivers go through.
 #include <cstdint>
 #include <string_view>
 

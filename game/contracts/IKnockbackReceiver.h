@@ -1,9 +1,11 @@
 #pragma once
+// What the authority's hit resolution calls on the struck participant to apply the knockback it
+// decided: `direction` is used flattened onto the ground, `force` is the impulse's strength. A
+// force that is not above 0, or a direction without a usable planar part, changes nothing.
 #include "engine/core/Math.h"
 
 namespace game {
 
-// Applies the knockback the authority decided.
 class IKnockbackReceiver {
  public:
   virtual ~IKnockbackReceiver() = default;

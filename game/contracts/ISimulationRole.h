@@ -1,8 +1,9 @@
 #pragma once
+// Whether this device simulates the match. Implemented by an online round driver: only the
+// host simulates. Without one (on the authority's object; anywhere in the scene, for the arena
+// controller) the match is offline and simulated here.
 namespace game {
 
-// Implemented by an online round driver on the authority's object: only the host simulates.
-// Without one on the object the authority simulates (offline).
 class ISimulationRole {
  public:
   virtual ~ISimulationRole() = default;

@@ -1,9 +1,9 @@
 #pragma once
 // The touch input of the local human on Android (the on-screen stick and one aim button per
-// slot). This is its core as the input switch drives it: every frame it submits a move with the
-// stick's value (none yet: zero) and the current aim, aiming while a slot is being aimed; and
-// CancelInput stops everything and submits a stop move. Disabling it cancels its input. The
-// stick, the aim buttons and the aim preview join it with the touch HUD.
+// slot), as the input switch drives it: every frame it submits a move with the stick's value
+// (zero while no stick is attached) and the current aim, aiming while a slot is being aimed;
+// and CancelInput stops everything and submits a stop move. Disabling it cancels its input.
+// The stick, the aim buttons and the aim preview belong to the touch HUD.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 

@@ -20,14 +20,6 @@ std::unique_ptr<InputAction> Button(const char* name, const char* controlType, I
   return std::make_unique<InputAction>(name, InputActionType::Button, controlType, binding);
 }
 
-template <class I>
-engine::Ref<I> FindSibling(const engine::Entity& object) {
-  for (engine::Component* c : object.FindAll<engine::Component>()) {
-    if (auto* i = dynamic_cast<I*>(c)) return engine::Ref<I>::FromAnchor(c, i);
-  }
-  return {};
-}
-
 }  // namespace
 
 void PlayerInputController::OnWake() {
@@ -84,7 +76,7 @@ void PlayerInputController::SetActionsEnabled(bool enabled) {
 
 void PlayerInputController::FindSiblings() {
   if (!commandSource) commandSource = Owner().Find<ParticipantCommandSource>();
-  if (!networkParticipant) networkParticipant = FindSibling<ILocalPresentationPose>(Owner());
+  if (!networkParticipant) networkParticipant = FindRef<ILocalPresentationPose>();
 }
 
 engine::Input& PlayerInputController::WorldInput() const { return GetScene().GetWorld().Slot<engine::Input>(); }

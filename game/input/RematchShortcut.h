@@ -1,6 +1,6 @@
 #pragma once
-// Until the match HUD with its rematch button exists: once the offline match is over, R or
-// Enter starts a new one (the log says so when the match ends). Lives on the match object.
+// The keyboard's rematch: once the offline match is over, R or Enter starts a new one (the log
+// says so when the match ends). Lives on the match object.
 #include "engine/core/Component.h"
 #include "game/contracts/GameMode.h"
 

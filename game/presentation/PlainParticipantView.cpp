@@ -21,8 +21,10 @@ using engine::Vec3;
 constexpr engine::Color ExposureColor{0.7f, 0.45f, 1.0f, 1.0f};
 constexpr float ExposureGlow = 0.45f;
 
-engine::Entity& Part(engine::Scene& scene, engine::Transform& parent, engine::PrimitiveType type, const char* name,
-                         const std::shared_ptr<engine::Material>& material, const Vec3& at, const Vec3& scale) {
+// One primitive of the wizard's figure, placed and scaled under `parent`.
+engine::Entity& AddBodyPart(engine::Scene& scene, engine::Transform& parent, engine::PrimitiveType type,
+                            const char* name, const std::shared_ptr<engine::Material>& material, const Vec3& at,
+                            const Vec3& scale) {
   auto& part = engine::CreatePrimitive(scene, type, name, material);
   part.GetTransform().SetParent(&parent, false);
   part.GetTransform().SetLocalPosition(at);
@@ -72,12 +74,13 @@ void PlainParticipantView::Build() {
   const engine::Color nose = PlainPalette::Mix(identity_, engine::Color::White(), 0.75f);
   const auto noseMaterial = engine::Material::Lit("PlainNose", nose, PlainPalette::Scale(nose, 0.35f));
 
-  auto& body = Part(scene, parent, engine::PrimitiveType::Capsule, "Body", bodyMaterial, Vec3(0.0f), Vec3(1.0f));
+  auto& body = AddBodyPart(scene, parent, engine::PrimitiveType::Capsule, "Body", bodyMaterial, Vec3(0.0f), Vec3(1.0f));
   body_ = body.Find<engine::MeshRenderer>();
-  Part(scene, parent, engine::PrimitiveType::Cone, "Hat", hatMaterial, {0.0f, 1.2f, 0.0f}, {1.05f, 0.75f, 1.05f});
+  AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Hat", hatMaterial, {0.0f, 1.2f, 0.0f},
+              {1.05f, 0.75f, 1.05f});
   // The nose lies along the facing: a cone tipped forward (its height axis turned onto +z).
-  auto& noseObject = Part(scene, parent, engine::PrimitiveType::Cone, "Facing", noseMaterial, {0.0f, 0.25f, 0.62f},
-                          {0.34f, 0.5f, 0.34f});
+  auto& noseObject = AddBodyPart(scene, parent, engine::PrimitiveType::Cone, "Facing", noseMaterial,
+                                 {0.0f, 0.25f, 0.62f}, {0.34f, 0.5f, 0.34f});
   noseObject.GetTransform().SetLocalRotation(glm::angleAxis(std::numbers::pi_v<float> * 0.5f, engine::Right));
   AddGroundRing(scene, parent, identity_);
 }

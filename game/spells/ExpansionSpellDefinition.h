@@ -1,5 +1,5 @@
 #pragma once
-// The later spells handed to the gameplay authority: GravityWell and Meteor (placed at a point)
+// The expansion spells, carried out by the gameplay authority: GravityWell and Meteor (placed at a point)
 // and the expansion projectiles RicochetOrb, RiftSwap and Splitter. One kind serves all five;
 // StableId() tells them apart, and each reads only the fields of its own spell.
 #include <cstdint>

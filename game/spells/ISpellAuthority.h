@@ -5,8 +5,9 @@
 // it with dynamic_cast from the IGameplayAuthority it was given, and any other authority (the
 // online forwarder) simply lacks these operations.
 //
-// The later spells' operations have refusing defaults so that the authority builds before they
-// exist; their builders override them.
+// The competitive and expansion spells' operations and the blink's ground queries answer by
+// default as an authority that does not carry them out would: nothing made, no collapsing
+// arena, health in play.
 #include <cstdint>
 #include <span>
 

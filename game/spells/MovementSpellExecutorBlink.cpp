@@ -60,14 +60,7 @@ void MovementSpellExecutor::OnWake() { FindReferences(); }
 void MovementSpellExecutor::FindReferences() {
   if (!body_) body_ = Find<engine::Rigidbody>();
   if (!bodyCollider_) bodyCollider_ = Find<engine::Collider>();
-  if (!ground_) {
-    for (ISpellAuthority* authority : GetScene().FindAll<ISpellAuthority>()) {
-      if (auto* anchor = dynamic_cast<engine::Object*>(authority)) {
-        ground_ = engine::Ref<ISpellAuthority>::FromAnchor(anchor, authority);
-        break;
-      }
-    }
-  }
+  if (!ground_) ground_ = GetScene().FindFirstRef<ISpellAuthority>();
 }
 
 ISpellAuthority* MovementSpellExecutor::Ground(const SpellCastContext& context) {

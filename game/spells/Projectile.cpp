@@ -59,8 +59,7 @@ void Projectile::Initialize(const ProjectileSpawnResult& authoritativeSpawn,
   stableSpellId_ = SpellIdFromLegacy(authoritativeSpawn.SpellId);
   authority_ = gameplayAuthority;
   IGameplayAuthority* gameplay = authority_.Get();
-  spellAuthority_ = engine::Ref<ISpellAuthority>::FromAnchor(dynamic_cast<engine::Object*>(gameplay),
-                                                              dynamic_cast<ISpellAuthority*>(gameplay));
+  spellAuthority_ = engine::RefTo(dynamic_cast<ISpellAuthority*>(gameplay));
   caster_ = castingObject;
   splitterTemplate_ = std::move(splitterTemplate);
   if (const ISpellAuthority* spells = SpellAuthority()) ledgerGeneration_ = spells->LedgerGeneration();

@@ -44,7 +44,7 @@ void SpellCaster::BuildExecutors() {
   for (const auto& component : Owner().Components()) {
     if (component->IsDestroyPending()) continue;
     if (auto* executor = dynamic_cast<ISpellExecutor*>(component.get())) {
-      executors_.push_back(engine::Ref<ISpellExecutor>::FromAnchor(component.get(), executor));
+      executors_.push_back(engine::RefTo(executor));
     }
   }
   executorsBuilt_ = true;

@@ -1,8 +1,9 @@
 #include "MatchRecorder.h"
 
 #include "engine/core/Entity.h"
-#include "game/gameplay/authority/LocalGameplayAuthority.h"
-#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/contracts/IAuthorityEvents.h"
+#include "game/contracts/IGameplayAuthority.h"
+#include "game/contracts/ISimulatingAuthority.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellEnums.h"
 
@@ -30,19 +31,26 @@ nlohmann::json MatchReport::ToJson() const {
   return doc;
 }
 
-void MatchRecorder::Attach(game::LocalGameplayAuthority& authority) {
-  authority_ = &authority;
-  authority.SpellCastResolved().Subscribe([this](const game::SpellCastResult& r) { OnCast(r); });
-  authority.SpellHitResolved().Subscribe([this](const game::SpellHitResult& r) { OnHit(r); });
-  authority.HealthChanged().Subscribe([this](const game::HealthChangedResult& r) { OnHealth(r); });
-  authority.ParticipantEliminated().Subscribe([this](const game::ParticipantEliminatedResult& r) { OnEliminated(r); });
-  authority.RoundResolved().Subscribe([this](const game::RoundResolvedResult& r) { OnRound(r); });
+bool MatchRecorder::Attach(const engine::Ref<game::IGameplayAuthority>& authority) {
+  subscriptions_.clear();
+  game::IGameplayAuthority* gameplay = authority.Get();
+  auto* events = dynamic_cast<game::IAuthorityEvents*>(gameplay);
+  auto* simulating = dynamic_cast<game::ISimulatingAuthority*>(gameplay);
+  if (!events || !simulating) return false;
+  authority_ = engine::RefTo(simulating);
+  Hold(authority, gameplay->SpellCastResolved(), [this](const game::SpellCastResult& r) { OnCast(r); });
+  Hold(authority, gameplay->SpellHitResolved(), [this](const game::SpellHitResult& r) { OnHit(r); });
+  Hold(authority, events->HealthChanged(), [this](const game::HealthChangedResult& r) { OnHealth(r); });
+  Hold(authority, gameplay->ParticipantEliminated(),
+       [this](const game::ParticipantEliminatedResult& r) { OnEliminated(r); });
+  Hold(authority, gameplay->RoundResolved(), [this](const game::RoundResolvedResult& r) { OnRound(r); });
+  return true;
 }
 
 std::string MatchRecorder::NameOf(game::ParticipantId id) const {
-  const game::LocalGameplayAuthority* authority = authority_.Get();
-  const game::PlayerElimination* participant = authority ? authority->GetParticipant(id) : nullptr;
-  return participant ? participant->Owner().Name() : "P" + id.ToString();
+  const game::ISimulatingAuthority* authority = authority_.Get();
+  const engine::Entity* participant = authority ? authority->FindParticipantObject(id) : nullptr;
+  return participant ? participant->Name() : "P" + id.ToString();
 }
 
 void MatchRecorder::OnCast(const game::SpellCastResult& result) {

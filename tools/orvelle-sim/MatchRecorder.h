@@ -13,13 +13,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "game/contracts/GameMode.h"
 #include "game/contracts/GameplayRecords.h"
 
 namespace game {
-class LocalGameplayAuthority;
-}
+class IGameplayAuthority;
+class ISimulatingAuthority;
+}  // namespace game
 
 namespace orvellesim {
 
@@ -51,8 +53,10 @@ class MatchRecorder {
  public:
   explicit MatchRecorder(MatchReport& report) : report_(report) {}
 
-  // Subscribes to the authority's events (they end with the authority).
-  void Attach(game::LocalGameplayAuthority& authority);
+  // Subscribes to the authority's events, its health changes included (false, with nothing
+  // held, for an authority that does not simulate the match). The subscriptions end with the
+  // recorder or the authority, whichever goes first.
+  bool Attach(const engine::Ref<game::IGameplayAuthority>& authority);
 
  private:
   std::string NameOf(game::ParticipantId id) const;
@@ -61,9 +65,14 @@ class MatchRecorder {
   void OnHealth(const game::HealthChangedResult& result);
   void OnEliminated(const game::ParticipantEliminatedResult& result);
   void OnRound(const game::RoundResolvedResult& result);
+  template <class... Args, class F>
+  void Hold(const engine::Ref<game::IGameplayAuthority>& owner, engine::Event<Args...>& event, F handler) {
+    subscriptions_.emplace_back(owner, event, event.Subscribe(std::move(handler)));
+  }
 
   MatchReport& report_;
-  engine::Ref<game::LocalGameplayAuthority> authority_;  // empty once the match's world is gone
+  engine::Ref<game::ISimulatingAuthority> authority_;  // empty once the match's world is gone
+  std::vector<engine::Subscription> subscriptions_;
   // Why each participant's health last ran out this round, until its elimination is seen.
   std::unordered_map<std::int32_t, game::HealthDamageReason> deaths_;
 };

@@ -8,11 +8,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
+#include "game/arena/IArenaSource.h"
 #include "game/arena/OrvelleCollapseController.h"
-#include "game/gameplay/authority/LocalGameplayAuthority.h"
-#include "game/gameplay/participant/PlayerElimination.h"
-#include "game/gameplay/match/RoundManager.h"
+#include "game/contracts/IGameplayAuthority.h"
 #include "game/contracts/MatchModeSelection.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/participant/PlayerElimination.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellEnums.h"
@@ -31,8 +32,9 @@ void RecordLoadouts(const game::RoundManager& round, MatchReport& report) {
   }
 }
 
-void RecordArena(const game::LocalGameplayAuthority& authority, MatchReport& report) {
-  const game::OrvelleCollapseController* arena = authority.Arena();
+void RecordArena(const game::IGameplayAuthority* authority, MatchReport& report) {
+  const auto* source = dynamic_cast<const game::IArenaSource*>(authority);
+  const game::OrvelleCollapseController* arena = source ? source->Arena() : nullptr;
   if (!arena) return;
   report.arenaCatalogFallback = arena->Catalog().Resolve(game::ArenaCatalog::BuiltInArenaId) != nullptr;
   if (const auto& definition = arena->Definition()) {
@@ -59,19 +61,21 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     game::MatchModeSelection::Select(mode);
     game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
     if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) throw std::runtime_error("the arena scene did not load");
-    auto* round = world.GetScene().FindFirst<game::RoundManager>();
-    auto* authority = world.GetScene().FindFirst<game::LocalGameplayAuthority>();
+    // Handles: a driver or authority that goes mid-match ends the run unfinished.
+    const engine::Ref<game::RoundManager> round = world.GetScene().FindFirstRef<game::RoundManager>();
+    const engine::Ref<game::IGameplayAuthority> authority = world.GetScene().FindFirstRef<game::IGameplayAuthority>();
     if (!round || !authority) throw std::runtime_error("the arena scene has no match driver");
-    recorder.Attach(*authority);
+    if (!recorder.Attach(authority)) throw std::runtime_error("the arena scene's authority does not simulate");
 
     app.Frame(FrameSeconds);  // the driver starts: loadouts are assigned, the first round is prepared
-    RecordLoadouts(*round, report);
-    RecordArena(*authority, report);
+    if (round) RecordLoadouts(*round, report);
+    RecordArena(authority.Get(), report);
     report.spellCatalogFallback = game::SpellCatalog::Load(world)->IsBuiltIn();
-    while (round->State() != game::RoundState::MatchOver && world.GetTime().GameTimeAsDouble() < maxSimSeconds) {
+    const auto matchOver = [&round] { return round && round->State() == game::RoundState::MatchOver; };
+    while (round && authority && !matchOver() && world.GetTime().GameTimeAsDouble() < maxSimSeconds) {
       app.Frame(FrameSeconds);
     }
-    report.finished = round->State() == game::RoundState::MatchOver;
+    report.finished = matchOver();
     report.simSeconds = world.GetTime().GameTimeAsDouble();
   }
   report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

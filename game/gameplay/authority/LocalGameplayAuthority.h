@@ -7,8 +7,9 @@
 // inside the call that delivers it, and events are raised inside that call.
 //
 // The implementation is split by concern: LocalGameplayAuthority.cpp (set-up, registration,
-// moves, the physics step), ...Casts.cpp, ...Hits.cpp, ...Rounds.cpp, and one file per family
-// of later spells and for survival.
+// moves, the physics step), ...Casts.cpp, ...Hits.cpp, ...Rounds.cpp, ...CompetitiveSpells.cpp
+// (shield, shock, rewind), ...ExpansionSpells.cpp (wells, meteors, splitter, reflection, swap),
+// ...BlinkGround.cpp and ...Survival.cpp.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,12 @@
 #include "game/gameplay/authority/ParticipantRuntime.h"
 #include "game/gameplay/authority/ProjectileLedger.h"
 #include "game/gameplay/authority/RewindHistory.h"
+#include "game/arena/IArenaSource.h"
 #include "game/contracts/GameRules.h"
+#include "game/contracts/IAuthorityEvents.h"
 #include "game/contracts/IGameplayAuthority.h"
 #include "game/contracts/IMatchCommandGate.h"
+#include "game/contracts/ISimulatingAuthority.h"
 #include "game/contracts/MatchState.h"
 #include "game/spells/ISpellAuthority.h"
 #include "game/spells/SpellEnums.h"
@@ -44,7 +48,12 @@ class OrvelleCollapseController;
 class RuntimeSpellState;
 class SpellUpgradeDefinition;
 
-class LocalGameplayAuthority : public engine::Component, public IGameplayAuthority, public ISpellAuthority {
+class LocalGameplayAuthority : public engine::Component,
+                               public IGameplayAuthority,
+                               public IAuthorityEvents,
+                               public ISimulatingAuthority,
+                               public IArenaSource,
+                               public ISpellAuthority {
  public:
   static constexpr int MaximumCachedSpellOverlaps = 256;
 
@@ -58,7 +67,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   // Offline: no online round driver on this object. Online: only the host.
   bool HasSimulationAuthority() const;
   const GameRules& Rules() const { return *rules_; }
-  OrvelleCollapseController* Arena() const { return arena_.Get(); }
+  OrvelleCollapseController* Arena() const override { return arena_.Get(); }
   void SetArena(engine::Ref<OrvelleCollapseController> arena) { arena_ = arena; }
   std::int32_t CurrentRound() const { return matchState_.CurrentRound(); }
   const MatchState& GetMatchState() const { return matchState_; }
@@ -86,9 +95,9 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   engine::Event<const ParticipantEliminatedResult&>& ParticipantEliminated() override { return participantEliminated_; }
   engine::Event<const RoundResolvedResult&>& RoundResolved() override { return roundResolved_; }
   engine::Event<const UpgradeAppliedResult&>& UpgradeApplied() override { return upgradeApplied_; }
-  engine::Event<const HealthChangedResult&>& HealthChanged() { return healthChanged_; }
+  engine::Event<const HealthChangedResult&>& HealthChanged() override { return healthChanged_; }
   // Carries the knocked-back target.
-  engine::Event<ParticipantId>& AuthoritativeKnockbackApplied() { return knockbackApplied_; }
+  engine::Event<ParticipantId>& AuthoritativeKnockbackApplied() override { return knockbackApplied_; }
 
   // ---- Casts and the ledgers -------------------------------------------------------------------
   SpellCastResult SubmitCast(const CastSpellCommand& command) override;
@@ -126,7 +135,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   UpgradeAppliedResult SubmitUpgradeChoice(const UpgradeChoiceCommand& command) override;
   // The participant's fall or zone check: in SuddenSkorrun leaving eliminates, in survival it
   // marks the participant exposed to the Void when it lies outside the arena.
-  void ReportOutside(ParticipantId id);
+  void ReportOutside(ParticipantId id) override;
 
   // ---- Survival ---------------------------------------------------------------------------------
   // Refreshes a participant's Void state after a teleport (rewind, swap, blink).
@@ -148,7 +157,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   bool ExecuteCompetitiveSpell(ParticipantId id, std::int64_t castId, const RuntimeSpellState* spell,
                                const engine::Vec3& aim) override;
   // Whether the participant could rewind now (the bots ask); changes nothing.
-  bool HasValidRewind(ParticipantId id);
+  bool HasValidRewind(ParticipantId id) override;
   // The participant's recent positions and health; null when it is not registered.
   const RewindHistory* FindRewindHistory(ParticipantId id) const;
 
@@ -198,7 +207,7 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   void RegisterParticipantInternal(ParticipantId id, PlayerElimination& elimination);
   void ClearTransientAuthorityState();
   double AuthorityNow() const;
-  // Steps of the physics step that later files fill.
+  // The spell effects' and survival's parts of the physics step, each in its family's file.
   void TickCompetitiveEffects();
   void TickGravityWells();
   void TickMeteors();
@@ -266,7 +275,8 @@ class LocalGameplayAuthority : public engine::Component, public IGameplayAuthori
   engine::Event<const HealthChangedResult&> healthChanged_;
   engine::Event<ParticipantId> knockbackApplied_;
 
-  // ---- Later spells: shield, shock, rewind, wells, meteors, splitter, reflection, swap --------
+  // ---- Competitive and expansion spells: shield, shock, rewind, wells, meteors, splitter,
+  //      reflection, swap ---------------------------------------------------------------------
  private:
   struct SpellPlacement {
     engine::Vec3 Origin{0.0f};

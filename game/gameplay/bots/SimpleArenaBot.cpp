@@ -10,11 +10,12 @@
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/arena/ArenaDefinition.h"
+#include "game/arena/IArenaSource.h"
 #include "game/arena/OrvelleCollapseController.h"
+#include "game/contracts/ISimulatingAuthority.h"
 #include "game/gameplay/bots/BotCastRules.h"
 #include "game/gameplay/bots/IOnlineRoundDriver.h"
 #include "game/gameplay/participant/IRoundParticipation.h"
-#include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/gameplay/participant/ParticipantHealth.h"
 #include "game/gameplay/participant/PlayerElimination.h"
@@ -36,12 +37,6 @@ float SanitizedNonNegative(float value, float fallback) {
   return std::isfinite(value) && value >= 0.0f ? value : fallback;
 }
 
-template <class I>
-engine::Ref<I> FindOnObject(const engine::Entity& object) {
-  I* found = object.Find<I>();
-  return engine::Ref<I>::FromAnchor(dynamic_cast<const engine::Object*>(found), found);
-}
-
 }  // namespace
 
 void SimpleArenaBot::OnWake() {
@@ -51,7 +46,7 @@ void SimpleArenaBot::OnWake() {
       roundManager = dynamic_cast<RoundManager*>(elimination->Manager());
     }
   }
-  if (!networkParticipant) networkParticipant = FindOnObject<IRoundParticipation>(Owner());
+  if (!networkParticipant) networkParticipant = FindRef<IRoundParticipation>();
   Sanitize();
   safeExtentInUse_ = safeArenaExtent;
 }
@@ -192,7 +187,7 @@ engine::Vec3 SimpleArenaBot::Steer(const engine::Vec3& targetPosition) {
 
 OrvelleCollapseController* SimpleArenaBot::Arena() const {
   const ParticipantCommandSource* source = commandSource_.Get();
-  const auto* authority = source ? dynamic_cast<const LocalGameplayAuthority*>(source->Authority()) : nullptr;
+  const auto* authority = source ? dynamic_cast<const IArenaSource*>(source->Authority()) : nullptr;
   return authority ? authority->Arena() : nullptr;
 }
 
@@ -300,7 +295,7 @@ engine::Vec3 SimpleArenaBot::SecondaryAim(const RuntimeSpellState& spell, const 
 
 bool SimpleArenaBot::RewindValid() const {
   const ParticipantCommandSource* source = commandSource_.Get();
-  auto* authority = source ? dynamic_cast<LocalGameplayAuthority*>(source->Authority()) : nullptr;
+  auto* authority = source ? dynamic_cast<ISimulatingAuthority*>(source->Authority()) : nullptr;
   return authority && authority->HasValidRewind(source->GetParticipantId());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// How the later spells' physics queries tell participants from the world: a collider belongs
-// to a participant when it or a parent carries a ParticipantIdentity.
+// How the spells' physics queries (shock, rewind, swap, placement) tell participants from the
+// world: a collider belongs to a participant when it or a parent carries a ParticipantIdentity.
 #include "engine/core/Entity.h"
 #include "engine/physics/Collider.h"
 

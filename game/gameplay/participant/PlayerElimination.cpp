@@ -6,10 +6,10 @@
 #include "engine/core/LogText.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/gameplay/participant/PlayerMovement.h"
 #include "game/contracts/CombatFeedback.h"
+#include "game/contracts/ISimulatingAuthority.h"
 #include "game/spells/SpellCaster.h"
 
 namespace game {
@@ -30,7 +30,7 @@ void PlayerElimination::FindDuelistVisual() {
   if (duelistVisual) return;
   for (engine::Transform* child : GetTransform().Children()) {
     if (auto* visual = child->Owner().FindInChildren<IDuelistVisual>(true)) {
-      duelistVisual = engine::Ref<IDuelistVisual>::FromAnchor(dynamic_cast<engine::Object*>(visual), visual);
+      duelistVisual = engine::RefTo(visual);
       return;
     }
   }
@@ -76,7 +76,8 @@ void PlayerElimination::DetectOutsideArena() {
   if (!commandSource) commandSource = Find<ParticipantCommandSource>();
   ParticipantCommandSource* source = commandSource.Get();
   if (!source) return;
-  if (auto* authority = dynamic_cast<LocalGameplayAuthority*>(source->Authority())) {
+  // Only the simulating authority decides; an online client's forwarder is not asked.
+  if (auto* authority = dynamic_cast<ISimulatingAuthority*>(source->Authority())) {
     authority->ReportOutside(source->GetParticipantId());
   }
 }

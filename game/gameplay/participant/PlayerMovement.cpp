@@ -20,43 +20,37 @@ void PlayerMovement::OnWake() {
   if (!playerRigidbody) playerRigidbody = Find<engine::Rigidbody>();
   if (!playerCollider) playerCollider = Find<engine::Collider>();
   const engine::Vec3 forward = engine::Flatten(GetTransform().Forward());
-  if (engine::SqrMagnitude(forward) >= DirectionEpsilon) aimDirection_ = engine::SafeNormalize(forward);
+  if (engine::SqrMagnitude(forward) >= DirectionEpsilon) command_.aimDirection = engine::SafeNormalize(forward);
 }
 
-bool PlayerMovement::IsMovementControlSuspended() const { return Now(*this) < movementControlResumeTime_; }
+bool PlayerMovement::IsMovementControlSuspended() const { return Now(*this) < state_.controlResumeTime; }
 
 void PlayerMovement::ApplyAuthoritativeMove(const engine::Vec2& input, const engine::Vec3& commandedAimDirection,
                                             bool commandedAiming) {
   SetMoveInput(input);
   SetAimDirection(commandedAimDirection);
-  isAiming_ = commandedAiming;
+  command_.isAiming = commandedAiming;
 }
 
 void PlayerMovement::SetMoveInput(const engine::Vec2& input) {
-  moveInput_ = movementEnabled_ ? PlayerMovementSimulation::SanitizeInput(input) : engine::Vec2(0.0f);
+  command_.moveInput = Simulation::StoredMoveInput(input, state_.movementEnabled);
 }
 
 void PlayerMovement::SetAimDirection(const engine::Vec3& direction) {
-  const engine::Vec3 flat(direction.x, 0.0f, direction.z);
-  // Non-finite parts would store a NaN facing.
-  if (!engine::IsFinite(flat)) return;
-  const float sqr = engine::SqrMagnitude(flat);
-  if (sqr >= DirectionEpsilon) aimDirection_ = flat / std::sqrt(sqr);
+  command_.aimDirection = Simulation::StoredAim(command_.aimDirection, direction);
 }
 
 void PlayerMovement::SetMovementEnabled(bool isEnabled) {
-  movementEnabled_ = isEnabled;
-  if (!isEnabled) moveInput_ = engine::Vec2(0.0f);
+  state_.movementEnabled = isEnabled;
+  if (!isEnabled) command_.moveInput = engine::Vec2(0.0f);
 }
 
 void PlayerMovement::SuspendMovementControl(float duration) {
-  if (!(duration > 0.0f)) return;
-  movementControlResumeTime_ = std::max(movementControlResumeTime_, Now(*this) + duration);
+  state_.controlResumeTime = Simulation::ExtendedLock(state_.controlResumeTime, Now(*this), duration);
 }
 
 void PlayerMovement::QueueAuthoritativeAttraction(const engine::Vec3& acceleration) {
-  if (!engine::IsFinite(acceleration.x) || !engine::IsFinite(acceleration.z)) return;
-  pendingAttraction_ = engine::ClampMagnitude(pendingAttraction_ + engine::Flatten(acceleration), MaximumPendingAttraction);
+  state_.pendingAttraction = Simulation::GatheredAttraction(state_.pendingAttraction, acceleration);
 }
 
 bool PlayerMovement::IsGrounded() const {
@@ -75,45 +69,22 @@ bool PlayerMovement::IsVoidExposed() {
   return health && health->VoidExposed();
 }
 
-void PlayerMovement::Face(float step) {
-  engine::Rigidbody& body = *playerRigidbody;
-  body.TurnTo(PlayerMovementSimulation::IntegrateFacing(body.Rotation(), moveInput_, aimDirection_, isAiming_,
-                                                              movementRotationSpeed, aimRotationSpeed, step));
-}
-
 void PlayerMovement::OnPhysicsStep() {
   engine::Rigidbody* body = playerRigidbody.Get();
-  if (!body || body->isKinematic) {
-    pendingAttraction_ = engine::Vec3(0.0f);
-    attractionVelocity_ = engine::Vec3(0.0f);
-    return;
+  state_.kinematic = !body || body->isKinematic;
+  if (body) {
+    state_.velocity = body->LinearVelocity();
+    state_.facing = body->Rotation();
   }
-  body->SetAngularVelocity(engine::Vec3(0.0f));
-  const engine::Vec3 attraction = pendingAttraction_;
-  pendingAttraction_ = engine::Vec3(0.0f);  // consumed every step, used or not
-
-  if (!movementEnabled_ || Now(*this) < movementControlResumeTime_) {
-    attractionVelocity_ = engine::Vec3(0.0f);
-    return;  // a knockback plays out undisturbed
-  }
-  const float step = GetScene().GetWorld().GetTime().FixedDeltaTime();
-  const bool canSteer = IsVoidExposed() || IsGrounded();  // the cheap test first
-  if (!canSteer) {
-    attractionVelocity_ = engine::Vec3(0.0f);
-    if (isAiming_) Face(step);
-    return;
-  }
-  if (engine::SqrMagnitude(attraction) > DirectionEpsilon) {
-    attractionVelocity_ = engine::ClampMagnitude(attractionVelocity_ + attraction * step, MaximumAttractionSpeed);
-  } else {
-    attractionVelocity_ = engine::MoveTowards(attractionVelocity_, engine::Vec3(0.0f), AttractionReleaseAcceleration * step);
-  }
-  const engine::Vec2 input = PlayerMovementSimulation::SanitizeInput(moveInput_);
-  engine::Vec3 planar(std::max(movementSpeed, 0.0f) * input.x + attractionVelocity_.x, 0.0f,
-                      std::max(movementSpeed, 0.0f) * input.y + attractionVelocity_.z);
-  planar = engine::ClampMagnitude(planar, MaximumPlanarSpeed);
-  body->SetLinearVelocity(engine::Vec3(planar.x, body->LinearVelocity().y, planar.z));
-  Face(step);
+  const engine::Time& time = GetScene().GetWorld().GetTime();
+  // The cheap test first; the probe runs only when the step asks.
+  const auto result = Simulation::Step(state_, command_, CurrentTuning(), time.GameTime(), time.FixedDeltaTime(),
+                                       [this] { return IsVoidExposed() || IsGrounded(); });
+  state_ = result.state;
+  if (!body) return;
+  if (result.StopsSpin()) body->SetAngularVelocity(engine::Vec3(0.0f));
+  if (result.WritesVelocity()) body->SetLinearVelocity(state_.velocity);
+  if (result.turned) body->TurnTo(state_.facing);
 }
 
 }  // namespace game

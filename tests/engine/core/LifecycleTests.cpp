@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Event.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
@@ -89,6 +91,58 @@ TEST_F(SceneFixture, DeferredDestroyEmptiesRefsAtEndOfFrame) {
   ASSERT_GE(j.lines.size(), 2u);
   EXPECT_EQ(j.lines[j.lines.size() - 2], "c.OnDisabled");
   EXPECT_EQ(j.lines.back(), "c.OnDestroyed");
+}
+
+// An interface a component implements, with an event it holds.
+class IPinger {
+ public:
+  virtual ~IPinger() = default;
+  virtual engine::Event<int>& Pinged() = 0;
+};
+
+class IUnimplemented {
+ public:
+  virtual ~IUnimplemented() = default;
+};
+
+class Pinger : public Component, public IPinger {
+ public:
+  engine::Event<int>& Pinged() override { return pinged; }
+  engine::Event<int> pinged;
+};
+
+TEST_F(SceneFixture, InterfaceHandlesAndHeldSubscriptionsEndWithTheirObject) {
+  auto& object = scene.CreateEntity("pinger");
+  auto& probe = object.Add<Probe>(j, "p");
+  auto& pinger = object.Add<Pinger>();
+  const Ref<IPinger> onObject = object.FindRef<IPinger>();
+  const Ref<IPinger> fromSibling = probe.FindRef<IPinger>();
+  const Ref<IPinger> inScene = scene.FindFirstRef<IPinger>();
+  EXPECT_EQ(onObject.Get(), &pinger);
+  EXPECT_EQ(fromSibling.Get(), &pinger);
+  EXPECT_EQ(inScene.Get(), &pinger);
+  EXPECT_FALSE(probe.FindRef<Pinger>() == nullptr);
+  EXPECT_FALSE(scene.FindFirstRef<IUnimplemented>());
+  EXPECT_FALSE(engine::RefTo<IPinger>(nullptr));
+
+  // A held subscription that goes first unsubscribes; one that outlives the object does nothing.
+  int calls = 0;
+  {
+    engine::Subscription held(onObject, pinger.Pinged(), pinger.Pinged().Subscribe([&](int) { ++calls; }));
+    pinger.Pinged().Invoke(1);
+  }
+  pinger.Pinged().Invoke(2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(pinger.Pinged().Count(), 0u);
+
+  auto outliving = std::make_unique<engine::Subscription>(inScene, pinger.Pinged(),
+                                                           pinger.Pinged().Subscribe([&](int) { ++calls; }));
+  scene.Destroy(object);
+  app.Frame(0.01);
+  EXPECT_FALSE(onObject);
+  EXPECT_FALSE(fromSibling);
+  outliving.reset();  // the event went with its object: nothing to touch
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(SceneFixture, DeactivatingParentDisablesChildrenAndWakesLateAddedOnActivation) {

@@ -217,20 +217,20 @@ class FakeAuthority : public engine::Component, public IGameplayAuthority, publi
     return it == participantObjects.end() ? nullptr : it->second.Get();
   }
   void RefreshRecovery(ParticipantId) override {}
-  // The later spells: recorded, answered as scripted.
-  bool laterSpellsAnswer = false;
-  std::vector<SpellId> laterSpells;
+  // The competitive and expansion spells: recorded, answered as scripted.
+  bool executedSpellsAnswer = false;
+  std::vector<SpellId> executedSpells;
   bool ExecuteCompetitiveSpell(ParticipantId, std::int64_t, const RuntimeSpellState* spell, const engine::Vec3&) override {
-    laterSpells.push_back(spell->Definition()->StableId());
-    return laterSpellsAnswer;
+    executedSpells.push_back(spell->Definition()->StableId());
+    return executedSpellsAnswer;
   }
   bool TryCreateGravityWell(ParticipantId, std::int64_t, const RuntimeSpellState* spell, const engine::Vec3&) override {
-    laterSpells.push_back(spell->Definition()->StableId());
-    return laterSpellsAnswer;
+    executedSpells.push_back(spell->Definition()->StableId());
+    return executedSpellsAnswer;
   }
   bool TryCreateMeteor(ParticipantId, std::int64_t, const RuntimeSpellState* spell, const engine::Vec3&) override {
-    laterSpells.push_back(spell->Definition()->StableId());
-    return laterSpellsAnswer;
+    executedSpells.push_back(spell->Definition()->StableId());
+    return executedSpellsAnswer;
   }
   bool TryCreateSplitterShards(std::int64_t parent, const engine::Vec3& position, const engine::Vec3& forward,
                                std::span<ProjectileSpawnResult> results, int& created) override {

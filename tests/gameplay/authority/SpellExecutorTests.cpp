@@ -108,11 +108,11 @@ TEST_F(CastExecutorTest, CompetitiveAndPlacedSpellsAreHandedToTheSimulatingAutho
   };
   EXPECT_FALSE(cast(1, w.AuthorityRef()));
   EXPECT_TRUE(other.IsSlotReady(1)) << "a refusal starts no cooldown";
-  w.authority->laterSpellsAnswer = true;
+  w.authority->executedSpellsAnswer = true;
   EXPECT_TRUE(cast(1, w.AuthorityRef()));
   EXPECT_TRUE(cast(2, w.AuthorityRef()));
   EXPECT_TRUE(cast(3, w.AuthorityRef()));
-  EXPECT_EQ(w.authority->laterSpells, (std::vector<SpellId>{SpellId::OrvelleShield, SpellId::OrvelleShield,
+  EXPECT_EQ(w.authority->executedSpells, (std::vector<SpellId>{SpellId::OrvelleShield, SpellId::OrvelleShield,
                                                             SpellId::GravityWell, SpellId::Meteor}));
   EXPECT_FALSE(other.IsSlotReady(1));
 

@@ -1,5 +1,5 @@
 #pragma once
-// Scene fixture for the later spells: the gameplay test scene with wizards that carry a real
+// Scene fixture for the competitive and expansion spells: the gameplay test scene with wizards that carry a real
 // loadout from the shipped "SpellCatalog", the game's caster and executors, a recording feedback
 // sink and helpers for casts, pillars and the clock.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 
 namespace game::spelltest {
 
-// Records the later spells' cues and blinks.
+// Records the competitive and expansion spells' cues and blinks.
 class CueRecorder : public engine::Component, public ICombatFeedbackSink {
  public:
   struct Cue {
