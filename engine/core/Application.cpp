@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/FrameHooks.h"
 #include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
@@ -51,6 +52,7 @@ void Application::Frame(double realDelta) {
   }
 
   scene.RunStarts();
+  world_.Slot<FrameHooks>().BeforeUpdate.Invoke();
   scene.RunUpdate();
   world_.Sequences().ResumeFrameWaiters();
   scene.RunLateUpdate();
