@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/UiPointerQuery.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiControl.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine {
@@ -174,7 +175,9 @@ void UiEventSystem::Down(int id, Vec2 position) {
   held.onUi = static_cast<bool>(hit);
   held_.push_back(held);
   // The focus follows presses: onto a keyboard handler, off everything else.
-  SetFocus(dynamic_cast<KeyboardHandler*>(hit.handlerComponent) ? hit.handlerComponent : nullptr);
+  Component* focus = dynamic_cast<KeyboardHandler*>(hit.handlerComponent) ? hit.handlerComponent : nullptr;
+  if (auto* control = dynamic_cast<UiControl*>(focus); control && !control->IsInteractable()) focus = nullptr;
+  SetFocus(focus);
   if (PointerHandler* target = held.target.Get()) target->OnPointerPressed(EventFor(held, position));
 }
 

@@ -90,7 +90,14 @@ testing::AssertionResult UiDriver::Reachable(std::string_view path, Vec2& center
   center = CenterOf(path);
   const engine::UiHit hit = events->HitAt(center);
   const Entity* taker = hit.handlerComponent ? &hit.handlerComponent->Owner() : hit ? &hit.visual->Owner() : nullptr;
-  if (taker != entity) {
+  // Reached when what took the pointer is the object itself, something drawn inside it, or the
+  // control it belongs to (a toggle's checkmark clicks the toggle).
+  auto lineage = [entity](const Entity* other) {
+    return other && (other->GetTransform().IsChildOf(entity->GetTransform()) ||
+                     entity->GetTransform().IsChildOf(other->GetTransform()));
+  };
+  const bool reached = hit && lineage(&hit.visual->Owner()) && lineage(taker);
+  if (!reached) {
     return testing::AssertionFailure() << "\"" << path << "\" is covered at (" << center.x << ", " << center.y
                                        << "): the pointer reaches " << (taker ? PathOf(*taker) : "nothing");
   }
