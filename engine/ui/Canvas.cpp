@@ -18,6 +18,10 @@ void Canvas::OnWake() {
   UiSystem::Current().EnsureInstalled();
 }
 
+void Canvas::OnEnabled() { GetScene().GetWorld().Slot<UiSystem>().AddCanvas(*this); }
+
+void Canvas::OnDisabled() { GetScene().GetWorld().Slot<UiSystem>().RemoveCanvas(*this); }
+
 void Canvas::SetMode(CanvasMode mode) {
   mode_ = mode;
   ++World::Current().Slot<UiLayoutClock>().generation;

@@ -46,6 +46,11 @@ void UiControl::SetTargetVisual(UiVisual* visual) {
   ApplyTransition();
 }
 
+float UiControl::ContentAlphaWithGroups(bool groupsInteractable) const {
+  if (transition_ != UiTransition::ColorTint || (interactable_ && groupsInteractable)) return 1.0f;
+  return tints_.disabled.a;
+}
+
 float UiControl::ContentAlpha() const {
   if (transition_ != UiTransition::ColorTint || IsInteractable()) return 1.0f;
   return tints_.disabled.a;

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -38,8 +38,9 @@ struct UiBox {
   bool operator==(const UiBox&) const = default;
 };
 
-class UiRect : public Component {
+class UiRect : public UiNode {
  public:
+  UiRect() : UiNode(UiNodeKind::Rect) {}
   Vec2 AnchorMin() const { return anchorMin_; }
   Vec2 AnchorMax() const { return anchorMax_; }
   Vec2 Pivot() const { return pivot_; }

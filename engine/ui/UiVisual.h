@@ -4,7 +4,7 @@
 // hit targets take pointers, and a hit target takes them even where it is fully transparent.
 // Visuals draw in hierarchy order: an object's visuals, then its children in sibling order,
 // later ones on top.
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/render/Color.h"
@@ -21,8 +21,9 @@ struct UiDrawContext {
   bool screen = true;         // on a screen canvas (pixel snapping applies)
 };
 
-class UiVisual : public Component {
+class UiVisual : public UiNode {
  public:
+  UiVisual() : UiNode(UiNodeKind::Visual) {}
   void OnWake() override;
 
   Color GetColor() const { return color_; }
