@@ -13,7 +13,10 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/GlRenderDevice.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Button.h"
@@ -283,6 +286,55 @@ TEST_P(GalleryShot, EveryPieceLandsWhereItBelongs) {
   EXPECT_GT(covered[1], 40) << "still visible through the shade";
   EXPECT_LT(Brightness(picture.At({620 - 150, -260})), 200);
   EXPECT_GT(Brightness(picture.At({620 - 150, -260})), Brightness(empty)) << "the uncovered secondary button";
+}
+
+// A world-space canvas drawn with the 3D pass: a board in the scene with a label, partly behind
+// a cube that must hide it (depth), under a screen canvas drawn over everything.
+TEST(WorldCanvasShot, ABoardInTheSceneIsDepthTestedAndTheScreenCanvasIsOnTop) {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::World::Scope scope(world);
+  engine::Application app(world);
+  std::string why;
+  auto platform = testwindow::Open(app, why, {.width = 1280, .height = 720, .resizable = false});
+  ASSERT_TRUE(platform) << "no OpenGL context: " << why;
+  engine::Scene& scene = world.GetScene();
+  auto& eye = scene.CreateEntity("Camera");
+  auto& camera = eye.Add<engine::Camera>();
+  camera.SetClearFlags(engine::CameraClear::SolidColor);
+  camera.SetBackgroundColor(Background);
+  auto& cube = engine::CreatePrimitive(scene, engine::PrimitiveType::Cube, "Cube",
+                                       engine::Material::Lit("Green", {0.2f, 0.8f, 0.3f}));
+  cube.GetTransform().SetPosition({1.2f, 0, 8});
+  Gallery builder{scene};
+  Entity& board = scene.CreateEntity("Board");
+  board.GetTransform().SetPosition({0, 0, 10});
+  board.GetTransform().SetLocalScale(engine::Vec3(0.01f));
+  board.Add<engine::Canvas>().SetMode(engine::CanvasMode::WorldSpace);
+  board.Find<engine::UiRect>()->SetSizeDelta({400, 200});
+  builder.Panel("Back", board, {0, 0}, {400, 200}, {0.9f, 0.2f, 0.2f, 1});
+  builder.Text("Name", board, {0, 0}, {380, 80}, "WORLD BOARD", 40, Ink).SetBold(true);
+  Entity& screen = scene.CreateEntity("Canvas");
+  screen.Add<engine::Canvas>();
+  builder.Panel("Corner", screen, {-860, 440}, {160, 160}, Accent);
+  app.RunFrames(2);
+  const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/ui-world-canvas-1280x720.png";
+  ASSERT_TRUE(engine::Screenshot(world, path));
+  Picture picture;
+  ASSERT_TRUE(world.Slot<engine::RenderSystem>().CaptureLastFrame(picture.image));
+  const auto& image = picture.image;
+  auto pixelOf = [&](engine::Vec3 worldPoint) {
+    const engine::Vec3 p = camera.WorldToScreenPoint(worldPoint);
+    return image.At(int(p.x), image.height - 1 - int(p.y));
+  };
+  const std::uint8_t* board1 = pixelOf({-1.7f, 0.8f, 10});
+  EXPECT_GT(board1[0], 180) << "the red board";
+  EXPECT_LT(board1[1], 90);
+  const std::uint8_t* hidden = pixelOf({1.2f, 0, 10});
+  EXPECT_LT(hidden[0], hidden[1]) << "the cube in front hides the board";
+  int ink = 0;
+  for (float x = -1.0f; x < 1.0f; x += 0.02f) ink += Brightness(pixelOf({x, 0, 10})) > 600;
+  EXPECT_GT(ink, 5) << "the label on the board";
+  EXPECT_TRUE(IsAccent(image.At(50, 50))) << "the screen canvas over the frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GalleryShot, ::testing::Values(std::pair{1280, 720}, std::pair{2400, 1080}),
