@@ -24,7 +24,7 @@ void Canvas::OnDisabled() { GetScene().GetWorld().Slot<UiSystem>().RemoveCanvas(
 
 void Canvas::SetMode(CanvasMode mode) {
   mode_ = mode;
-  ++World::Current().Slot<UiLayoutClock>().generation;
+  if (World* world = World::CurrentOrNull()) ++world->Slot<UiLayoutClock>().generation;
 }
 
 void Canvas::SetEventCamera(Camera* camera) { eventCamera_ = camera; }

@@ -10,6 +10,9 @@
 // takes the focus away; a press on a keyboard handler gives it the focus. The mouse also
 // raises entered/left on the handler under it while no finger is down.
 //
+// It reads the frame's pointer events from Input, so Input must begin each frame (the platform
+// does it; headless runs call Input::Install on the Application).
+//
 // It answers the pointer-over-interface question for game code (UiPointerQuery): true while
 // the mouse is over a hit target, or any pointer is held that went down on one.
 #include <vector>

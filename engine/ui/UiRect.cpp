@@ -31,7 +31,11 @@ bool CanvasToScreen(const Canvas& root, Vec2 canvasPoint, Vec2& screen) {
 
 }  // namespace
 
-void UiRect::Changed() { ++GetScene().GetWorld().Slot<UiLayoutClock>().generation; }
+UiRect::UiRect() : UiNode(UiNodeKind::Rect), world_(World::CurrentOrNull()) {}
+
+void UiRect::Changed() {
+  if (World* world = world_ ? world_ : World::CurrentOrNull()) ++world->Slot<UiLayoutClock>().generation;
+}
 
 void UiRect::SetAnchorMin(Vec2 v) {
   if (!Finite(v)) return;

@@ -22,6 +22,7 @@ namespace engine {
 
 class Camera;
 class Canvas;
+class World;
 
 // An axis-aligned rectangle, min corner and size, y up.
 struct UiBox {
@@ -40,7 +41,7 @@ struct UiBox {
 
 class UiRect : public UiNode {
  public:
-  UiRect() : UiNode(UiNodeKind::Rect) {}
+  UiRect();
   Vec2 AnchorMin() const { return anchorMin_; }
   Vec2 AnchorMax() const { return anchorMax_; }
   Vec2 Pivot() const { return pivot_; }
@@ -87,6 +88,8 @@ class UiRect : public UiNode {
 
  private:
   void Changed();
+  // The world it was made in (setters may run before it is attached, as in AddWith).
+  World* world_ = nullptr;
   Vec2 anchorMin_{0.5f};
   Vec2 anchorMax_{0.5f};
   Vec2 pivot_{0.5f};
