@@ -76,6 +76,22 @@ void UiMeshBuilder::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color
   ++quads_;
 }
 
+void UiMeshBuilder::AppendScreenQuads(const UiVertex* vertices, std::size_t quadCount, std::uint32_t texture) {
+  if (!OnScreen() || quadCount == 0) return;
+  UseTexture(texture, quadCount * 6);
+  const std::size_t base = list_.vertices.size();
+  list_.vertices.insert(list_.vertices.end(), vertices, vertices + quadCount * 4);
+  const std::size_t first = list_.indices.size();
+  list_.indices.resize(first + quadCount * 6);
+  std::uint32_t* index = &list_.indices[first];
+  for (std::size_t q = 0; q < quadCount; ++q) {
+    const auto b = static_cast<std::uint32_t>(base + q * 4);
+    index[0] = b, index[1] = b + 1, index[2] = b + 2, index[3] = b, index[4] = b + 2, index[5] = b + 3;
+    index += 6;
+  }
+  quads_ += quadCount;
+}
+
 void UiMeshBuilder::Fan(const std::vector<Vec2>& points, const std::vector<Vec2>& uvs, const Color& color,
                         std::uint32_t texture) {
   if (!batches_ || points.size() < 3 || uvs.size() != points.size()) return;

@@ -104,9 +104,13 @@ Canvas* UiRect::RootCanvas() const {
 }
 
 UiBox UiRect::CanvasBox() const {
-  World& world = GetScene().GetWorld();
-  const Screen& screen = world.Slot<Screen>();
-  const std::uint64_t generation = world.Slot<UiLayoutClock>().generation;
+  if (!screen_) {
+    World& world = GetScene().GetWorld();
+    screen_ = &world.Slot<Screen>();
+    clock_ = &world.Slot<UiLayoutClock>();
+  }
+  const Screen& screen = *screen_;
+  const std::uint64_t generation = clock_->generation;
   const std::uint64_t version = GetTransform().Version();
   if (cachedKey_ == generation && cachedVersion_ == version && cachedScreenW_ == screen.Width() &&
       cachedScreenH_ == screen.Height()) {

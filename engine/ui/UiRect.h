@@ -22,6 +22,7 @@ namespace engine {
 
 class Camera;
 class Canvas;
+class Screen;
 class World;
 
 // An axis-aligned rectangle, min corner and size, y up.
@@ -38,6 +39,8 @@ struct UiBox {
   bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x <= x + width && p.y <= y + height; }
   bool operator==(const UiBox&) const = default;
 };
+
+struct UiLayoutClock;
 
 class UiRect : public UiNode {
  public:
@@ -95,6 +98,8 @@ class UiRect : public UiNode {
   Vec2 pivot_{0.5f};
   Vec2 sizeDelta_{100.0f};
   Vec2 anchoredPosition_{0.0f};
+  mutable const Screen* screen_ = nullptr;
+  mutable const UiLayoutClock* clock_ = nullptr;
   mutable UiBox cached_{};
   mutable std::uint64_t cachedKey_ = 0;
   mutable std::uint64_t cachedVersion_ = 0;
@@ -102,7 +107,7 @@ class UiRect : public UiNode {
   mutable int cachedScreenH_ = -1;
 };
 
-// Raised by every rectangle change in the current world; layout caches compare it.
+// Raised by every rectangle change in a world (a world slot); layout caches compare it.
 struct UiLayoutClock {
   std::uint64_t generation = 1;
 };

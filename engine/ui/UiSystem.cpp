@@ -200,6 +200,7 @@ void UiSystem::BuildDrawList(const Scene& scene, UiDrawList& list) {
     UiDrawContext context;
     context.pixelDensity = layer.root->PixelDensity();
     context.screen = !layer.world;
+    context.atlas = &UiGlyphAtlas::Current();
     if (!(context.pixelDensity > 0.0f)) continue;
     for (std::size_t k = layer.first; k < layer.first + layer.count; ++k) {
       context.alpha = items_[k].alpha;

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class UiGlyphAtlas;
 class UiMeshBuilder;
 class UiRect;
 
@@ -19,6 +20,7 @@ struct UiDrawContext {
   float alpha = 1.0f;         // of the groups (and disabled controls) above
   float pixelDensity = 1.0f;  // output pixels per canvas unit (text is rasterised at this size)
   bool screen = true;         // on a screen canvas (pixel snapping applies)
+  UiGlyphAtlas* atlas = nullptr;  // the world's (null: UiGlyphAtlas::Current())
 };
 
 class UiVisual : public UiNode {

@@ -234,6 +234,8 @@ TEST_P(GalleryShot, EveryPieceLandsWhereItBelongs) {
   ASSERT_NE(device, nullptr);
   EXPECT_LE(device->UiDrawCalls(), 20u);
   EXPECT_LE(engine::UiGlyphAtlas::Current().MemoryBytes(), 8u << 20);
+  RecordProperty("uiDrawCalls", int(device->UiDrawCalls()));
+  RecordProperty("atlasBytes", int(engine::UiGlyphAtlas::Current().MemoryBytes()));
 
   // Background where nothing is drawn.
   const std::uint8_t* empty = picture.At({-880, 420});
