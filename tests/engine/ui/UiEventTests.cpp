@@ -36,6 +36,24 @@ TEST(UiEvents, ClickReachesTheButtonThroughTheEventPath) {
   EXPECT_FALSE(ui.driver.Click("Canvas/Missing"));
 }
 
+TEST(UiDriverQueries, ShownMeansActiveOnScreenAndNotFadedOut) {
+  uitest::UiScene ui;
+  ui.ButtonAt("Play", *ui.canvasObject, {0, 0});
+  ui.ButtonAt("Away", *ui.canvasObject, {3000, 0});
+  EXPECT_TRUE(ui.driver.IsShown("Canvas/Play"));
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Away")) << "off the screen";
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Nothing"));
+  ui.canvasObject->Add<engine::UiGroup>().SetAlpha(0.0f);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play")) << "faded out";
+  ui.canvasObject->Find<engine::UiGroup>()->SetAlpha(1.0f);
+  ui.canvas->SetEnabled(false);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play")) << "its canvas is off";
+  ui.canvas->SetEnabled(true);
+  ui.driver.Find("Canvas/Play")->SetActive(false);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play"));
+  EXPECT_NE(ui.driver.Find("Canvas/Play"), nullptr) << "inactive objects are still found";
+}
+
 TEST(UiEvents, LaterSiblingsAreOnTop) {
   uitest::UiScene ui;
   Counter below, above;
