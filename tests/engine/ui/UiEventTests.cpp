@@ -268,4 +268,28 @@ TEST(UiEvents, ClicksAreHandledBeforeOnFrame) {
   EXPECT_EQ(watcher.seenInFrame, int(ui.world.GetTime().FrameCount())) << "seen in the frame of the click";
 }
 
+TEST(UiEvents, EachFingerDragsWhatItPressed) {
+  uitest::UiScene ui;
+  engine::Button& hold = ui.ButtonAt("Hold", *ui.canvasObject, {-600, 0});
+  engine::UiRect& rect = ui.Rect("Stick", *ui.canvasObject, {400, 0}, {400, 400});
+  rect.Owner().Add<engine::Image>();
+  auto& stick = rect.Owner().Add<Recorder>();
+  ASSERT_TRUE(ui.driver.TouchDownOn(0, "Canvas/Hold"));
+  ASSERT_TRUE(ui.driver.TouchDownOn(1, "Canvas/Stick"));
+  ui.driver.RunFrames(1);
+  const Vec2 start = ui.driver.CenterOf("Canvas/Stick");
+  ui.driver.TouchMove(1, start + Vec2(80, 0));
+  ui.driver.TouchMove(0, ui.driver.CenterOf("Canvas/Hold") + Vec2(2, 0));
+  ui.driver.TouchMove(1, start + Vec2(700, 300));  // far outside: still its drag
+  ui.driver.RunFrames(1);
+  ASSERT_EQ(stick.drags.size(), 2u) << "only finger 1 drags the stick";
+  for (const auto& drag : stick.drags) EXPECT_EQ(drag.pointerId, 1);
+  EXPECT_EQ(stick.drags[1].delta, Vec2(620, 300));
+  EXPECT_TRUE(hold.IsPressed());
+  EXPECT_TRUE(engine::UiEventSystem::Current()->IsPointerHeldOnUi(1));
+  ui.driver.TouchUp(1, start + Vec2(700, 300));
+  ui.driver.RunFrames(1);
+  EXPECT_EQ(stick.log, (std::vector<std::string>{"down 1", "up 1"})) << "released far away: no click";
+}
+
 }  // namespace

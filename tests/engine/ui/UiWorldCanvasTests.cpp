@@ -58,6 +58,26 @@ TEST(WorldCanvas, PointersReachItThroughTheCameraAndDrawsGoToTheWorldPass) {
   EXPECT_NEAR(local.y, 0.0f, 0.5f);
 }
 
+TEST(WorldCanvas, APressCarriesTheCameraItCameThrough) {
+  struct Probe : engine::Component, engine::PointerHandler {
+    engine::Ref<engine::Camera> camera;
+    Vec2 local{-1.0f};
+    void OnPointerPressed(const engine::PointerEvent& e) override {
+      camera = e.pressCamera;
+      Owner().Find<engine::UiRect>()->ScreenPointToLocal(e.position, e.pressCamera.Get(), local);
+    }
+  };
+  WorldCanvasScene ui;
+  engine::Image& pad = ui.Panel("Pad", *ui.board, {0, 0}, {100, 100});
+  auto& probe = pad.Owner().Add<Probe>();
+  const Vec3 p = ui.camera->WorldToScreenPoint({0.25f, 0.25f, 10});
+  ui.driver.TouchDown(0, Vec2(p.x, p.y));
+  ui.driver.RunFrames(1);
+  EXPECT_EQ(probe.camera.Get(), ui.camera);
+  EXPECT_NEAR(probe.local.x, 25.0f, 0.5f);
+  EXPECT_NEAR(probe.local.y, 25.0f, 0.5f);
+}
+
 TEST(WorldCanvas, AScreenCanvasIsAlwaysAboveIt) {
   WorldCanvasScene ui;
   ui.ButtonAt("Press", *ui.board, {0, 0}, {200, 100});
