@@ -228,12 +228,16 @@ TEST(UiEvents, LosingFocusCancelsWithoutAClick) {
 
 TEST(UiEvents, PointerOverUiAnswersTheGameSeam) {
   uitest::UiScene ui;
+  ui.ButtonAt("Corner", *ui.canvasObject, {0, 0}, {100, 100}).Owner().Find<engine::UiRect>()->SetAnchors({0, 0}, {0, 0});
   ui.ButtonAt("Play", *ui.canvasObject, {0, 0});
+  EXPECT_FALSE(engine::UiPointerQuery::Current().IsPointerOverUi()) << "no mouse yet: (0, 0) is not a pointer";
   engine::Input& input = engine::Input::Current();
   input.MoveMouseTo(ui.driver.CenterOf("Canvas/Play"));
   EXPECT_TRUE(engine::UiPointerQuery::Current().IsPointerOverUi());
-  input.MoveMouseTo({5, 5});
+  input.MoveMouseTo({400, 800});
   EXPECT_FALSE(engine::UiPointerQuery::Current().IsPointerOverUi());
+  input.MoveMouseTo({5, 5});
+  EXPECT_TRUE(engine::UiPointerQuery::Current().IsPointerOverUi()) << "the corner button, now that a mouse exists";
   // Labels take no pointers unless asked.
   ui.LabelAt("Title", *ui.canvasObject, {0, 400}, {600, 100}, "TITLE");
   input.MoveMouseTo(ui.driver.CenterOf("Canvas/Title"));
