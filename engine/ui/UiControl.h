@@ -38,7 +38,7 @@ class UiControl : public UiNode, public PointerHandler {
   void SetTransition(UiTransition transition);
   const UiTintColors& Tints() const { return tints_; }
   void SetTints(const UiTintColors& tints);
-  // The visual the transition tints (the object's own visual unless set).
+  // The visual the transition tints (the object's own visual unless set; null sets none).
   UiVisual* TargetVisual() const { return target_.Get(); }
   void SetTargetVisual(UiVisual* visual);
 
@@ -63,6 +63,7 @@ class UiControl : public UiNode, public PointerHandler {
   UiTintColors tints_;
   int pressCount_ = 0;
   bool hovered_ = false;
+  bool targetChosen_ = false;
 };
 
 }  // namespace engine
