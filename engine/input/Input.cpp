@@ -113,7 +113,11 @@ void Input::Press(MouseButton button) {
   if (!s) return;
   mouseSeen_ = true;
   if (button == MouseButton::Left && !s->down) {
-    pendingEvents_.push_back({MousePointerId, PointerPhase::Down, mousePosition_});
+    if (mouseAsTouch_) {
+      TouchDown(MouseTouchId, mousePosition_);
+    } else {
+      pendingEvents_.push_back({MousePointerId, PointerPhase::Down, mousePosition_});
+    }
   }
   Down(*s);
 }
@@ -121,7 +125,11 @@ void Input::Release(MouseButton button) {
   ButtonState* s = Find(button);
   if (!s) return;
   if (button == MouseButton::Left && s->down) {
-    pendingEvents_.push_back({MousePointerId, PointerPhase::Up, mousePosition_});
+    if (mouseAsTouch_) {
+      TouchUp(MouseTouchId, mousePosition_);
+    } else {
+      pendingEvents_.push_back({MousePointerId, PointerPhase::Up, mousePosition_});
+    }
   }
   Up(*s);
 }
@@ -134,7 +142,9 @@ void Input::MoveMouseTo(Vec2 position) {
   if (!IsFinite(position)) return;
   mousePosition_ = position;
   mouseSeen_ = true;
-  if (buttons_[static_cast<std::size_t>(MouseButton::Left)].down) {
+  if (mouseAsTouch_) {
+    TouchMove(MouseTouchId, position);
+  } else if (buttons_[static_cast<std::size_t>(MouseButton::Left)].down) {
     // Consecutive moves fold into one: only the latest position matters for a drag.
     if (!pendingEvents_.empty() && pendingEvents_.back().id == MousePointerId &&
         pendingEvents_.back().phase == PointerPhase::Move) {
@@ -185,7 +195,7 @@ void Input::Scroll(Vec2 delta) {
 void Input::ReleaseAll() {
   for (ButtonState& s : keys_) Up(s);
   ButtonState& left = buttons_[static_cast<std::size_t>(MouseButton::Left)];
-  if (left.down) pendingEvents_.push_back({MousePointerId, PointerPhase::Cancel, mousePosition_});
+  if (left.down && !mouseAsTouch_) pendingEvents_.push_back({MousePointerId, PointerPhase::Cancel, mousePosition_});
   for (ButtonState& s : buttons_) Up(s);
   for (const Touch& t : touches_) pendingEvents_.push_back({t.id, PointerPhase::Cancel, t.position});
   touches_.clear();

@@ -78,6 +78,11 @@ class Input {
   const std::vector<Touch>& Touches() const { return touches_; }
   const std::string& TextThisFrame() const { return frameText_; }
   bool TextInputWanted() const { return textInputWanted_; }
+  // Desktop stand-in for a phone: the left mouse button acts as finger MouseTouchId (a touch
+  // and its pointer events) instead of as the mouse pointer.
+  static constexpr int MouseTouchId = 0;
+  bool EmulatesTouchFromMouse() const { return mouseAsTouch_; }
+  void SetEmulateTouchFromMouse(bool on) { mouseAsTouch_ = on; }
   void SetTextInputWanted(bool wanted) { textInputWanted_ = wanted; }
 
   // Feeding (platform and tests). Unknown keys (None, Count) are ignored.
@@ -138,6 +143,7 @@ class Input {
   std::string frameText_;
   bool textInputWanted_ = false;
   bool mouseSeen_ = false;
+  bool mouseAsTouch_ = false;
   Vec2 pendingScroll_{0.0f};
   Vec2 scrollDelta_{0.0f};
   std::uint64_t lastFrame_ = 0;

@@ -158,6 +158,25 @@ TEST_F(InputFrames, RepeatsOfAHeldKeyAreCountedPerFrame) {
   EXPECT_EQ(input.RepeatsThisFrame(Key::Backspace), 0);
 }
 
+TEST_F(InputFrames, TheMouseCanStandInForAFinger) {
+  input.SetEmulateTouchFromMouse(true);
+  input.MoveMouseTo({10, 20});
+  input.Press(MouseButton::Left);
+  input.MoveMouseTo({30, 20});
+  Frame();
+  ASSERT_EQ(input.Touches().size(), 1u);
+  EXPECT_EQ(input.Touches()[0].id, Input::MouseTouchId);
+  EXPECT_EQ(input.Touches()[0].position, Vec2(30, 20));
+  ASSERT_EQ(input.PointerEvents().size(), 2u);
+  EXPECT_EQ(input.PointerEvents()[0].id, Input::MouseTouchId);
+  EXPECT_TRUE(input.IsHeld(MouseButton::Left)) << "the button itself still reads as held";
+  input.Release(MouseButton::Left);
+  Frame();
+  EXPECT_TRUE(input.Touches().empty());
+  ASSERT_EQ(input.PointerEvents().size(), 1u);
+  EXPECT_EQ(input.PointerEvents()[0].phase, engine::PointerPhase::Up);
+}
+
 TEST_F(InputFrames, SecondInstallDoesNotEatEdges) {
   int earlierHookRuns = 0;
   engine::World other{engine::WorldOptions{.logEcho = false}};
