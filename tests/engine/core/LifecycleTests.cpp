@@ -46,6 +46,28 @@ struct SceneFixture : ::testing::Test {
   engine::Scene& scene = world.GetScene();
 };
 
+TEST_F(SceneFixture, SiblingIndexMovesAChildAmongItsSiblings) {
+  Entity& parent = scene.CreateEntity("Parent");
+  std::vector<Entity*> kids;
+  for (const char* name : {"a", "b", "c"}) kids.push_back(&scene.CreateEntity(name, &parent.GetTransform()));
+  auto names = [&] {
+    std::string out;
+    for (const engine::Transform* t : parent.GetTransform().Children()) out += t->Owner().Name();
+    return out;
+  };
+  EXPECT_EQ(kids[2]->GetTransform().SiblingIndex(), 2);
+  kids[2]->GetTransform().SetAsFirstSibling();
+  EXPECT_EQ(names(), "cab");
+  kids[2]->GetTransform().SetSiblingIndex(99);  // clamped
+  EXPECT_EQ(names(), "abc");
+  kids[0]->GetTransform().SetSiblingIndex(-5);
+  EXPECT_EQ(names(), "abc");
+  kids[0]->GetTransform().SetSiblingIndex(1);
+  EXPECT_EQ(names(), "bac");
+  EXPECT_EQ(parent.GetTransform().SiblingIndex(), -1) << "a root";
+  parent.GetTransform().SetSiblingIndex(3);  // nothing for a root
+}
+
 TEST_F(SceneFixture, LifecycleRunsInOrderAndByExecutionOrder) {
   auto& go = scene.CreateEntity("a");
   go.Add<Probe>(j, "late", 200);
