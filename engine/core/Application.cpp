@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/ApplicationEvents.h"
+#include "engine/core/FrameHooks.h"
 #include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
@@ -52,6 +53,7 @@ void Application::Frame(double realDelta) {
   }
 
   scene.RunStarts();
+  world_.Slot<FrameHooks>().BeforeUpdate.Invoke();
   scene.RunUpdate();
   world_.Sequences().ResumeFrameWaiters();
   scene.RunLateUpdate();

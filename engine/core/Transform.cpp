@@ -84,6 +84,21 @@ void Transform::DetachFromParent() {
   parent_ = nullptr;
 }
 
+int Transform::SiblingIndex() const {
+  if (!parent_) return -1;
+  const auto& siblings = parent_->children_;
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+  siblings.insert(siblings.begin() + index, this);
+  Touch();
+}
+
 std::uint64_t Transform::Version() const {
   std::uint64_t v = version_;
   for (const Transform* t = parent_; t; t = t->parent_) v += t->version_;

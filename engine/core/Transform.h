@@ -47,6 +47,12 @@ class Transform {
   // Refuses (returns false) to parent under itself or its own descendant.
   bool SetParent(Transform* parent, bool worldPositionStays = true);
   const std::vector<Transform*>& Children() const { return children_; }
+  // Place among the parent's children (0 first); −1 for a root. Setting it clamps to the
+  // range and does nothing for a root (drawing order of user interface siblings follows it).
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
   bool IsChildOf(const Transform& other) const;
 
   // Raised on every change of this transform or of an ancestor.

@@ -1,5 +1,6 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/Application.h"
@@ -81,8 +82,20 @@ void Input::Advance(ButtonState& state) {
   state.pressed = state.pressEvent;
   state.released = state.releaseEvent;
   state.held = state.down;
+  state.repeats = state.repeatEvents;
   state.pressEvent = false;
   state.releaseEvent = false;
+  state.repeatEvents = 0;
+}
+
+int Input::RepeatsThisFrame(Key key) const {
+  const ButtonState* s = Find(key);
+  return s ? s->repeats : 0;
+}
+
+void Input::Repeat(Key key) {
+  ButtonState* s = Find(key);
+  if (s && s->down) ++s->repeatEvents;
 }
 
 void Input::Press(Key key) {
@@ -96,10 +109,20 @@ void Input::Tap(Key key) {
   Release(key);
 }
 void Input::Press(MouseButton button) {
-  if (ButtonState* s = Find(button)) Down(*s);
+  ButtonState* s = Find(button);
+  if (!s) return;
+  if (button == MouseButton::Left && !s->down) {
+    pendingEvents_.push_back({MousePointerId, PointerPhase::Down, mousePosition_});
+  }
+  Down(*s);
 }
 void Input::Release(MouseButton button) {
-  if (ButtonState* s = Find(button)) Up(*s);
+  ButtonState* s = Find(button);
+  if (!s) return;
+  if (button == MouseButton::Left && s->down) {
+    pendingEvents_.push_back({MousePointerId, PointerPhase::Up, mousePosition_});
+  }
+  Up(*s);
 }
 void Input::Click(MouseButton button) {
   Press(button);
@@ -107,7 +130,50 @@ void Input::Click(MouseButton button) {
 }
 
 void Input::MoveMouseTo(Vec2 position) {
-  if (IsFinite(position)) mousePosition_ = position;
+  if (!IsFinite(position)) return;
+  mousePosition_ = position;
+  if (buttons_[static_cast<std::size_t>(MouseButton::Left)].down) {
+    // Consecutive moves fold into one: only the latest position matters for a drag.
+    if (!pendingEvents_.empty() && pendingEvents_.back().id == MousePointerId &&
+        pendingEvents_.back().phase == PointerPhase::Move) {
+      pendingEvents_.back().position = position;
+    } else {
+      pendingEvents_.push_back({MousePointerId, PointerPhase::Move, position});
+    }
+  }
+}
+
+void Input::TouchDown(int id, Vec2 position) {
+  if (id < 0 || !IsFinite(position)) return;
+  for (const Touch& t : touches_) {
+    if (t.id == id) return;
+  }
+  touches_.push_back({id, position});
+  pendingEvents_.push_back({id, PointerPhase::Down, position});
+}
+
+void Input::TouchMove(int id, Vec2 position) {
+  if (!IsFinite(position)) return;
+  for (Touch& t : touches_) {
+    if (t.id != id) continue;
+    t.position = position;
+    pendingEvents_.push_back({id, PointerPhase::Move, position});
+    return;
+  }
+}
+
+void Input::TouchUp(int id, Vec2 position) {
+  auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.id == id; });
+  if (it == touches_.end()) return;
+  if (!IsFinite(position)) position = it->position;
+  touches_.erase(it);
+  pendingEvents_.push_back({id, PointerPhase::Up, position});
+}
+
+void Input::AddText(std::string_view utf8) {
+  // Nobody types this much between two frames; a runaway feeder must not grow it forever.
+  constexpr std::size_t MaxPendingText = 4096;
+  if (pendingText_.size() + utf8.size() <= MaxPendingText) pendingText_.append(utf8);
 }
 
 void Input::Scroll(Vec2 delta) {
@@ -116,7 +182,11 @@ void Input::Scroll(Vec2 delta) {
 
 void Input::ReleaseAll() {
   for (ButtonState& s : keys_) Up(s);
+  ButtonState& left = buttons_[static_cast<std::size_t>(MouseButton::Left)];
+  if (left.down) pendingEvents_.push_back({MousePointerId, PointerPhase::Cancel, mousePosition_});
   for (ButtonState& s : buttons_) Up(s);
+  for (const Touch& t : touches_) pendingEvents_.push_back({t.id, PointerPhase::Cancel, t.position});
+  touches_.clear();
 }
 
 void Input::BeginFrame(std::uint64_t frame) {
@@ -131,6 +201,10 @@ void Input::BeginFrame() {
   for (ButtonState& s : buttons_) Advance(s);
   scrollDelta_ = pendingScroll_;
   pendingScroll_ = Vec2(0.0f);
+  frameEvents_.swap(pendingEvents_);
+  pendingEvents_.clear();
+  frameText_.swap(pendingText_);
+  pendingText_.clear();
 }
 
 }  // namespace engine

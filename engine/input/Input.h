@@ -14,8 +14,20 @@
 //
 // Mouse positions are in screen pixels with the origin at the bottom-left corner, y up — the
 // convention of engine::Screen and Camera::ScreenPointToRay.
+//
+// Pointers: the left mouse button and every finger on a touch screen are pointers with an id
+// (MousePointerId for the mouse, 0 and up for fingers, reused once lifted). Their downs, moves
+// and ups are kept in arrival order, so that a tap shorter than a frame still reaches the user
+// interface as a down and an up; PointerEvents() lists those of the current frame.
+// Text: characters typed (UTF-8, as the system's text input composed them) collect between
+// frames; TextThisFrame() is what arrived before this frame began. The user interface asks for
+// text input (and the on-screen keyboard on phones) with SetTextInputWanted; the platform
+// follows it.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/input/Key.h"
@@ -23,6 +35,21 @@
 namespace engine {
 
 class Application;
+
+inline constexpr int MousePointerId = -1;
+
+enum class PointerPhase : std::uint8_t { Down, Move, Up, Cancel };
+
+struct PointerSample {
+  int id = MousePointerId;
+  PointerPhase phase = PointerPhase::Down;
+  Vec2 position{0.0f};
+};
+
+struct Touch {
+  int id = 0;
+  Vec2 position{0.0f};
+};
 
 class Input {
  public:
@@ -41,6 +68,15 @@ class Input {
   Vec2 MousePosition() const { return mousePosition_; }
   // Wheel movement during the last frame: y > 0 away from the user, x > 0 to the right.
   Vec2 ScrollDelta() const { return scrollDelta_; }
+  // Times the system repeated a held key during the last frame (not counting the press).
+  int RepeatsThisFrame(Key key) const;
+  // Pointer downs, moves and ups that arrived before this frame began, in order.
+  const std::vector<PointerSample>& PointerEvents() const { return frameEvents_; }
+  // Fingers on the screen now, in the order they touched down.
+  const std::vector<Touch>& Touches() const { return touches_; }
+  const std::string& TextThisFrame() const { return frameText_; }
+  bool TextInputWanted() const { return textInputWanted_; }
+  void SetTextInputWanted(bool wanted) { textInputWanted_ = wanted; }
 
   // Feeding (platform and tests). Unknown keys (None, Count) are ignored.
   void Press(Key key);
@@ -50,10 +86,20 @@ class Input {
   void Press(MouseButton button);
   void Release(MouseButton button);
   void Click(MouseButton button);
+  // A key held long enough for the system to repeat it.
+  void Repeat(Key key);
   // Non-finite positions are ignored.
   void MoveMouseTo(Vec2 position);
+  // Fingers. A down for an id already down, a move or up for one that is not, and non-finite
+  // positions are ignored.
+  void TouchDown(int id, Vec2 position);
+  void TouchMove(int id, Vec2 position);
+  void TouchUp(int id, Vec2 position);
+  // Typed text (UTF-8; the user interface replaces invalid sequences).
+  void AddText(std::string_view utf8);
   void Scroll(Vec2 delta);
-  // Lets go of every key and button (the window lost focus: their release will never arrive).
+  // Lets go of every key, button and finger (the window lost focus: their release will never
+  // arrive); fingers end with a Cancel.
   void ReleaseAll();
 
   // Applies the events since the previous call.
@@ -69,6 +115,8 @@ class Input {
     bool released = false;   // this frame
     bool pressEvent = false;    // since the last frame
     bool releaseEvent = false;  // since the last frame
+    int repeatEvents = 0;       // since the last frame
+    int repeats = 0;            // this frame
   };
   static void Down(ButtonState& state);
   static void Up(ButtonState& state);
@@ -81,6 +129,12 @@ class Input {
   std::array<ButtonState, KeyCount> keys_{};
   std::array<ButtonState, MouseButtonCount> buttons_{};
   Vec2 mousePosition_{0.0f};
+  std::vector<PointerSample> pendingEvents_;
+  std::vector<PointerSample> frameEvents_;
+  std::vector<Touch> touches_;
+  std::string pendingText_;
+  std::string frameText_;
+  bool textInputWanted_ = false;
   Vec2 pendingScroll_{0.0f};
   Vec2 scrollDelta_{0.0f};
   std::uint64_t lastFrame_ = 0;

@@ -66,6 +66,7 @@ void RenderFrame::Clear() {
   transparent.clear();
   lineVertices.clear();
   lineIndices.clear();
+  ui.Clear();
 }
 
 glm::mat4 LocalToWorldMatrix(const Transform& transform) {

@@ -14,6 +14,7 @@
 #include "engine/render/LineRibbon.h"
 #include "engine/render/PrimitiveMesh.h"
 #include "engine/render/SurfaceParameters.h"
+#include "engine/render/UiDrawList.h"
 
 namespace engine {
 
@@ -45,6 +46,8 @@ struct RenderFrame {
   std::vector<MeshDraw> transparent;
   std::vector<LineVertex> lineVertices;
   std::vector<std::uint32_t> lineIndices;
+  // The user interface: world-space canvases drawn in the 3D pass, screen canvases over it.
+  UiDrawList ui;
 
   void Clear();
 };

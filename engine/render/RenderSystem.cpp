@@ -26,6 +26,7 @@ void RenderSystem::Render(World& world) {
   World::Scope scope(world);
   BuildRenderFrame(world.GetScene(), world.Slot<RenderSettings>(), screen.Width(), screen.Height(),
                    world.GetTime().UnscaledTime(), frame_);
+  if (uiBuilder_) uiBuilder_(frame_.ui);
   device_->Draw(frame_);
   ++framesRendered_;
 }

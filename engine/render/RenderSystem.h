@@ -7,6 +7,7 @@
 // The GL device must go before its context: the platform sets the device back to null before
 // it closes the window.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/render/RenderDevice.h"
@@ -36,12 +37,17 @@ class RenderSystem {
   std::uint64_t FramesRendered() const { return framesRendered_; }
   const RenderFrame& LastFrame() const { return frame_; }
 
+  // Fills the frame's user-interface draw list after the scene part is built (the UI layer
+  // installs it; an empty function removes it).
+  void SetUiBuilder(std::function<void(UiDrawList&)> builder) { uiBuilder_ = std::move(builder); }
+
   // The pixels of the last frame rendered; false headless or before the first frame.
   bool CaptureLastFrame(PixelImage& image);
 
  private:
   std::unique_ptr<RenderDevice> device_;
   RenderFrame frame_;
+  std::function<void(UiDrawList&)> uiBuilder_;
   std::uint64_t framesRendered_ = 0;
 };
 

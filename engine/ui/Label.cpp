@@ -1,0 +1,271 @@
+#include "engine/ui/Label.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/TextMarkup.h"
+#include "engine/ui/UiGlyphAtlas.h"
+#include "engine/ui/UiMeshBuilder.h"
+
+namespace engine {
+namespace {
+
+constexpr float MinFontSize = 1.0f;
+constexpr float MaxFontSize = 300.0f;
+
+int Column(TextAlignment a) { return static_cast<int>(a) % 3; }
+int Row(TextAlignment a) { return static_cast<int>(a) / 3; }
+
+bool IsBreakable(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+// Clips a textured rectangle to `box`; false when nothing is left.
+bool Clip(Vec2& min, Vec2& max, Vec2& uvMin, Vec2& uvMax, Vec2 boxMin, Vec2 boxMax) {
+  const Vec2 size = max - min;
+  if (!(size.x > 0.0f) || !(size.y > 0.0f)) return false;
+  const Vec2 cMin = glm::max(min, boxMin);
+  const Vec2 cMax = glm::min(max, boxMax);
+  if (!(cMax.x > cMin.x) || !(cMax.y > cMin.y)) return false;
+  const Vec2 uvSize = uvMax - uvMin;
+  // Texture v runs down while y runs up: the top edge (max.y) has uvMin.y.
+  const Vec2 newUvMin(uvMin.x + uvSize.x * (cMin.x - min.x) / size.x, uvMin.y + uvSize.y * (max.y - cMax.y) / size.y);
+  const Vec2 newUvMax(uvMax.x - uvSize.x * (max.x - cMax.x) / size.x, uvMax.y - uvSize.y * (cMin.y - min.y) / size.y);
+  min = cMin;
+  max = cMax;
+  uvMin = newUvMin;
+  uvMax = newUvMax;
+  return true;
+}
+
+}  // namespace
+
+Label::Label() { SetHitTarget(false); }
+
+void Label::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  Dirty();
+}
+
+void Label::SetFontSize(float size) {
+  if (!std::isfinite(size)) return;
+  size = std::clamp(size, MinFontSize, MaxFontSize);
+  if (size == fontSize_) return;
+  fontSize_ = size;
+  Dirty();
+}
+
+void Label::SetBold(bool bold) {
+  if (bold == bold_) return;
+  bold_ = bold;
+  Dirty();
+}
+
+void Label::SetAlignment(TextAlignment alignment) {
+  if (alignment == alignment_) return;
+  alignment_ = alignment;
+  Dirty();
+}
+
+void Label::SetWordWrap(bool wrap) {
+  if (wrap == wordWrap_) return;
+  wordWrap_ = wrap;
+  Dirty();
+}
+
+void Label::SetRichText(bool rich) {
+  if (rich == richText_) return;
+  richText_ = rich;
+  Dirty();
+}
+
+void Label::SetOutline(const Color& color, float width) {
+  outlineColor_ = color;
+  outlineWidth_ = std::isfinite(width) ? std::clamp(width, 0.0f, 20.0f) : 0.0f;
+}
+
+void Label::UpdateLayout(float density) {
+  if (!(density > 0.0f) || !std::isfinite(density)) return;
+  UiGlyphAtlas& atlas = UiGlyphAtlas::Current();
+  const UiBox box = Rect().CanvasBox();
+  const Vec2 rectPixels = box.Size() * density;
+  const int pixelSize = std::clamp(int(std::lround(fontSize_ * density)), 1, UiGlyphAtlas::MaxPixelSize);
+  if (!dirty_ && pixelSize == laidPixelSize_ && rectPixels == laidRect_ && density == laidDensity_ &&
+      laidGeneration_ == atlas.Generation()) {
+    return;
+  }
+  // A layout that filled the atlas (which then starts over) is redone once on the fresh pages.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::uint64_t generation = atlas.Generation();
+    Layout(pixelSize, rectPixels);
+    if (atlas.Generation() == generation) break;
+  }
+  dirty_ = false;
+  laidPixelSize_ = pixelSize;
+  laidRect_ = rectPixels;
+  laidDensity_ = density;
+  laidGeneration_ = atlas.Generation();
+  caret_ = Vec3(caret_.x / density, caret_.y / density, caret_.z / density);
+}
+
+void Label::Layout(int pixelSize, Vec2 rect) {
+  ++layouts_;
+  quads_.clear();
+  lineCount_ = 0;
+  caret_ = Vec3(0.0f);
+  UiGlyphAtlas& atlas = UiGlyphAtlas::Current();
+  const UiFaceMetrics metrics = atlas.Metrics(bold_, pixelSize);
+  if (metrics.lineHeight <= 0.0f) return;  // no font
+
+  std::vector<StyledChar> chars;
+  ParseMarkup(text_, richText_, bold_, Color::White(), chars);
+
+  struct Item {
+    UiGlyph glyph;
+    float x = 0.0f;
+    Color color;
+    bool tagged = false;
+    bool space = false;
+  };
+  struct Line {
+    std::vector<Item> items;
+  };
+  std::vector<Line> lines(1);
+  float penX = 0.0f;
+  int previousIndex = 0;
+  bool previousBold = false;
+  const Color white = Color::White();
+
+  for (const StyledChar& c : chars) {
+    char32_t cp = c.codepoint;
+    if (cp == U'\n') {
+      lines.emplace_back();
+      penX = 0.0f;
+      previousIndex = 0;
+      continue;
+    }
+    if (cp == U'\t') cp = U' ';
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) continue;
+    const UiGlyph* glyph = atlas.Glyph(c.bold, pixelSize, cp);
+    if (!glyph) return;
+    Item item;
+    item.glyph = *glyph;
+    item.color = c.color;
+    item.tagged = !(c.color == white);
+    item.space = IsBreakable(cp);
+    if (previousIndex != 0 && previousBold == c.bold) {
+      penX += atlas.Kerning(c.bold, pixelSize, previousIndex, glyph->index);
+    }
+    Line* line = &lines.back();
+    if (wordWrap_ && !item.space && !line->items.empty() && penX + item.glyph.advance > rect.x + 0.5f) {
+      // Break after the last space of the line, or (one long word) right here.
+      std::size_t breakAt = line->items.size();
+      for (std::size_t k = line->items.size(); k-- > 0;) {
+        if (line->items[k].space) {
+          breakAt = k;
+          break;
+        }
+      }
+      Line next;
+      if (breakAt < line->items.size()) {
+        const float shift = breakAt + 1 < line->items.size() ? line->items[breakAt + 1].x : penX;
+        for (std::size_t k = breakAt + 1; k < line->items.size(); ++k) {
+          Item moved = line->items[k];
+          moved.x -= shift;
+          next.items.push_back(moved);
+        }
+        line->items.resize(breakAt);
+        penX -= shift;
+      } else {
+        penX = 0.0f;
+      }
+      lines.push_back(std::move(next));
+      line = &lines.back();
+    }
+    item.x = penX;
+    penX += item.glyph.advance;
+    line->items.push_back(item);
+    previousIndex = glyph->index;
+    previousBold = c.bold;
+  }
+
+  lineCount_ = static_cast<int>(lines.size());
+  const float lineHeight = std::round(metrics.lineHeight);
+  const float ascent = metrics.ascent, descent = metrics.descent;
+  const float block = ascent + descent + lineHeight * float(lines.size() - 1);
+  float firstBaseline = 0.0f;
+  switch (Row(alignment_)) {
+    case 0: firstBaseline = rect.y - ascent; break;
+    case 1: firstBaseline = rect.y * 0.5f + block * 0.5f - ascent; break;
+    default: firstBaseline = descent + lineHeight * float(lines.size() - 1); break;
+  }
+  firstBaseline = std::round(firstBaseline);
+
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const Line& line = lines[l];
+    float width = 0.0f;
+    for (const Item& item : line.items) {
+      if (!item.space) width = std::max(width, item.x + item.glyph.advance);
+    }
+    float x0 = 0.0f;
+    if (Column(alignment_) == 1) x0 = (rect.x - width) * 0.5f;
+    if (Column(alignment_) == 2) x0 = rect.x - width;
+    x0 = std::round(x0);
+    const float baseline = firstBaseline - lineHeight * float(l);
+    for (const Item& item : line.items) {
+      const UiGlyph& g = item.glyph;
+      if (g.texture == 0) continue;
+      Quad q;
+      q.min = Vec2(std::round(x0 + item.x) + float(g.left), baseline + float(g.top - g.height));
+      q.max = q.min + Vec2(float(g.width), float(g.height));
+      q.uvMin = g.uvMin;
+      q.uvMax = g.uvMax;
+      q.texture = g.texture;
+      q.color = item.color;
+      q.tagged = item.tagged;
+      quads_.push_back(q);
+    }
+    if (l + 1 == lines.size()) {
+      const float end = line.items.empty() ? 0.0f : line.items.back().x + line.items.back().glyph.advance;
+      caret_ = Vec3(std::round(x0 + (line.items.empty() && Column(alignment_) == 1 ? 0.0f : end)),
+                    baseline - descent, ascent + descent);
+    }
+  }
+}
+
+void Label::BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) {
+  const float density = context.pixelDensity;
+  if (!(density > 0.0f)) return;
+  UpdateLayout(density);
+  if (quads_.empty()) return;
+  const UiBox box = Rect().CanvasBox();
+  Vec2 origin = box.Min() * density;
+  if (context.screen) origin = glm::round(origin);
+  // The rectangle in the same pixel frame as the quads, for clipping.
+  const Vec2 clipMin = box.Min() * density - origin;
+  const Vec2 clipMax = clipMin + box.Size() * density;
+  const Color base = EffectiveColor();
+  const Color tint = Tint();
+  const float inv = 1.0f / density;
+
+  auto emit = [&](const Quad& q, Vec2 offset, const Color& color) {
+    Vec2 min = q.min + offset, max = q.max + offset, uvMin = q.uvMin, uvMax = q.uvMax;
+    if (!Clip(min, max, uvMin, uvMax, clipMin, clipMax)) return;
+    Color c = color;
+    c.a *= context.alpha;
+    mesh.Quad((origin + min) * inv, (origin + max) * inv, uvMin, uvMax, c, q.texture);
+  };
+
+  if (outlineWidth_ > 0.0f && outlineColor_.a > 0.0f) {
+    const float w = std::max(1.0f, std::round(outlineWidth_ * density));
+    const Color outline = outlineColor_ * Color(1.0f, 1.0f, 1.0f, base.a);
+    const Vec2 offsets[8] = {{-w, 0}, {w, 0}, {0, -w}, {0, w}, {-w, -w}, {w, -w}, {-w, w}, {w, w}};
+    for (const Vec2& offset : offsets) {
+      for (const Quad& q : quads_) emit(q, offset, outline);
+    }
+  }
+  for (const Quad& q : quads_) {
+    emit(q, Vec2(0.0f), q.tagged ? q.color * Color(tint.r, tint.g, tint.b, base.a) : base);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// Text in its object's rectangle: the interface font at a size in canvas units, regular or
+// bold, a colour, one of nine alignments, line breaks ("\n"), word wrap to the rectangle's
+// width (a word longer than a line breaks between characters), an optional outline, and the
+// <b> and <color=#RRGGBB[AA]> tags (TextMarkup.h). Nothing is drawn outside the rectangle.
+//
+// Layout is cached: glyphs are looked up and placed again only when the text, its style, the
+// rectangle's size, the pixel density or the atlas changed; drawing an unchanged label only
+// copies its quads. Labels take no pointers unless made hit targets.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiVisual.h"
+
+namespace engine {
+
+enum class TextAlignment : std::uint8_t {
+  TopLeft, TopCenter, TopRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  BottomLeft, BottomCenter, BottomRight
+};
+
+class Label : public UiVisual {
+ public:
+  Label();
+
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+  float FontSize() const { return fontSize_; }
+  // Clamped to 1..300 units; non-finite values are ignored.
+  void SetFontSize(float size);
+  bool Bold() const { return bold_; }
+  void SetBold(bool bold);
+  TextAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TextAlignment alignment);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool wrap);
+  bool RichText() const { return richText_; }
+  void SetRichText(bool rich);
+  // An outline of `width` canvas units around every glyph (0 turns it off).
+  void SetOutline(const Color& color, float width);
+  float OutlineWidth() const { return outlineWidth_; }
+
+  void BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) override;
+
+  // After the last layout: how many times the label was laid out, its line count, and where a
+  // caret after the last character stands (canvas units from the rectangle's bottom-left:
+  // x, the bottom of the line, and its height).
+  std::uint64_t LayoutCount() const { return layouts_; }
+  int LineCount() const { return lineCount_; }
+  Vec3 CaretAfterText() const { return caret_; }
+  // Lays the text out for the current rectangle now (drawing does it when needed).
+  void UpdateLayout(float pixelDensity);
+
+ private:
+  struct Quad {
+    Vec2 min, max;  // pixels from the rectangle's bottom-left
+    Vec2 uvMin, uvMax;
+    std::uint32_t texture = 0;
+    Color color;
+    bool tagged = false;  // coloured by a tag (else by the label's colour)
+  };
+  void Layout(int pixelSize, Vec2 rectPixels);
+  void Dirty() { dirty_ = true; }
+
+  std::string text_;
+  float fontSize_ = 32.0f;
+  bool bold_ = false;
+  TextAlignment alignment_ = TextAlignment::MiddleCenter;
+  bool wordWrap_ = true;
+  bool richText_ = true;
+  Color outlineColor_ = Color::Black();
+  float outlineWidth_ = 0.0f;
+
+  bool dirty_ = true;
+  int laidPixelSize_ = 0;
+  Vec2 laidRect_{-1.0f};
+  float laidDensity_ = 0.0f;
+  std::uint64_t laidGeneration_ = 0;
+  std::vector<Quad> quads_;
+  std::uint64_t layouts_ = 0;
+  int lineCount_ = 0;
+  Vec3 caret_{0.0f};
+};
+
+}  // namespace engine

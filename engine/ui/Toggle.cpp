@@ -1,0 +1,33 @@
+#include "engine/ui/Toggle.h"
+
+#include "engine/ui/UiVisual.h"
+
+namespace engine {
+
+bool Toggle::Store(bool on) {
+  if (on == on_) return false;
+  on_ = on;
+  UpdateVisuals();
+  return true;
+}
+
+void Toggle::SetIsOn(bool on) {
+  if (Store(on)) ValueChanged.Invoke(on_);
+}
+
+void Toggle::SetIsOnWithoutNotify(bool on) { Store(on); }
+
+void Toggle::SetCheckmark(UiVisual* checkmark) {
+  checkmark_ = checkmark;
+  UpdateVisuals();
+}
+
+void Toggle::UpdateVisuals() {
+  if (UiVisual* checkmark = checkmark_.Get()) checkmark->SetEnabled(on_);
+}
+
+void Toggle::OnPointerClicked(const PointerEvent&) {
+  if (IsInteractable()) SetIsOn(!on_);
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#include "engine/ui/UiGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Entity.h"
+
+namespace engine {
+
+void UiGroup::SetAlpha(float alpha) {
+  if (std::isfinite(alpha)) alpha_ = std::clamp(alpha, 0.0f, 1.0f);
+}
+
+UiGroupState UiGroup::Apply(UiGroupState state) const {
+  if (!Enabled()) return state;
+  state.alpha *= alpha_;
+  state.blocksPointers = state.blocksPointers && blocksPointers_;
+  state.interactable = state.interactable && interactable_;
+  return state;
+}
+
+UiGroupState UiGroup::StateOf(const Entity& entity) {
+  UiGroupState state;
+  for (const Transform* t = &entity.GetTransform(); t; t = t->Parent()) {
+    for (UiGroup* group : t->Owner().FindAll<UiGroup>()) state = group->Apply(state);
+  }
+  return state;
+}
+
+}  // namespace engine
