@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "engine/core/ApplicationSettings.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/Clipboard.h"
 #include "engine/input/Input.h"
 #include "engine/platform/SdlKeyMap.h"
 #include "engine/render/GlRenderDevice.h"
@@ -94,6 +96,10 @@ bool Platform::Open() {
 
 bool Platform::OpenWindow() {
   sdl_ = std::make_unique<SdlState>();
+  // The back button must reach the game (as Escape) instead of ending the activity.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // Touches are handled as touches; made-up mouse events would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_ = std::string("SDL video could not start: ") + SDL_GetError();
     return false;
@@ -128,6 +134,9 @@ bool Platform::OpenWindow() {
   if (options_.minimumWidth > 0 && options_.minimumHeight > 0) {
     SDL_SetWindowMinimumSize(sdl_->window.get(), options_.minimumWidth, options_.minimumHeight);
   }
+  // Text input runs only while a field has the focus (desktop SDL starts with it on).
+  SDL_StopTextInput();
+  textInputOn_ = false;
 
   std::string deviceError;
   auto device = GlRenderDevice::Create(deviceError);
@@ -155,6 +164,16 @@ void Platform::InstallHooks() {
     world.Slot<Input>().BeginFrame(world.GetTime().FrameCount());
   };
   app_.Render = [this] { RenderAndPresent(); };
+  if (sdl_ && sdl_->window) {
+    app_.GetWorld().Slot<Clipboard>().SetBackend(
+        [] {
+          char* text = SDL_GetClipboardText();
+          std::string out = text ? text : "";
+          SDL_free(text);
+          return out;
+        },
+        [](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+  }
 }
 
 void Platform::Close() {
@@ -162,7 +181,11 @@ void Platform::Close() {
   if (open_) {
     app_.BeforeFrame = previousBeforeFrame_;
     app_.Render = previousRender_;
+    app_.GetWorld().Slot<Clipboard>().SetBackend({}, {});
   }
+  if (textInputOn_) SDL_StopTextInput();
+  textInputOn_ = false;
+  fingers_.clear();
   if (sdl_ && sdl_->context) {
     SDL_GL_MakeCurrent(sdl_->window.get(), sdl_->context.get());
     app_.GetWorld().Slot<RenderSystem>().SetDevice(nullptr);
@@ -181,6 +204,7 @@ void Platform::PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   ApplySleepPolicy();
+  FollowTextInput();
 }
 
 void Platform::HandleEvent(const SDL_Event& event) {
@@ -191,10 +215,19 @@ void Platform::HandleEvent(const SDL_Event& event) {
     case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
     case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
     case SDL_KEYDOWN:
-      if (!event.key.repeat) input.Press(KeyFromScancode(event.key.keysym.scancode));
+      if (event.key.repeat) {
+        input.Repeat(KeyFromScancode(event.key.keysym.scancode));
+      } else {
+        input.Press(KeyFromScancode(event.key.keysym.scancode));
+      }
       break;
+    case SDL_TEXTINPUT: input.AddText(event.text.text); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: HandleTouch(event); break;
     case SDL_KEYUP: input.Release(KeyFromScancode(event.key.keysym.scancode)); break;
     case SDL_MOUSEMOTION: {
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;
       int windowW = 0, windowH = 0;
       SDL_GetWindowSize(sdl_->window.get(), &windowW, &windowH);
       const Screen& screen = app_.GetWorld().Slot<Screen>();
@@ -205,9 +238,11 @@ void Platform::HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
       if (auto button = ButtonFromSdl(event.button.button)) input.Press(*button);
       break;
     case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
       if (auto button = ButtonFromSdl(event.button.button)) input.Release(*button);
       break;
     case SDL_MOUSEWHEEL: {
@@ -216,6 +251,57 @@ void Platform::HandleEvent(const SDL_Event& event) {
       break;
     }
     default: break;
+  }
+}
+
+int Platform::TouchId(std::int64_t finger, bool create) {
+  for (std::size_t i = 0; i < fingers_.size(); ++i) {
+    if (fingers_[i] == finger && finger != 0) return int(i);
+  }
+  if (!create) return -1;
+  // The smallest free id, so that ids stay small and are reused like a phone's.
+  for (std::size_t i = 0; i < fingers_.size(); ++i) {
+    if (fingers_[i] == 0) {
+      fingers_[i] = finger;
+      return int(i);
+    }
+  }
+  if (fingers_.size() >= 32) return -1;
+  fingers_.push_back(finger);
+  return int(fingers_.size() - 1);
+}
+
+void Platform::HandleTouch(const SDL_Event& event) {
+  const SDL_TouchFingerEvent& touch = event.tfinger;
+  // SDL numbers fingers by large ids and can use 0; keep 0 free as the empty mark.
+  const std::int64_t finger = std::int64_t(touch.fingerId) + 1;
+  const Screen& screen = app_.GetWorld().Slot<Screen>();
+  // Normalised 0..1 from the top-left; our pixels count from the bottom-left.
+  const Vec2 position(touch.x * float(screen.Width()), (1.0f - touch.y) * float(screen.Height()));
+  Input& input = app_.GetWorld().Slot<Input>();
+  if (event.type == SDL_FINGERDOWN) {
+    const int id = TouchId(finger, true);
+    if (id >= 0) input.TouchDown(id, position);
+    return;
+  }
+  const int id = TouchId(finger, false);
+  if (id < 0) return;
+  if (event.type == SDL_FINGERMOTION) {
+    input.TouchMove(id, position);
+  } else {
+    input.TouchUp(id, position);
+    fingers_[std::size_t(id)] = 0;
+  }
+}
+
+void Platform::FollowTextInput() {
+  const bool wanted = app_.GetWorld().Slot<Input>().TextInputWanted();
+  if (wanted == textInputOn_) return;
+  textInputOn_ = wanted;
+  if (wanted) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
   }
 }
 
@@ -228,6 +314,7 @@ void Platform::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Releases that happen while another window has the keyboard never reach us.
       app_.GetWorld().Slot<Input>().ReleaseAll();
+      std::fill(fingers_.begin(), fingers_.end(), 0);
       app_.NotifyFocus(false);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:

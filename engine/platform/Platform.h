@@ -5,6 +5,16 @@
 // Headless (options.headless): no SDL at all; the null renderer; the Screen keeps the size from
 // the options; Run() steps frames of 1 / target frame rate as fast as it can.
 //
+// Events: keys (with repeats), the mouse (the left button is the mouse pointer), fingers
+// (touches with small ids, several at once; the mouse events the system makes up from touches
+// are dropped), typed text (the system's text input runs while Input asks for it, which shows
+// the on-screen keyboard on phones), the clipboard (installed as Clipboard's backend while
+// open). Android's back button is kept from closing the app and arrives as Escape.
+//
+// Safe area: the device reports none on desktop, so the whole window is safe unless a safe
+// area was emulated with Screen::SetSafeArea (launch options set it); the platform never
+// overrides an emulated one.
+//
 // Open() installs, on the Application:
 //   BeforeFrame  events → Input, Screen, notifications (ahead of any hook already there), then
 //                the input frame begins;
@@ -15,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Screen.h"
 
@@ -71,6 +82,9 @@ class Platform {
   void PumpEvents();
   void HandleEvent(const SDL_Event& event);
   void HandleWindowEvent(const SDL_Event& event);
+  void HandleTouch(const SDL_Event& event);
+  void FollowTextInput();
+  int TouchId(std::int64_t finger, bool create);
   void SetPaused(bool paused);
   void RefreshScreenSize();
   void ApplySleepPolicy();
@@ -89,6 +103,8 @@ class Platform {
   bool quitNotified_ = false;
   bool paused_ = false;
   bool minimised_ = false;
+  bool textInputOn_ = false;
+  std::vector<std::int64_t> fingers_;  // SDL finger id by our touch id (slot index); 0 = free
 };
 
 }  // namespace engine

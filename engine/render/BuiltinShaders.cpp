@@ -71,4 +71,31 @@ void main() {
 }
 )";
 
+const char* const UiVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const UiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform int uCoverage;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 texel = texture(uTexture, vUv);
+  if (uCoverage != 0) texel = vec4(1.0, 1.0, 1.0, texel.r);
+  fragColor = vColor * texel;
+}
+)";
+
 }  // namespace engine::BuiltinShaders

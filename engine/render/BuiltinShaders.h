@@ -10,5 +10,9 @@ extern const char* const MeshFragment;
 // Lines: world positions with vertex colours.
 extern const char* const LineVertex;
 extern const char* const LineFragment;
+// User interface: positions through one projection, texture × vertex colour; single-channel
+// textures (glyph pages) give coverage as alpha on white.
+extern const char* const UiVertex;
+extern const char* const UiFragment;
 
 }  // namespace engine::BuiltinShaders

@@ -12,6 +12,7 @@
 #include "engine/render/BuiltinShaders.h"
 #include "engine/render/GlMesh.h"
 #include "engine/render/GlShaderProgram.h"
+#include "engine/render/GlUiPass.h"
 #include "engine/render/RenderFrame.h"
 
 namespace engine {
@@ -61,6 +62,8 @@ bool GlRenderDevice::Init(std::string& error) {
            p.Uniform("uTowardSun"),      p.Uniform("uSunColor"),     p.Uniform("uAmbientSky"),
            p.Uniform("uAmbientGround"),  p.Uniform("uTime")};
   lineViewProjection_ = lineProgram_->Uniform("uViewProjection");
+  uiPass_ = std::make_unique<GlUiPass>();
+  if (!uiPass_->Init(es, error)) return false;
 
   for (int i = 0; i < PrimitiveTypeCount; ++i) {
     meshes_[static_cast<std::size_t>(i)] = std::make_unique<GlMesh>(BuildPrimitiveMesh(static_cast<PrimitiveType>(i)));
@@ -87,7 +90,10 @@ bool GlRenderDevice::Init(std::string& error) {
   return true;
 }
 
+std::size_t GlRenderDevice::UiDrawCalls() const { return uiPass_ ? uiPass_->DrawCallsLastFrame() : 0; }
+
 GlRenderDevice::~GlRenderDevice() {
+  uiPass_.reset();
   ReleaseTarget();
   if (lineVao_) glDeleteVertexArrays(1, &lineVao_);
   if (lineVertexBuffer_) glDeleteBuffers(1, &lineVertexBuffer_);
@@ -159,10 +165,13 @@ void GlRenderDevice::Draw(const RenderFrame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
   if (!EnsureTarget(frame.width, frame.height)) return;
   SetFrameState(frame);
+  uiPass_->Prepare(frame.ui);
   if (frame.hasCamera) {
     DrawMeshes(frame);
     DrawLines(frame);
+    uiPass_->DrawWorld(frame.ui, frame.projection * frame.view);
   }
+  uiPass_->DrawScreen(frame.ui, frame.width, frame.height);
   glBindVertexArray(0);
   glUseProgram(0);
   glDepthMask(GL_TRUE);

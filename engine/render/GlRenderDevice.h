@@ -15,6 +15,7 @@ namespace engine {
 
 class GlMesh;
 class GlShaderProgram;
+class GlUiPass;
 struct MeshDraw;
 
 class GlRenderDevice : public RenderDevice {
@@ -27,6 +28,8 @@ class GlRenderDevice : public RenderDevice {
   void Draw(const RenderFrame& frame) override;
   bool CaptureLastFrame(PixelImage& image) override;
   std::string Description() const override { return description_; }
+  // Draw calls the user-interface pass made in the last frame.
+  std::size_t UiDrawCalls() const;
 
  private:
   GlRenderDevice() = default;
@@ -48,6 +51,7 @@ class GlRenderDevice : public RenderDevice {
   std::string description_;
   std::unique_ptr<GlShaderProgram> meshProgram_;
   std::unique_ptr<GlShaderProgram> lineProgram_;
+  std::unique_ptr<GlUiPass> uiPass_;
   MeshUniforms mesh_;
   int lineViewProjection_ = -1;
   std::array<std::unique_ptr<GlMesh>, PrimitiveTypeCount> meshes_;

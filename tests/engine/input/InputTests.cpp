@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -96,6 +97,65 @@ TEST_F(InputFrames, MouseButtonsWheelAndPosition) {
   EXPECT_FALSE(input.WasPressedThisFrame(MouseButton::Right));
   EXPECT_EQ(input.ScrollDelta(), Vec2(0.0f));
   EXPECT_EQ(input.MousePosition(), Vec2(100.0f, 50.0f));
+}
+
+TEST_F(InputFrames, PointerEventsKeepTheirOrderForOneFrame) {
+  using engine::PointerPhase;
+  input.MoveMouseTo({5, 5});
+  input.Press(MouseButton::Left);
+  input.MoveMouseTo({6, 5});
+  input.MoveMouseTo({9, 5});  // folds into the previous move
+  input.TouchDown(0, {100, 100});
+  input.TouchDown(0, {1, 1});    // already down: ignored
+  input.TouchMove(4, {1, 1});    // not down: ignored
+  input.TouchDown(-2, {1, 1});   // ids are 0 and up
+  input.TouchDown(1, {NAN, 1});  // not finite
+  input.Release(MouseButton::Left);
+  input.TouchUp(0, {110, 100});
+  Frame();
+  const auto& events = input.PointerEvents();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0].phase, PointerPhase::Down);
+  EXPECT_EQ(events[0].id, engine::MousePointerId);
+  EXPECT_EQ(events[1].phase, PointerPhase::Move);
+  EXPECT_EQ(events[1].position, Vec2(9, 5));
+  EXPECT_EQ(events[2].id, 0);
+  EXPECT_EQ(events[3].phase, PointerPhase::Up);
+  EXPECT_EQ(events[4].position, Vec2(110, 100));
+  EXPECT_TRUE(input.Touches().empty());
+  Frame();
+  EXPECT_TRUE(input.PointerEvents().empty());
+}
+
+TEST_F(InputFrames, ReleaseAllCancelsFingersAndTextIsPerFrame) {
+  input.TouchDown(2, {1, 1});
+  input.AddText("ab");
+  input.AddText("\xC3\xA9");
+  Frame();
+  EXPECT_EQ(input.TextThisFrame(), "ab\xC3\xA9");
+  EXPECT_EQ(input.Touches().size(), 1u);
+  input.ReleaseAll();
+  Frame();
+  EXPECT_TRUE(input.TextThisFrame().empty());
+  ASSERT_EQ(input.PointerEvents().size(), 1u);
+  EXPECT_EQ(input.PointerEvents()[0].phase, engine::PointerPhase::Cancel);
+  EXPECT_TRUE(input.Touches().empty());
+  input.AddText(std::string(10000, 'x'));  // a runaway feeder is refused, not stored
+  Frame();
+  EXPECT_TRUE(input.TextThisFrame().empty());
+}
+
+TEST_F(InputFrames, RepeatsOfAHeldKeyAreCountedPerFrame) {
+  input.Repeat(Key::Backspace);  // not held: nothing
+  input.Press(Key::Backspace);
+  Frame();
+  input.Repeat(Key::Backspace);
+  input.Repeat(Key::Backspace);
+  Frame();
+  EXPECT_EQ(input.RepeatsThisFrame(Key::Backspace), 2);
+  EXPECT_FALSE(input.WasPressedThisFrame(Key::Backspace));
+  Frame();
+  EXPECT_EQ(input.RepeatsThisFrame(Key::Backspace), 0);
 }
 
 TEST_F(InputFrames, SecondInstallDoesNotEatEdges) {

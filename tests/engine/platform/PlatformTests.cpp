@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/input/Clipboard.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/SdlKeyMap.h"
@@ -194,6 +196,77 @@ TEST_F(WindowPlatform, FocusMinimiseAndCloseAreAnnounced) {
   PushWindow(SDL_WINDOWEVENT_CLOSE);
   EXPECT_EQ(platform->Run(), 1);
   EXPECT_EQ(probe->Count("quit"), 1);
+}
+
+TEST_F(WindowPlatform, FingersBecomeTouchesWithSmallIdsAndTheirMouseEchoesAreDropped) {
+  platform->Run(1);
+  auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  };
+  Push(finger(SDL_FINGERDOWN, 9001, 0.25f, 0.0f));
+  Push(finger(SDL_FINGERDOWN, 77, 0.75f, 0.5f));
+  SDL_Event echo{};
+  echo.type = SDL_MOUSEBUTTONDOWN;
+  echo.button.which = SDL_TOUCH_MOUSEID;
+  echo.button.button = SDL_BUTTON_LEFT;
+  Push(echo);
+  platform->Run(1);
+  const engine::Input& input = world.Slot<engine::Input>();
+  ASSERT_EQ(input.Touches().size(), 2u);
+  EXPECT_EQ(input.Touches()[0].id, 0);
+  EXPECT_EQ(input.Touches()[1].id, 1);
+  EXPECT_EQ(input.Touches()[0].position, engine::Vec2(320.0f, 720.0f)) << "origin at the bottom-left";
+  EXPECT_FALSE(input.IsHeld(engine::MouseButton::Left)) << "the mouse echo of a touch is dropped";
+  Push(finger(SDL_FINGERUP, 9001, 0.25f, 0.0f));
+  platform->Run(1);
+  ASSERT_EQ(input.Touches().size(), 1u);
+  EXPECT_EQ(input.Touches()[0].id, 1);
+  Push(finger(SDL_FINGERDOWN, 5, 0.1f, 0.1f));
+  platform->Run(1);
+  EXPECT_EQ(input.Touches().back().id, 0) << "a lifted finger's id is reused";
+}
+
+TEST_F(WindowPlatform, TextInputFollowsTheRequestAndTypedTextArrives) {
+  engine::Input& input = world.Slot<engine::Input>();
+  platform->Run(1);
+  EXPECT_FALSE(SDL_IsTextInputActive()) << "off until a field asks";
+  input.SetTextInputWanted(true);
+  platform->Run(1);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof(text.text.text), "%s", "h\xC3\xA9");
+  Push(text);
+  platform->Run(1);
+  EXPECT_EQ(input.TextThisFrame(), "h\xC3\xA9");
+  input.SetTextInputWanted(false);
+  platform->Run(1);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_EQ(SDL_GetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON), std::string("1")) << "back arrives as Escape";
+}
+
+TEST_F(WindowPlatform, TheClipboardIsTheSystemsWhileOpen) {
+  engine::Clipboard& clipboard = world.Slot<engine::Clipboard>();
+  EXPECT_TRUE(clipboard.HasBackend());
+  platform->Close();
+  EXPECT_FALSE(clipboard.HasBackend());
+  clipboard.SetText("kept in memory");
+  EXPECT_EQ(clipboard.GetText(), "kept in memory");
+}
+
+TEST_F(WindowPlatform, AnEmulatedSafeAreaIsKeptAcrossResizes) {
+  engine::Screen& screen = world.Slot<engine::Screen>();
+  EXPECT_EQ(screen.SafeArea(), (engine::ScreenRect{0, 0, 1280, 720})) << "the whole window on desktop";
+  screen.SetSafeArea({100, 0, 1180, 720});
+  PushWindow(SDL_WINDOWEVENT_SIZE_CHANGED);
+  platform->Run(1);
+  EXPECT_EQ(screen.SafeArea(), (engine::ScreenRect{100, 0, 1180, 720}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "engine/core/Scene.h"
@@ -73,6 +75,47 @@ TEST_F(GlesContext, BuiltinShadersBuildAndDraw) {
     for (int y = 90; y < 180; ++y) green += image.At(x, y)[1] > 150 && image.At(x, y)[0] < 80;
   }
   EXPECT_GT(green, 100) << "the line below it";
+}
+
+// The interface pass under ES: a coverage (glyph page) texture and a colour texture, blended
+// over the cleared frame in screen pixels from the bottom-left.
+TEST_F(GlesContext, InterfaceBatchesDrawInScreenPixels) {
+  std::string error;
+  std::unique_ptr<engine::GlRenderDevice> device = engine::GlRenderDevice::Create(error);
+  ASSERT_TRUE(device) << error;
+  std::vector<std::uint8_t> coverage(4 * 4, 255);
+  std::vector<std::uint8_t> green(2 * 2 * 4, 0);
+  for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+  engine::RenderFrame frame;
+  frame.width = 320;
+  frame.height = 180;
+  engine::UiDrawList& ui = frame.ui;
+  ui.textures.push_back({1, 1, 4, 4, engine::UiTextureFormat::Alpha8, coverage.data()});
+  ui.textures.push_back({2, 1, 2, 2, engine::UiTextureFormat::Rgba8, green.data()});
+  auto quad = [&ui](float x0, float y0, float x1, float y1, std::uint8_t r, std::uint8_t g, std::uint8_t a,
+                    std::uint32_t texture) {
+    const auto base = static_cast<std::uint32_t>(ui.vertices.size());
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) {
+      engine::UiVertex v;
+      v.x = x, v.y = y, v.u = 0.5f, v.v = 0.5f, v.r = r, v.g = g, v.b = 0, v.a = a;
+      ui.vertices.push_back(v);
+    }
+    const auto first = static_cast<std::uint32_t>(ui.indices.size());
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) ui.indices.push_back(base + i);
+    ui.screenBatches.push_back({texture, first, 6});
+  };
+  quad(0, 0, 160, 180, 255, 0, 255, 1);     // red through the coverage page, left half
+  quad(160, 90, 320, 180, 255, 255, 255, 2);  // the green picture under a yellow vertex colour
+  quad(0, 0, 80, 90, 255, 0, 128, 1);       // half-transparent red over red stays red
+  device->Draw(frame);
+  engine::PixelImage image;
+  ASSERT_TRUE(device->CaptureLastFrame(image));
+  EXPECT_GT(image.At(40, 170)[0], 200) << "left half red (image rows run down)";
+  EXPECT_LT(image.At(40, 170)[1], 40);
+  EXPECT_GT(image.At(240, 40)[1], 200) << "top right green";
+  EXPECT_LT(image.At(240, 40)[0], 40) << "texture × vertex colour";
+  EXPECT_LT(image.At(240, 140)[0] + image.At(240, 140)[1], 30) << "bottom right untouched";
+  EXPECT_EQ(device->UiDrawCalls(), 3u);
 }
 
 }  // namespace
