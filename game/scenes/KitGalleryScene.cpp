@@ -101,10 +101,11 @@ void BuildTexts(engine::Entity& g, KitGalleryController& controller) {
   for (std::size_t i = 0; i < amounts.size(); ++i) {
     const float cx = x - 172.0f + 115.0f * float(i);
     const std::string name = "Fill" + std::to_string(i);
-    engine::Image& ring = UI::Panel(g, name + "Track", {cx, 225.0f}, {96.0f, 96.0f}, UI::Surface);
-    ring.SetFill(engine::ImageFill::Radial360);
-    ring.SetHitTarget(false);
+    engine::Image& disc = UI::Panel(g, name + "Track", {cx, 225.0f}, {96.0f, 96.0f}, UI::Surface);
+    disc.SetSprite(KitGalleryScene::DiscSprite);
+    disc.SetHitTarget(false);
     engine::Image& sector = UI::Panel(g, name, {cx, 225.0f}, {96.0f, 96.0f}, UI::Gold);
+    sector.SetSprite(KitGalleryScene::DiscSprite);
     sector.SetFill(engine::ImageFill::Radial360);
     sector.SetFillAmount(amounts[i]);
     sector.SetHitTarget(false);
@@ -133,13 +134,18 @@ void KitGalleryScene::Build(engine::Scene& scene) {
   engine::UiRect& gallery = UI::Rect(*screen.safeArea, "Gallery", {}, {});
   UI::Stretch(gallery);
   engine::Entity& g = gallery.Owner();
-  engine::Label& title = UI::Label(g, "Title", "INTERFACE KIT", {0.0f, 440.0f}, {1600.0f, 90.0f}, 52.0f);
+  engine::Label& title = UI::Label(g, "Title", "INTERFACE KIT", {0.0f, 390.0f}, {1600.0f, 90.0f}, 52.0f);
   title.SetColor(UI::Accent);
   title.SetBold(true);
 
-  BuildButtons(g, controller);
-  engine::TextField& field = BuildControls(g);
-  BuildTexts(g, controller);
+  // The three columns sit a little below the middle, under the title.
+  engine::UiRect& columns = UI::Rect(g, "Columns", {}, {});
+  UI::Stretch(columns);
+  columns.SetAnchoredPosition({0.0f, -40.0f});
+  engine::Entity& c = columns.Owner();
+  BuildButtons(c, controller);
+  engine::TextField& field = BuildControls(c);
+  BuildTexts(c, controller);
   controller.Configure(screen.canvas, &field);
 }
 

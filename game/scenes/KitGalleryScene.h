@@ -23,6 +23,7 @@ class KitGalleryScene {
   static constexpr std::string_view Name = "KitGallery";
   static constexpr std::string_view ModalName = "GalleryModal";
   static constexpr std::string_view IconSprite = "Icons/FireOrb";
+  static constexpr std::string_view DiscSprite = "Icons/Disc";
 
   static void Build(engine::Scene& scene);
   static void Register(engine::SceneLoader& scenes);

@@ -34,6 +34,8 @@ void MainMenuScene::Build(engine::Scene& scene) {
   UI::Label(h, "Rules", "2–4 players  •  First to 5 wins\nOffline against three bots", {-340.0f, -235.0f},
             {620.0f, 100.0f}, 24.0f, engine::TextAlignment::MiddleLeft);
 
+  UI::Panel(h, "Divider", {60.0f, -10.0f}, {3.0f, 500.0f}, UI::Surface).SetHitTarget(false);
+
   UI::Button(h, "PlayButton", "PLAY", {390.0f, 60.0f}, {460.0f, 105.0f}, &MainMenuActions::Play, true);
   UI::Button(h, "QuitButton", "QUIT", {390.0f, -75.0f}, {460.0f, 75.0f}, &MainMenuActions::Quit, false);
 }

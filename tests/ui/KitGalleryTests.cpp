@@ -13,7 +13,7 @@
 namespace game {
 namespace {
 
-constexpr const char* Gallery = "Canvas/SafeArea/Gallery/";
+constexpr const char* Gallery = "Canvas/SafeArea/Gallery/Columns/";
 
 std::string At(const char* name) { return std::string(Gallery) + name; }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct Shot {
   int width, height;
   bool phone;  // the emulated 100-pixel left inset
 };
+
+void PrintTo(const Shot& shot, std::ostream* out) {
+  *out << shot.width << "x" << shot.height << (shot.phone ? " with a 100-pixel left inset" : "");
+}
 
 std::string Name(const char* screen, const Shot& shot) {
   return std::string(screen) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
@@ -194,7 +199,7 @@ TEST_P(GalleryShot, EveryControlDrawsAndTheModalCoversThemAll) {
   ASSERT_TRUE(s);
   Picture picture;
   ASSERT_TRUE(s.Save(Name("kit-gallery", shot), picture));
-  const std::string g = "Canvas/SafeArea/Gallery/";
+  const std::string g = "Canvas/SafeArea/Gallery/Columns/";
 
   const engine::UiBox primary = s.Box(g + "PrimaryButton");
   EXPECT_TRUE(Near(picture.At(int(primary.x + 8.0f), int(primary.Center().y)), ProductionUi::Accent));
