@@ -45,6 +45,8 @@ class Screen {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
   }
+  // Also the way to emulate a phone's inset safe area on desktop (launch options, tests): the
+  // desktop platform reports none of its own and never overrides one set here.
   void SetSafeArea(const ScreenRect& area) {
     safeArea_ = area;
     hasSafeArea_ = true;

@@ -111,6 +111,7 @@ void Input::Tap(Key key) {
 void Input::Press(MouseButton button) {
   ButtonState* s = Find(button);
   if (!s) return;
+  mouseSeen_ = true;
   if (button == MouseButton::Left && !s->down) {
     pendingEvents_.push_back({MousePointerId, PointerPhase::Down, mousePosition_});
   }
@@ -132,6 +133,7 @@ void Input::Click(MouseButton button) {
 void Input::MoveMouseTo(Vec2 position) {
   if (!IsFinite(position)) return;
   mousePosition_ = position;
+  mouseSeen_ = true;
   if (buttons_[static_cast<std::size_t>(MouseButton::Left)].down) {
     // Consecutive moves fold into one: only the latest position matters for a drag.
     if (!pendingEvents_.empty() && pendingEvents_.back().id == MousePointerId &&

@@ -66,6 +66,8 @@ class Input {
   bool WasPressedThisFrame(MouseButton button) const;
   bool WasReleasedThisFrame(MouseButton button) const;
   Vec2 MousePosition() const { return mousePosition_; }
+  // Whether a mouse has reported anything yet (phones have none: their mouse stays put at 0, 0).
+  bool HasMouse() const { return mouseSeen_; }
   // Wheel movement during the last frame: y > 0 away from the user, x > 0 to the right.
   Vec2 ScrollDelta() const { return scrollDelta_; }
   // Times the system repeated a held key during the last frame (not counting the press).
@@ -135,6 +137,7 @@ class Input {
   std::string pendingText_;
   std::string frameText_;
   bool textInputWanted_ = false;
+  bool mouseSeen_ = false;
   Vec2 pendingScroll_{0.0f};
   Vec2 scrollDelta_{0.0f};
   std::uint64_t lastFrame_ = 0;

@@ -18,9 +18,13 @@ void Canvas::OnWake() {
   UiSystem::Current().EnsureInstalled();
 }
 
+void Canvas::OnEnabled() { GetScene().GetWorld().Slot<UiSystem>().AddCanvas(*this); }
+
+void Canvas::OnDisabled() { GetScene().GetWorld().Slot<UiSystem>().RemoveCanvas(*this); }
+
 void Canvas::SetMode(CanvasMode mode) {
   mode_ = mode;
-  ++World::Current().Slot<UiLayoutClock>().generation;
+  if (World* world = World::CurrentOrNull()) ++world->Slot<UiLayoutClock>().generation;
 }
 
 void Canvas::SetEventCamera(Camera* camera) { eventCamera_ = camera; }

@@ -9,7 +9,7 @@
 // with higher sorting orders draw above and take the pointer first; screen canvases are above
 // every world-space canvas. Pointers reach a canvas's controls only through a UiRaycaster on a
 // canvas at or above them.
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -20,12 +20,15 @@ class UiRect;
 
 enum class CanvasMode { ScreenOverlay, WorldSpace };
 
-class Canvas : public Component {
+class Canvas : public UiNode {
  public:
+  Canvas() : UiNode(UiNodeKind::Canvas) {}
   static constexpr float ReferenceWidth = 1920.0f;
   static constexpr float ReferenceHeight = 1080.0f;
 
   void OnWake() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
 
   CanvasMode Mode() const { return mode_; }
   void SetMode(CanvasMode mode);
@@ -67,6 +70,9 @@ class Canvas : public Component {
 
 // Lets pointers reach the controls of the canvas on the same object (and of the canvases
 // below it that draw in its order).
-class UiRaycaster : public Component {};
+class UiRaycaster : public UiNode {
+ public:
+  UiRaycaster() : UiNode(UiNodeKind::Raycaster) {}
+};
 
 }  // namespace engine

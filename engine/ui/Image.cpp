@@ -43,7 +43,7 @@ void Image::BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) {
       box = {min.x, min.y, size.x, size.y};
     }
   } else {
-    const UiGlyphAtlas& atlas = UiGlyphAtlas::Current();
+    const UiGlyphAtlas& atlas = context.atlas ? *context.atlas : UiGlyphAtlas::Current();
     texture = atlas.WhiteTexture();
     uvMin = uvMax = atlas.WhiteUv();
   }

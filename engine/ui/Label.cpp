@@ -83,9 +83,10 @@ void Label::SetOutline(const Color& color, float width) {
   outlineWidth_ = std::isfinite(width) ? std::clamp(width, 0.0f, 20.0f) : 0.0f;
 }
 
-void Label::UpdateLayout(float density) {
+void Label::UpdateLayout(float density) { Relayout(UiGlyphAtlas::Current(), density); }
+
+void Label::Relayout(UiGlyphAtlas& atlas, float density) {
   if (!(density > 0.0f) || !std::isfinite(density)) return;
-  UiGlyphAtlas& atlas = UiGlyphAtlas::Current();
   const UiBox box = Rect().CanvasBox();
   const Vec2 rectPixels = box.Size() * density;
   const int pixelSize = std::clamp(int(std::lround(fontSize_ * density)), 1, UiGlyphAtlas::MaxPixelSize);
@@ -96,7 +97,7 @@ void Label::UpdateLayout(float density) {
   // A layout that filled the atlas (which then starts over) is redone once on the fresh pages.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::uint64_t generation = atlas.Generation();
-    Layout(pixelSize, rectPixels);
+    Layout(atlas, pixelSize, rectPixels);
     if (atlas.Generation() == generation) break;
   }
   dirty_ = false;
@@ -107,12 +108,11 @@ void Label::UpdateLayout(float density) {
   caret_ = Vec3(caret_.x / density, caret_.y / density, caret_.z / density);
 }
 
-void Label::Layout(int pixelSize, Vec2 rect) {
+void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
   ++layouts_;
   quads_.clear();
   lineCount_ = 0;
   caret_ = Vec3(0.0f);
-  UiGlyphAtlas& atlas = UiGlyphAtlas::Current();
   const UiFaceMetrics metrics = atlas.Metrics(bold_, pixelSize);
   if (metrics.lineHeight <= 0.0f) return;  // no font
 
@@ -235,37 +235,73 @@ void Label::Layout(int pixelSize, Vec2 rect) {
 void Label::BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) {
   const float density = context.pixelDensity;
   if (!(density > 0.0f)) return;
-  UpdateLayout(density);
+  Relayout(context.atlas ? *context.atlas : UiGlyphAtlas::Current(), density);
   if (quads_.empty()) return;
   const UiBox box = Rect().CanvasBox();
   Vec2 origin = box.Min() * density;
   if (context.screen) origin = glm::round(origin);
+  VertexKey key;
+  key.origin = origin;
   // The rectangle in the same pixel frame as the quads, for clipping.
-  const Vec2 clipMin = box.Min() * density - origin;
-  const Vec2 clipMax = clipMin + box.Size() * density;
-  const Color base = EffectiveColor();
-  const Color tint = Tint();
-  const float inv = 1.0f / density;
+  key.clipMin = box.Min() * density - origin;
+  key.clipMax = key.clipMin + box.Size() * density;
+  key.base = EffectiveColor();
+  key.tint = Tint();
+  key.outline = outlineColor_;
+  key.alpha = context.alpha;
+  key.outlineWidth = outlineWidth_ > 0.0f && outlineColor_.a > 0.0f ? std::max(1.0f, std::round(outlineWidth_ * density)) : 0.0f;
+  key.layouts = layouts_;
+  const bool screen = context.screen && mesh.OnScreen();
+  if (screen && key == vertexKey_) {
+    // Nothing moved or changed colour: the vertices of the last frame are still right.
+    for (const Run& run : runs_) mesh.AppendScreenQuads(&vertices_[run.firstQuad * 4], run.quadCount, run.texture);
+    return;
+  }
 
-  auto emit = [&](const Quad& q, Vec2 offset, const Color& color) {
+  const float inv = 1.0f / density;
+  vertices_.clear();
+  runs_.clear();
+  auto emit = [&](const Quad& q, Vec2 offset, Color c) {
     Vec2 min = q.min + offset, max = q.max + offset, uvMin = q.uvMin, uvMax = q.uvMax;
-    if (!Clip(min, max, uvMin, uvMax, clipMin, clipMax)) return;
-    Color c = color;
+    if (!Clip(min, max, uvMin, uvMax, key.clipMin, key.clipMax)) return;
     c.a *= context.alpha;
-    mesh.Quad((origin + min) * inv, (origin + max) * inv, uvMin, uvMax, c, q.texture);
+    if (!screen) {
+      mesh.Quad((origin + min) * inv, (origin + max) * inv, uvMin, uvMax, c, q.texture);
+      return;
+    }
+    std::uint8_t rgba[4];
+    ToBytes(c, 1.0f, rgba);
+    if (rgba[3] == 0) return;
+    if (runs_.empty() || runs_.back().texture != q.texture) runs_.push_back({q.texture, vertices_.size() / 4, 0});
+    ++runs_.back().quadCount;
+    const Vec2 lo = origin + min, hi = origin + max;
+    const Vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    const Vec2 uvs[4] = {{uvMin.x, uvMax.y}, {uvMax.x, uvMax.y}, {uvMax.x, uvMin.y}, {uvMin.x, uvMin.y}};
+    for (int k = 0; k < 4; ++k) {
+      UiVertex v;
+      v.x = corners[k].x;
+      v.y = corners[k].y;
+      v.u = uvs[k].x;
+      v.v = uvs[k].y;
+      v.r = rgba[0], v.g = rgba[1], v.b = rgba[2], v.a = rgba[3];
+      vertices_.push_back(v);
+    }
   };
 
-  if (outlineWidth_ > 0.0f && outlineColor_.a > 0.0f) {
-    const float w = std::max(1.0f, std::round(outlineWidth_ * density));
-    const Color outline = outlineColor_ * Color(1.0f, 1.0f, 1.0f, base.a);
+  if (key.outlineWidth > 0.0f) {
+    const float w = key.outlineWidth;
+    const Color outline = outlineColor_ * Color(1.0f, 1.0f, 1.0f, key.base.a);
     const Vec2 offsets[8] = {{-w, 0}, {w, 0}, {0, -w}, {0, w}, {-w, -w}, {w, -w}, {-w, w}, {w, w}};
     for (const Vec2& offset : offsets) {
       for (const Quad& q : quads_) emit(q, offset, outline);
     }
   }
   for (const Quad& q : quads_) {
-    emit(q, Vec2(0.0f), q.tagged ? q.color * Color(tint.r, tint.g, tint.b, base.a) : base);
+    emit(q, Vec2(0.0f), q.tagged ? q.color * Color(key.tint.r, key.tint.g, key.tint.b, key.base.a) : key.base);
   }
+  if (!screen) return;
+  vertexKey_ = key;
+  for (const Run& run : runs_) mesh.AppendScreenQuads(&vertices_[run.firstQuad * 4], run.quadCount, run.texture);
 }
 
 }  // namespace engine

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/UiDrawList.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiVisual.h"
 
 namespace engine {
+
+class UiGlyphAtlas;
 
 enum class TextAlignment : std::uint8_t {
   TopLeft, TopCenter, TopRight,
@@ -62,7 +65,20 @@ class Label : public UiVisual {
     Color color;
     bool tagged = false;  // coloured by a tag (else by the label's colour)
   };
-  void Layout(int pixelSize, Vec2 rectPixels);
+  void Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rectPixels);
+  void Relayout(UiGlyphAtlas& atlas, float pixelDensity);
+  // What the drawn vertices of a screen label depend on beyond the layout.
+  struct VertexKey {
+    Vec2 origin{0.0f}, clipMin{0.0f}, clipMax{0.0f};
+    Color base, tint, outline;
+    float alpha = -1.0f, outlineWidth = 0.0f;
+    std::uint64_t layouts = 0;
+    bool operator==(const VertexKey&) const = default;
+  };
+  struct Run {
+    std::uint32_t texture = 0;
+    std::size_t firstQuad = 0, quadCount = 0;
+  };
   void Dirty() { dirty_ = true; }
 
   std::string text_;
@@ -80,6 +96,9 @@ class Label : public UiVisual {
   float laidDensity_ = 0.0f;
   std::uint64_t laidGeneration_ = 0;
   std::vector<Quad> quads_;
+  VertexKey vertexKey_;
+  std::vector<UiVertex> vertices_;  // screen pixels, four per quad
+  std::vector<Run> runs_;
   std::uint64_t layouts_ = 0;
   int lineCount_ = 0;
   Vec3 caret_{0.0f};

@@ -18,7 +18,11 @@ void UiControl::OnDisabled() {
   ApplyTransition();
 }
 
-void UiControl::OnAfterFrame() { ApplyTransition(); }
+void UiControl::OnAfterFrame() {
+  // A visual added after the control still becomes its target, unless one was chosen.
+  if (!target_ && !targetChosen_) target_ = Find<UiVisual>();
+  ApplyTransition();
+}
 
 void UiControl::SetInteractable(bool value) {
   interactable_ = value;
@@ -43,7 +47,13 @@ void UiControl::SetTints(const UiTintColors& tints) {
 void UiControl::SetTargetVisual(UiVisual* visual) {
   if (UiVisual* old = target_.Get(); old && old != visual) old->SetTint(Color::White());
   target_ = visual;
+  targetChosen_ = true;
   ApplyTransition();
+}
+
+float UiControl::ContentAlphaWithGroups(bool groupsInteractable) const {
+  if (transition_ != UiTransition::ColorTint || (interactable_ && groupsInteractable)) return 1.0f;
+  return tints_.disabled.a;
 }
 
 float UiControl::ContentAlpha() const {

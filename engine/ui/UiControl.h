@@ -4,7 +4,7 @@
 // normal, hover, pressed or disabled colour; a control that cannot be used (its own flag, a
 // group above, or an inactive object) also fades everything drawn under it by the disabled
 // colour's alpha, so its label reads as disabled too.
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Object.h"
 #include "engine/render/Color.h"
 #include "engine/ui/PointerHandler.h"
@@ -22,8 +22,9 @@ struct UiTintColors {
   Color disabled{0.5f, 0.52f, 0.56f, 0.55f};
 };
 
-class UiControl : public Component, public PointerHandler {
+class UiControl : public UiNode, public PointerHandler {
  public:
+  UiControl() : UiNode(UiNodeKind::Control) {}
   void OnWake() override;
   void OnDisabled() override;
   void OnAfterFrame() override;
@@ -37,7 +38,7 @@ class UiControl : public Component, public PointerHandler {
   void SetTransition(UiTransition transition);
   const UiTintColors& Tints() const { return tints_; }
   void SetTints(const UiTintColors& tints);
-  // The visual the transition tints (the object's own visual unless set).
+  // The visual the transition tints (the object's own visual unless set; null sets none).
   UiVisual* TargetVisual() const { return target_.Get(); }
   void SetTargetVisual(UiVisual* visual);
 
@@ -45,6 +46,8 @@ class UiControl : public Component, public PointerHandler {
   bool IsHovered() const { return hovered_; }
   // Alpha everything under the control is drawn with (the disabled fade).
   float ContentAlpha() const;
+  // The same, given whether the groups above allow use (the UI system knows it already).
+  float ContentAlphaWithGroups(bool groupsInteractable) const;
   // Sets the target's tint for the current state now (drawing does it every frame too).
   void ApplyTransition();
 
@@ -60,6 +63,7 @@ class UiControl : public Component, public PointerHandler {
   UiTintColors tints_;
   int pressCount_ = 0;
   bool hovered_ = false;
+  bool targetChosen_ = false;
 };
 
 }  // namespace engine

@@ -104,8 +104,8 @@ bool UiEventSystem::IsPointerOverUi() const {
   for (const Held& held : held_) {
     if (held.onUi) return true;
   }
-  World::Scope scope(GetScene().GetWorld());
-  return static_cast<bool>(HitAt(GetScene().GetWorld().Slot<Input>().MousePosition()));
+  const Input& input = GetScene().GetWorld().Slot<Input>();
+  return input.HasMouse() && static_cast<bool>(HitAt(input.MousePosition()));
 }
 
 void UiEventSystem::SetFocus(Component* component) {
@@ -211,7 +211,7 @@ void UiEventSystem::Up(int id, Vec2 position, bool canceled) {
 void UiEventSystem::UpdateHover() {
   const Input& input = GetScene().GetWorld().Slot<Input>();
   Ref<PointerHandler> now;
-  if (input.Touches().empty()) {
+  if (input.HasMouse() && input.Touches().empty()) {
     now = HandlerRef(GetScene().GetWorld().Slot<UiSystem>().Raycast(input.MousePosition()));
   }
   if (now == hovered_) return;

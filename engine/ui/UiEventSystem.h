@@ -8,7 +8,10 @@
 // release of that pointer; a release over the same handler, never farther than DragThreshold()
 // pixels from the press, is also a click. A press on anything but the focused keyboard handler
 // takes the focus away; a press on a keyboard handler gives it the focus. The mouse also
-// raises entered/left on the handler under it while no finger is down.
+// raises entered/left on the handler under it while no finger is down (once a mouse exists).
+//
+// It reads the frame's pointer events from Input, so Input must begin each frame (the platform
+// does it; headless runs call Input::Install on the Application).
 //
 // It answers the pointer-over-interface question for game code (UiPointerQuery): true while
 // the mouse is over a hit target, or any pointer is held that went down on one.

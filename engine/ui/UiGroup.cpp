@@ -22,7 +22,12 @@ UiGroupState UiGroup::Apply(UiGroupState state) const {
 UiGroupState UiGroup::StateOf(const Entity& entity) {
   UiGroupState state;
   for (const Transform* t = &entity.GetTransform(); t; t = t->Parent()) {
-    for (UiGroup* group : t->Owner().FindAll<UiGroup>()) state = group->Apply(state);
+    for (const auto& c : t->Owner().Components()) {
+      const auto* node = dynamic_cast<const UiNode*>(c.get());
+      if (node && node->NodeKind() == UiNodeKind::Group && !c->IsDestroyPending()) {
+        state = static_cast<const UiGroup*>(node)->Apply(state);
+      }
+    }
   }
   return state;
 }

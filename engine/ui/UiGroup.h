@@ -3,7 +3,7 @@
 // whether its visuals take pointers, and whether its controls can be used. Nested groups
 // combine: alphas multiply, and a group that blocks no pointers or is not interactable makes
 // everything under it so, whatever the groups below say. A disabled group counts for nothing.
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 
 namespace engine {
 
@@ -15,8 +15,9 @@ struct UiGroupState {
   bool interactable = true;
 };
 
-class UiGroup : public Component {
+class UiGroup : public UiNode {
  public:
+  UiGroup() : UiNode(UiNodeKind::Group) {}
   float Alpha() const { return alpha_; }
   // Clamped to 0..1; non-finite values are ignored.
   void SetAlpha(float alpha);

@@ -60,14 +60,36 @@ void UiMeshBuilder::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color
   ToBytes(color, 1.0f, rgba);
   if (rgba[3] == 0) return;
   UseTexture(texture, 6);
-  const auto base = static_cast<std::uint32_t>(list_.vertices.size());
+  const std::size_t base = list_.vertices.size();
+  list_.vertices.resize(base + 4);
+  UiVertex* v = &list_.vertices[base];
   // uv v runs down the picture (rows from the top), so the top edge takes uvMin.y.
-  list_.vertices.push_back(Vertex({min.x, min.y}, {uvMin.x, uvMax.y}, rgba));
-  list_.vertices.push_back(Vertex({max.x, min.y}, {uvMax.x, uvMax.y}, rgba));
-  list_.vertices.push_back(Vertex({max.x, max.y}, {uvMax.x, uvMin.y}, rgba));
-  list_.vertices.push_back(Vertex({min.x, max.y}, {uvMin.x, uvMin.y}, rgba));
-  for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list_.indices.push_back(base + i);
+  v[0] = Vertex({min.x, min.y}, {uvMin.x, uvMax.y}, rgba);
+  v[1] = Vertex({max.x, min.y}, {uvMax.x, uvMax.y}, rgba);
+  v[2] = Vertex({max.x, max.y}, {uvMax.x, uvMin.y}, rgba);
+  v[3] = Vertex({min.x, max.y}, {uvMin.x, uvMin.y}, rgba);
+  const std::size_t first = list_.indices.size();
+  list_.indices.resize(first + 6);
+  std::uint32_t* index = &list_.indices[first];
+  const auto b = static_cast<std::uint32_t>(base);
+  index[0] = b, index[1] = b + 1, index[2] = b + 2, index[3] = b, index[4] = b + 2, index[5] = b + 3;
   ++quads_;
+}
+
+void UiMeshBuilder::AppendScreenQuads(const UiVertex* vertices, std::size_t quadCount, std::uint32_t texture) {
+  if (!OnScreen() || quadCount == 0) return;
+  UseTexture(texture, quadCount * 6);
+  const std::size_t base = list_.vertices.size();
+  list_.vertices.insert(list_.vertices.end(), vertices, vertices + quadCount * 4);
+  const std::size_t first = list_.indices.size();
+  list_.indices.resize(first + quadCount * 6);
+  std::uint32_t* index = &list_.indices[first];
+  for (std::size_t q = 0; q < quadCount; ++q) {
+    const auto b = static_cast<std::uint32_t>(base + q * 4);
+    index[0] = b, index[1] = b + 1, index[2] = b + 2, index[3] = b, index[4] = b + 2, index[5] = b + 3;
+    index += 6;
+  }
+  quads_ += quadCount;
 }
 
 void UiMeshBuilder::Fan(const std::vector<Vec2>& points, const std::vector<Vec2>& uvs, const Color& color,

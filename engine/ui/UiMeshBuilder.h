@@ -27,6 +27,11 @@ class UiMeshBuilder {
   // A triangle fan around points[0] (a convex polygon), texture coordinates per point.
   void Fan(const std::vector<Vec2>& points, const std::vector<Vec2>& uvs, const Color& color, std::uint32_t texture);
 
+  // Quads already in screen pixels (four vertices each, counter-clockwise from bottom-left),
+  // appended as they are; only on a screen canvas.
+  void AppendScreenQuads(const UiVertex* vertices, std::size_t quadCount, std::uint32_t texture);
+  bool OnScreen() const { return batches_ && !world_; }
+
   std::size_t QuadCount() const { return quads_; }
 
  private:

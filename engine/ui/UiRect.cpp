@@ -31,7 +31,11 @@ bool CanvasToScreen(const Canvas& root, Vec2 canvasPoint, Vec2& screen) {
 
 }  // namespace
 
-void UiRect::Changed() { ++GetScene().GetWorld().Slot<UiLayoutClock>().generation; }
+UiRect::UiRect() : UiNode(UiNodeKind::Rect), world_(World::CurrentOrNull()) {}
+
+void UiRect::Changed() {
+  if (World* world = world_ ? world_ : World::CurrentOrNull()) ++world->Slot<UiLayoutClock>().generation;
+}
 
 void UiRect::SetAnchorMin(Vec2 v) {
   if (!Finite(v)) return;
@@ -100,9 +104,13 @@ Canvas* UiRect::RootCanvas() const {
 }
 
 UiBox UiRect::CanvasBox() const {
-  World& world = GetScene().GetWorld();
-  const Screen& screen = world.Slot<Screen>();
-  const std::uint64_t generation = world.Slot<UiLayoutClock>().generation;
+  if (!screen_) {
+    World& world = GetScene().GetWorld();
+    screen_ = &world.Slot<Screen>();
+    clock_ = &world.Slot<UiLayoutClock>();
+  }
+  const Screen& screen = *screen_;
+  const std::uint64_t generation = clock_->generation;
   const std::uint64_t version = GetTransform().Version();
   if (cachedKey_ == generation && cachedVersion_ == version && cachedScreenW_ == screen.Width() &&
       cachedScreenH_ == screen.Height()) {

@@ -15,13 +15,15 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class Camera;
 class Canvas;
+class Screen;
+class World;
 
 // An axis-aligned rectangle, min corner and size, y up.
 struct UiBox {
@@ -38,8 +40,11 @@ struct UiBox {
   bool operator==(const UiBox&) const = default;
 };
 
-class UiRect : public Component {
+struct UiLayoutClock;
+
+class UiRect : public UiNode {
  public:
+  UiRect();
   Vec2 AnchorMin() const { return anchorMin_; }
   Vec2 AnchorMax() const { return anchorMax_; }
   Vec2 Pivot() const { return pivot_; }
@@ -86,11 +91,15 @@ class UiRect : public Component {
 
  private:
   void Changed();
+  // The world it was made in (setters may run before it is attached, as in AddWith).
+  World* world_ = nullptr;
   Vec2 anchorMin_{0.5f};
   Vec2 anchorMax_{0.5f};
   Vec2 pivot_{0.5f};
   Vec2 sizeDelta_{100.0f};
   Vec2 anchoredPosition_{0.0f};
+  mutable const Screen* screen_ = nullptr;
+  mutable const UiLayoutClock* clock_ = nullptr;
   mutable UiBox cached_{};
   mutable std::uint64_t cachedKey_ = 0;
   mutable std::uint64_t cachedVersion_ = 0;
@@ -98,7 +107,7 @@ class UiRect : public Component {
   mutable int cachedScreenH_ = -1;
 };
 
-// Raised by every rectangle change in the current world; layout caches compare it.
+// Raised by every rectangle change in a world (a world slot); layout caches compare it.
 struct UiLayoutClock {
   std::uint64_t generation = 1;
 };

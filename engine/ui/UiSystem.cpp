@@ -56,12 +56,26 @@ void UiSystem::AddLayer(Canvas& canvas, UiGroupState state, float contentAlpha, 
   layers_.push_back(layer);
 }
 
+void UiSystem::AddCanvas(Canvas& canvas) {
+  for (const Ref<Canvas>& c : canvases_) {
+    if (c.Get() == &canvas) return;
+  }
+  canvases_.push_back(&canvas);
+}
+
+void UiSystem::RemoveCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [&canvas](const Ref<Canvas>& c) { return !c || c.Get() == &canvas; });
+}
+
 void UiSystem::Collect(const Scene& scene) {
   layers_.clear();
   items_.clear();
   order_.clear();
-  for (Canvas* canvas : scene.FindAll<Canvas>()) {
-    if (!canvas->Enabled() || !canvas->IsRoot()) continue;
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+  for (const Ref<Canvas>& ref : canvases_) {
+    Canvas* canvas = ref.Get();
+    if (&canvas->GetScene() != &scene || canvas->IsDestroyPending() || !canvas->IsActiveAndEnabled()) continue;
+    if (!canvas->IsRoot()) continue;
     AddLayer(*canvas, UiGroup::StateOf(canvas->Owner()), 1.0f, false);
   }
   // Visiting a layer may add the layers of the overriding canvases inside it.
@@ -84,37 +98,56 @@ void UiSystem::Collect(const Scene& scene) {
 
 void UiSystem::Visit(const Entity& entity, std::size_t layer, UiGroupState state, float contentAlpha, bool raycast,
                      bool isLayerRoot) {
-  if (!entity.ActiveInHierarchy()) return;
-  const auto& components = entity.Components();
-  for (const auto& c : components) {
+  if (!entity.ActiveSelf()) return;  // the walk starts from active objects
+  // This object's interface components, found with one type test each.
+  const std::size_t mark = nodes_.size();
+  for (const auto& c : entity.Components()) {
     if (c->IsDestroyPending()) continue;
-    if (const auto* group = dynamic_cast<const UiGroup*>(c.get())) {
-      // The layer's state already holds the groups on and above its own object.
-      if (!isLayerRoot) state = group->Apply(state);
-    } else if (const auto* control = dynamic_cast<const UiControl*>(c.get())) {
-      if (control->IsActiveAndEnabled()) contentAlpha *= control->ContentAlpha();
-    } else if (dynamic_cast<const UiRaycaster*>(c.get())) {
-      raycast = raycast || c->Enabled();
+    if (auto* node = dynamic_cast<UiNode*>(c.get())) nodes_.push_back(node);
+  }
+  const std::size_t end = nodes_.size();
+  if (!isLayerRoot) {
+    for (std::size_t k = mark; k < end; ++k) {
+      if (nodes_[k]->NodeKind() != UiNodeKind::Canvas) continue;
+      auto* canvas = static_cast<Canvas*>(nodes_[k]);
+      if (!canvas->Enabled()) {
+        nodes_.resize(mark);
+        return;
+      }
+      if (canvas->OverrideSorting()) {
+        UiGroupState inner = state;
+        for (std::size_t g = mark; g < end; ++g) {
+          if (nodes_[g]->NodeKind() == UiNodeKind::Group) inner = static_cast<UiGroup*>(nodes_[g])->Apply(inner);
+        }
+        AddLayer(*canvas, inner, contentAlpha, raycast);
+        nodes_.resize(mark);
+        return;
+      }
+    }
+  }
+  for (std::size_t k = mark; k < end; ++k) {
+    UiNode* node = nodes_[k];
+    switch (node->NodeKind()) {
+      case UiNodeKind::Group:
+        // A layer's state already holds the groups on and above its own object.
+        if (!isLayerRoot) state = static_cast<UiGroup*>(node)->Apply(state);
+        break;
+      case UiNodeKind::Control:
+        if (node->Enabled()) contentAlpha *= static_cast<UiControl*>(node)->ContentAlphaWithGroups(state.interactable);
+        break;
+      case UiNodeKind::Raycaster: raycast = raycast || node->Enabled(); break;
+      default: break;
     }
   }
   if (isLayerRoot) layers_[layer].raycast = raycast;
-  for (const auto& c : components) {
-    auto* visual = dynamic_cast<UiVisual*>(c.get());
-    if (!visual || c->IsDestroyPending() || !c->Enabled()) continue;
-    items_.push_back({visual, state.alpha * contentAlpha, raycast && state.blocksPointers});
+  for (std::size_t k = mark; k < end; ++k) {
+    UiNode* node = nodes_[k];
+    if (node->NodeKind() != UiNodeKind::Visual || !node->Enabled()) continue;
+    items_.push_back({static_cast<UiVisual*>(node), state.alpha * contentAlpha, raycast && state.blocksPointers});
   }
+  nodes_.resize(mark);
   for (const Transform* child : entity.GetTransform().Children()) {
-    const Entity& object = child->Owner();
-    if (Canvas* canvas = object.Find<Canvas>()) {
-      if (!canvas->Enabled()) continue;
-      if (canvas->OverrideSorting() && object.ActiveInHierarchy()) {
-        UiGroupState inner = state;
-        for (UiGroup* group : object.FindAll<UiGroup>()) inner = group->Apply(inner);
-        AddLayer(*canvas, inner, contentAlpha, raycast);
-        continue;
-      }
-    }
-    Visit(object, layer, state, contentAlpha, raycast, false);
+    Visit(child->Owner(), layer, state, contentAlpha, raycast, false);
   }
 }
 
@@ -167,6 +200,7 @@ void UiSystem::BuildDrawList(const Scene& scene, UiDrawList& list) {
     UiDrawContext context;
     context.pixelDensity = layer.root->PixelDensity();
     context.screen = !layer.world;
+    context.atlas = &UiGlyphAtlas::Current();
     if (!(context.pixelDensity > 0.0f)) continue;
     for (std::size_t k = layer.first; k < layer.first + layer.count; ++k) {
       context.alpha = items_[k].alpha;

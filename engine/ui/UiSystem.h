@@ -46,6 +46,9 @@ class UiSystem {
   static UiSystem& Current();
   // Puts the draw-list builder into the world's RenderSystem (once).
   void EnsureInstalled();
+  // Enabled canvases register themselves (in that order they are gathered).
+  void AddCanvas(Canvas& canvas);
+  void RemoveCanvas(Canvas& canvas);
 
   // Gathers the scene's canvases afresh; Raycast and BuildDrawList use the latest gathering.
   void Collect(const Scene& scene);
@@ -76,8 +79,10 @@ class UiSystem {
   };
   void Visit(const Entity& entity, std::size_t layer, UiGroupState state, float contentAlpha, bool raycast,
              bool isLayerRoot);
+  std::vector<class UiNode*> nodes_;  // scratch of Visit
   void AddLayer(Canvas& canvas, UiGroupState state, float contentAlpha, bool raycast);
 
+  std::vector<Ref<Canvas>> canvases_;
   std::vector<Layer> layers_;
   std::vector<Item> items_;
   std::vector<std::size_t> order_;  // layer indices, drawing order

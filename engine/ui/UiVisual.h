@@ -4,13 +4,14 @@
 // hit targets take pointers, and a hit target takes them even where it is fully transparent.
 // Visuals draw in hierarchy order: an object's visuals, then its children in sibling order,
 // later ones on top.
-#include "engine/core/Component.h"
+#include "engine/ui/UiNode.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/render/Color.h"
 
 namespace engine {
 
+class UiGlyphAtlas;
 class UiMeshBuilder;
 class UiRect;
 
@@ -19,10 +20,12 @@ struct UiDrawContext {
   float alpha = 1.0f;         // of the groups (and disabled controls) above
   float pixelDensity = 1.0f;  // output pixels per canvas unit (text is rasterised at this size)
   bool screen = true;         // on a screen canvas (pixel snapping applies)
+  UiGlyphAtlas* atlas = nullptr;  // the world's (null: UiGlyphAtlas::Current())
 };
 
-class UiVisual : public Component {
+class UiVisual : public UiNode {
  public:
+  UiVisual() : UiNode(UiNodeKind::Visual) {}
   void OnWake() override;
 
   Color GetColor() const { return color_; }

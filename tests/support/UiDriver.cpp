@@ -3,8 +3,10 @@
 #include "engine/core/Application.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiControl.h"
 #include "engine/ui/UiEventSystem.h"
@@ -52,8 +54,15 @@ bool UiDriver::IsShown(std::string_view path) const {
   if (!entity || !entity->ActiveInHierarchy()) return false;
   const auto* rect = entity->Find<engine::UiRect>();
   if (!rect) return false;
+  for (const engine::Transform* t = &entity->GetTransform(); t; t = t->Parent()) {
+    if (const auto* canvas = t->Owner().Find<engine::Canvas>(); canvas && !canvas->Enabled()) return false;
+  }
+  if (!rect->RootCanvas()) return false;
   const engine::UiBox box = rect->ScreenBox();
-  return box.width > 0.0f && box.height > 0.0f && engine::UiGroup::StateOf(*entity).alpha > 0.0f;
+  const engine::Screen& screen = app_.GetWorld().Slot<engine::Screen>();
+  const bool onScreen = box.x < float(screen.Width()) && box.y < float(screen.Height()) && box.x + box.width > 0.0f &&
+                        box.y + box.height > 0.0f;
+  return box.width > 0.0f && box.height > 0.0f && onScreen && engine::UiGroup::StateOf(*entity).alpha > 0.0f;
 }
 
 bool UiDriver::IsInteractable(std::string_view path) const {

@@ -26,7 +26,8 @@ class UiDriver {
   engine::Entity* Find(std::string_view path) const;
   // The text of the label on the object, or of the first label under it; empty if none.
   std::string Text(std::string_view path) const;
-  // Active, with an on-screen rectangle of some area, and not faded out by its groups.
+  // Active under an enabled canvas, with a rectangle of some area at least partly on the
+  // screen, and not faded out by its groups.
   bool IsShown(std::string_view path) const;
   // Its control can be used (its flag, the groups above, active).
   bool IsInteractable(std::string_view path) const;

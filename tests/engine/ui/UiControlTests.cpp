@@ -122,6 +122,16 @@ TEST(TextFieldControl, TypingBackspaceEnterAndFocus) {
   ui.driver.PressKey(engine::Key::Backspace);
   ui.driver.PressKey(engine::Key::Backspace);
   EXPECT_EQ(ui.field->Text(), "h") << "the two-byte character goes whole";
+  ui.driver.Type("abc");
+  engine::Input& input = engine::Input::Current();
+  input.Press(engine::Key::Backspace);
+  ui.driver.RunFrames(1);
+  input.Repeat(engine::Key::Backspace);
+  input.Repeat(engine::Key::Backspace);
+  ui.driver.RunFrames(1);
+  input.Release(engine::Key::Backspace);
+  ui.driver.RunFrames(1);
+  EXPECT_EQ(ui.field->Text(), "h") << "a held Backspace repeats";
   ui.driver.RunFrames(1);
   ASSERT_NE(ui.field->Caret(), nullptr);
   ui.driver.PressKey(engine::Key::Enter);

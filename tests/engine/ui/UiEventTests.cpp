@@ -36,6 +36,24 @@ TEST(UiEvents, ClickReachesTheButtonThroughTheEventPath) {
   EXPECT_FALSE(ui.driver.Click("Canvas/Missing"));
 }
 
+TEST(UiDriverQueries, ShownMeansActiveOnScreenAndNotFadedOut) {
+  uitest::UiScene ui;
+  ui.ButtonAt("Play", *ui.canvasObject, {0, 0});
+  ui.ButtonAt("Away", *ui.canvasObject, {3000, 0});
+  EXPECT_TRUE(ui.driver.IsShown("Canvas/Play"));
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Away")) << "off the screen";
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Nothing"));
+  ui.canvasObject->Add<engine::UiGroup>().SetAlpha(0.0f);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play")) << "faded out";
+  ui.canvasObject->Find<engine::UiGroup>()->SetAlpha(1.0f);
+  ui.canvas->SetEnabled(false);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play")) << "its canvas is off";
+  ui.canvas->SetEnabled(true);
+  ui.driver.Find("Canvas/Play")->SetActive(false);
+  EXPECT_FALSE(ui.driver.IsShown("Canvas/Play"));
+  EXPECT_NE(ui.driver.Find("Canvas/Play"), nullptr) << "inactive objects are still found";
+}
+
 TEST(UiEvents, LaterSiblingsAreOnTop) {
   uitest::UiScene ui;
   Counter below, above;
@@ -210,12 +228,16 @@ TEST(UiEvents, LosingFocusCancelsWithoutAClick) {
 
 TEST(UiEvents, PointerOverUiAnswersTheGameSeam) {
   uitest::UiScene ui;
+  ui.ButtonAt("Corner", *ui.canvasObject, {0, 0}, {100, 100}).Owner().Find<engine::UiRect>()->SetAnchors({0, 0}, {0, 0});
   ui.ButtonAt("Play", *ui.canvasObject, {0, 0});
+  EXPECT_FALSE(engine::UiPointerQuery::Current().IsPointerOverUi()) << "no mouse yet: (0, 0) is not a pointer";
   engine::Input& input = engine::Input::Current();
   input.MoveMouseTo(ui.driver.CenterOf("Canvas/Play"));
   EXPECT_TRUE(engine::UiPointerQuery::Current().IsPointerOverUi());
-  input.MoveMouseTo({5, 5});
+  input.MoveMouseTo({400, 800});
   EXPECT_FALSE(engine::UiPointerQuery::Current().IsPointerOverUi());
+  input.MoveMouseTo({5, 5});
+  EXPECT_TRUE(engine::UiPointerQuery::Current().IsPointerOverUi()) << "the corner button, now that a mouse exists";
   // Labels take no pointers unless asked.
   ui.LabelAt("Title", *ui.canvasObject, {0, 400}, {600, 100}, "TITLE");
   input.MoveMouseTo(ui.driver.CenterOf("Canvas/Title"));
@@ -248,6 +270,30 @@ TEST(UiEvents, ClicksAreHandledBeforeOnFrame) {
   ui.driver.RunFrames(1);
   EXPECT_EQ(counter.clicks, 1);
   EXPECT_EQ(watcher.seenInFrame, int(ui.world.GetTime().FrameCount())) << "seen in the frame of the click";
+}
+
+TEST(UiEvents, EachFingerDragsWhatItPressed) {
+  uitest::UiScene ui;
+  engine::Button& hold = ui.ButtonAt("Hold", *ui.canvasObject, {-600, 0});
+  engine::UiRect& rect = ui.Rect("Stick", *ui.canvasObject, {400, 0}, {400, 400});
+  rect.Owner().Add<engine::Image>();
+  auto& stick = rect.Owner().Add<Recorder>();
+  ASSERT_TRUE(ui.driver.TouchDownOn(0, "Canvas/Hold"));
+  ASSERT_TRUE(ui.driver.TouchDownOn(1, "Canvas/Stick"));
+  ui.driver.RunFrames(1);
+  const Vec2 start = ui.driver.CenterOf("Canvas/Stick");
+  ui.driver.TouchMove(1, start + Vec2(80, 0));
+  ui.driver.TouchMove(0, ui.driver.CenterOf("Canvas/Hold") + Vec2(2, 0));
+  ui.driver.TouchMove(1, start + Vec2(700, 300));  // far outside: still its drag
+  ui.driver.RunFrames(1);
+  ASSERT_EQ(stick.drags.size(), 2u) << "only finger 1 drags the stick";
+  for (const auto& drag : stick.drags) EXPECT_EQ(drag.pointerId, 1);
+  EXPECT_EQ(stick.drags[1].delta, Vec2(620, 300));
+  EXPECT_TRUE(hold.IsPressed());
+  EXPECT_TRUE(engine::UiEventSystem::Current()->IsPointerHeldOnUi(1));
+  ui.driver.TouchUp(1, start + Vec2(700, 300));
+  ui.driver.RunFrames(1);
+  EXPECT_EQ(stick.log, (std::vector<std::string>{"down 1", "up 1"})) << "released far away: no click";
 }
 
 }  // namespace

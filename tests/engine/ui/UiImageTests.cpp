@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
+#include "engine/render/PixelImage.h"
+#include "engine/render/Screenshot.h"
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/UiSprites.h"
 #include "engine/ui/UiSystem.h"
@@ -117,6 +122,35 @@ TEST(UiDrawing, ADisabledButtonLooksDisabled) {
   button.SetTransition(engine::UiTransition::None);
   engine::UiSystem::Current().BuildDrawList(ui.GetScene(), list);
   EXPECT_EQ(list.vertices.front().a, enabledFill.a);
+}
+
+TEST(ImageSprite, PngFilesLoadByResourceNameAndACorruptOneWarnsByName) {
+  const auto root = std::filesystem::temp_directory_path() / ("orvelle_sprites_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root / "Icons");
+  engine::PixelImage picture;
+  picture.width = 3;
+  picture.height = 2;
+  picture.rgba.assign(3 * 2 * 4, 200);
+  ASSERT_TRUE(engine::WritePng((root / "Icons" / "Good.png").string(), picture));
+  std::ofstream((root / "Icons" / "Broken.png").string()) << "\x89PNG not really";
+  {
+    engine::World world{engine::WorldOptions{.resourcesDir = root.string(), .logEcho = false}};
+    engine::World::Scope scope(world);
+    std::vector<std::string> warnings;
+    world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, engine::LogType t) {
+      if (t == engine::LogType::Warning) warnings.push_back(text);
+    });
+    const engine::UiSprite* good = engine::UiSprites::Current().Load("Icons/Good");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->width, 3);
+    EXPECT_EQ(good->height, 2);
+    EXPECT_EQ(good->rgba[0], 200);
+    EXPECT_EQ(engine::UiSprites::Current().Load("Icons/Broken"), nullptr);
+    EXPECT_EQ(engine::UiSprites::Current().Load("Icons/Broken"), nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Icons/Broken"), std::string::npos) << warnings[0];
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -132,4 +132,20 @@ TEST(UiRectPoints, ReparentingMovesTheLayout) {
   EXPECT_NEAR(child.CanvasBox().Center().x, 1460.0f, 1e-3f);
 }
 
+TEST(UiRectLayout, FieldsSetBeforeTheComponentIsAttachedCount) {
+  uitest::UiScene ui;
+  engine::Entity& e = ui.GetScene().CreateEntity("Built", &ui.canvasObject->GetTransform());
+  e.AddWith<engine::UiRect>([](engine::UiRect& r) {
+    r.SetAnchors({0, 0}, {0, 0});
+    r.SetPivot({0, 0});
+    r.SetSizeDelta({40, 20});
+    r.SetAnchoredPosition({10, 10});
+  });
+  e.AddWith<engine::Label>([](engine::Label& l) { l.SetText("X"); });
+  e.AddWith<engine::Image>([](engine::Image& i) { i.SetColor({1, 0, 0, 1}); });
+  EXPECT_EQ(e.Find<engine::UiRect>()->CanvasBox(), (engine::UiBox{10, 10, 40, 20}));
+  e.Find<engine::UiRect>()->SetAnchoredPosition({20, 10});
+  EXPECT_EQ(e.Find<engine::UiRect>()->CanvasBox(), (engine::UiBox{20, 10, 40, 20}));
+}
+
 }  // namespace
