@@ -162,6 +162,19 @@ TEST(ShellScenes, OnAndroidTheBackButtonInTheMenuSavesAndQuits) {
   EXPECT_FALSE(GameSettings::HasPendingSave());
 }
 
+TEST(ShellScenes, TheMenuSavesTheSettingsWhenTheAppGoesToTheBackground) {
+  GameWorld w("menu-pause");
+  ASSERT_TRUE(w.world.Scenes().Load(MainMenuScene::Name));
+  w.Frame();
+  GameSettings::SetMasterVolume(0.4f);
+  w.app.NotifyPause(false);
+  EXPECT_TRUE(GameSettings::HasPendingSave()) << "coming back saves nothing";
+  w.app.NotifyPause(true);
+  EXPECT_FALSE(GameSettings::HasPendingSave());
+  EXPECT_FLOAT_EQ(engine::Prefs(w.prefsFile.string()).GetFloat(GameSettings::MasterVolumeKey), 0.4f);
+  EXPECT_FALSE(engine::ApplicationEvents::Current().QuitRequested());
+}
+
 TEST(ShellScenes, ClickingPlayInTheMenuStartsTheMatch) {
   GameWorld w("menu-play");
   testsupport::UiDriver driver(w.app);
