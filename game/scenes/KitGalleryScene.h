@@ -6,14 +6,9 @@
 // it with --scene KitGallery.
 #include <string_view>
 
-#include "engine/core/Component.h"
-#include "engine/core/Object.h"
-
 namespace engine {
-class Entity;
 class Scene;
 class SceneLoader;
-class TextField;
 }  // namespace engine
 
 namespace game {
@@ -27,25 +22,6 @@ class KitGalleryScene {
 
   static void Build(engine::Scene& scene);
   static void Register(engine::SceneLoader& scenes);
-};
-
-// Opens and closes the gallery's modal and gives the text field the keyboard when it starts.
-class KitGalleryController : public engine::Component {
- public:
-  void Configure(engine::Entity* canvas, engine::TextField* field);
-  void OnStart() override;
-
-  void OpenModal();
-  void CloseModal();
-  bool IsModalOpen() const { return modal_.Get() != nullptr; }
-  int ButtonClicks() const { return clicks_; }
-  void CountClick() { ++clicks_; }
-
- private:
-  engine::Ref<engine::Entity> canvas_;
-  engine::Ref<engine::TextField> field_;
-  engine::Ref<engine::Entity> modal_;
-  int clicks_ = 0;
 };
 
 }  // namespace game

@@ -7,6 +7,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/Toggle.h"
+#include "game/scenes/KitGalleryController.h"
 #include "game/scenes/KitGalleryScene.h"
 #include "tests/ui/KitTestWorld.h"
 
