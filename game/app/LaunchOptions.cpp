@@ -120,8 +120,8 @@ const char* LaunchUsage() {
   return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
          "                      [--window WxH] [--safe-area x,y,w,h]\n"
-         "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu or\n"
-         "                      PrototypeArena (the offline match)\n"
+         "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
+         "                      PrototypeArena (the offline match) or KitGallery (the interface kit)\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
          "  --headless          run without a window or rendering (a bot plays your seat)\n"
          "  --frames N          stop after N frames\n"
@@ -131,7 +131,7 @@ const char* LaunchUsage() {
          "  --window WxH        window size in pixels (default 1280x720, at least 960x540)\n"
          "  --safe-area x,y,w,h emulate a phone's safe area in pixels, origin bottom-left\n"
          "\n"
-         "menu: Enter or Space plays, Escape quits\n"
+         "menu: click PLAY or press Enter to play, QUIT to leave\n"
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";
 }
 

@@ -14,6 +14,7 @@
 #include "game/app/LaunchOptions.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/BootScene.h"
+#include "game/scenes/KitGalleryScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/shell/SceneNavigator.h"
@@ -57,9 +58,10 @@ int main(int argc, char** argv) {
   engine::Application app(world);
   game::BootScene::Register(world.Scenes());
   game::MainMenuScene::Register(world.Scenes());
+  game::KitGalleryScene::Register(world.Scenes());
   game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = launch.autoplay});
   if (!world.Scenes().Has(launch.scene)) {
-    std::fprintf(stderr, "orvelle-skorrun: --scene %s: no such scene (Boot, MainMenu or PrototypeArena)\n",
+    std::fprintf(stderr, "orvelle-skorrun: --scene %s: no such scene (Boot, MainMenu, PrototypeArena or KitGallery)\n",
                  launch.scene.c_str());
     return 2;
   }

@@ -18,12 +18,14 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/RunningPlatform.h"
 #include "game/gameplay/match/RoundManager.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/shell/GameSettings.h"
 #include "game/shell/ScreenSleepPolicy.h"
+#include "tests/support/UiDriver.h"
 
 namespace game {
 namespace {
@@ -109,7 +111,7 @@ TEST(ShellScenes, APausedMatchLeftForTheMenuArrivesRunningWithSoundAndTheSystemS
   w.Frame();
   ASSERT_EQ(w.Active(), "MainMenu");
 
-  w.Tap(engine::Key::Enter);  // the temporary menu's PLAY
+  w.Tap(engine::Key::Enter);  // the menu's shortcut for PLAY
   ASSERT_EQ(w.Active(), "PrototypeArena");
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
   for (int i = 0; i < 30; ++i) w.Frame();
@@ -133,17 +135,58 @@ TEST(ShellScenes, APausedMatchLeftForTheMenuArrivesRunningWithSoundAndTheSystemS
   EXPECT_GT(w.world.GetTime().GameTimeAsDouble(), before);  // the menu's clock runs
 }
 
-TEST(ShellScenes, EscapeInTheMenuSavesTheSettingsAndAsksToQuit) {
+TEST(ShellScenes, TheMenusQuitButtonSavesTheSettingsAndAsksToQuit) {
   GameWorld w("menu-quit");
+  testsupport::UiDriver driver(w.app);
   ASSERT_TRUE(w.world.Scenes().Load(MainMenuScene::Name));
   GameSettings::SetSfxVolume(0.25f);
   ASSERT_TRUE(GameSettings::HasPendingSave());
   w.Frame();
+  w.Tap(engine::Key::Escape);  // the back button quits on Android only
   EXPECT_FALSE(engine::ApplicationEvents::Current().QuitRequested());
-  w.Tap(engine::Key::Escape);
+  EXPECT_TRUE(driver.Click(MainMenuScene::QuitButtonPath));
   EXPECT_TRUE(engine::ApplicationEvents::Current().QuitRequested());
   EXPECT_FALSE(GameSettings::HasPendingSave());
   EXPECT_FLOAT_EQ(engine::Prefs(w.prefsFile.string()).GetFloat(GameSettings::SfxVolumeKey), 0.25f);
+  EXPECT_EQ(w.Active(), "MainMenu");
+}
+
+TEST(ShellScenes, OnAndroidTheBackButtonInTheMenuSavesAndQuits) {
+  GameWorld w("menu-back");
+  engine::RunningPlatform::Current().SetAndroid(true);
+  ASSERT_TRUE(w.world.Scenes().Load(MainMenuScene::Name));
+  GameSettings::SetMusicEnabled(false);
+  w.Frame();
+  w.Tap(engine::Key::Escape);
+  EXPECT_TRUE(engine::ApplicationEvents::Current().QuitRequested());
+  EXPECT_FALSE(GameSettings::HasPendingSave());
+}
+
+TEST(ShellScenes, TheMenuSavesTheSettingsWhenTheAppGoesToTheBackground) {
+  GameWorld w("menu-pause");
+  ASSERT_TRUE(w.world.Scenes().Load(MainMenuScene::Name));
+  w.Frame();
+  GameSettings::SetMasterVolume(0.4f);
+  w.app.NotifyPause(false);
+  EXPECT_TRUE(GameSettings::HasPendingSave()) << "coming back saves nothing";
+  w.app.NotifyPause(true);
+  EXPECT_FALSE(GameSettings::HasPendingSave());
+  EXPECT_FLOAT_EQ(engine::Prefs(w.prefsFile.string()).GetFloat(GameSettings::MasterVolumeKey), 0.4f);
+  EXPECT_FALSE(engine::ApplicationEvents::Current().QuitRequested());
+}
+
+TEST(ShellScenes, ClickingPlayInTheMenuStartsTheMatch) {
+  GameWorld w("menu-play");
+  testsupport::UiDriver driver(w.app);
+  ASSERT_TRUE(w.world.Scenes().Load(BootScene::Name));
+  w.Frame();
+  w.Frame();
+  ASSERT_EQ(w.Active(), "MainMenu");
+  EXPECT_EQ(driver.Text(MainMenuScene::PlayButtonPath), "PLAY");
+  EXPECT_TRUE(driver.Click(MainMenuScene::PlayButtonPath));
+  w.Frame();
+  EXPECT_EQ(w.Active(), "PrototypeArena");
+  EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "SpellTestSupport.h"
 
@@ -39,6 +41,38 @@ TEST(SpellEnumTests, TagsReadAsFlagNamesInBitOrder) {
   EXPECT_EQ(kind, SpellExecutorKind::Expansion);
   EXPECT_FALSE(TryParse("expansion", kind));
   EXPECT_EQ(ToString(static_cast<SpellId>(42)), "42");
+}
+
+// Values from files and peers can be any bit pattern: every one has a name, unknown bits are
+// skipped, and nothing is read outside a table.
+TEST(SpellEnumTests, EveryTagValueAndEveryIdByteHasAName) {
+  struct TagCase {
+    std::uint32_t bits;
+    const char* formatted;
+    const char* single;
+  };
+  const TagCase cases[] = {
+      {0u, "None", "None"},
+      {1u, "Attack", "Attack"},
+      {256u, "Skillshot", "Skillshot"},
+      {512u, "None", "None"},
+      {3u, "Attack / Primary", "None"},
+      {0x80000000u, "None", "None"},
+      {0x80000101u, "Attack / Skillshot", "None"},
+      {0xFFFFFFFFu, "Attack / Primary / Control / Mobility / Defense / Recovery / Utility / Zoning / Skillshot", "None"},
+  };
+  for (const TagCase& c : cases) {
+    EXPECT_EQ(FormatTags(static_cast<SpellTags>(c.bits)), c.formatted) << c.bits;
+    EXPECT_STREQ(ToString(static_cast<SpellTags>(c.bits)), c.single) << c.bits;
+  }
+  for (int bit = 0; bit < 32; ++bit) {
+    const auto tag = static_cast<SpellTags>(1u << bit);
+    EXPECT_EQ(FormatTags(tag), bit <= 8 ? std::string(ToString(tag)) : std::string("None")) << bit;
+  }
+  for (int byte : {0, 1, 11, 12, 200, 255}) {
+    const std::string name = ToString(static_cast<SpellId>(byte));
+    EXPECT_EQ(name, byte == 0 ? "None" : byte == 1 ? "FireOrb" : byte == 11 ? "Meteor" : std::to_string(byte));
+  }
 }
 
 TEST(SpellDefinitionTests, StoredStableIdWinsOverTheText) {
