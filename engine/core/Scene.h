@@ -2,6 +2,7 @@
 // The objects of one world. There is one Scene per world; loading another scene (SceneLoader)
 // destroys every object not kept with KeepAcrossScenes and runs the new scene's builder.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,10 @@ class Scene {
   std::vector<std::unique_ptr<Entity>> objects_;
   std::vector<Component*> components_;  // creation order; owned by their objects
   std::vector<Component*> ordered_;
+  // One snapshot of ordered_ per pass in progress (a broadcast may run inside a pass); a deque so
+  // that a nested pass adding a level leaves the outer snapshots where they are.
+  std::deque<std::vector<Component*>> passSnapshots_;
+  std::size_t passDepth_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> pendingWake_;
   bool orderDirty_ = false;

@@ -163,6 +163,8 @@ struct PhysicsWorld::Impl {
 
   std::vector<detail::TriggerPair> overlaps;  // sorted by (a, b)
   std::vector<detail::TriggerEvent> pendingEvents;
+  std::vector<detail::TriggerEvent> spareEvents;      // buffers Dispatch() reuses
+  std::vector<Ref<Component>> spareRecipients;
 
   // Scratch reused by queries and trigger tests.
   std::vector<detail::ColliderEntry*> candidates;
