@@ -65,6 +65,9 @@ class Scene {
   Entity* Find(std::string_view name) const;
   std::vector<Entity*> RootObjects() const;
   std::size_t ObjectCount() const { return objects_.size(); }
+  // Raised by every change of any transform in the scene, so that a system holding copies of
+  // poses (the physics world) can tell at a glance that none moved.
+  std::uint64_t TransformEdits() const { return transformEdits_; }
 
   // Loop passes, called by Application.
   void RunStarts();
@@ -80,6 +83,7 @@ class Scene {
  private:
   friend class Entity;
   friend class Component;
+  friend class Transform;
   void Register(Component& component);
   void WakeUp(Component& component);
   void Enable(Component& component);
@@ -109,6 +113,7 @@ class Scene {
   bool destroyQueued_ = false;
   int buildDepth_ = 0;
   std::uint64_t nextCreationIndex_ = 1;
+  std::uint64_t transformEdits_ = 0;
 };
 
 }  // namespace engine

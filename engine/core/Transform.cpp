@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+
 namespace engine {
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -82,6 +85,11 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+}
+
+void Transform::Touch() {
+  ++version_;
+  ++owner_.GetScene().transformEdits_;
 }
 
 std::uint64_t Transform::Version() const {

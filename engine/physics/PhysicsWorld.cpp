@@ -7,6 +7,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/detail/PhysicsWorldImpl.h"
@@ -639,6 +640,36 @@ void PhysicsWorld::Impl::Sync() {
     if (body->compositionDirty) RebuildBody(*body);
   }
   retiredShapes.clear();
+  nestedBodies = false;
+  for (auto& body : bodies) {
+    for (const Transform* t = body->rigidbody->GetTransform().Parent(); t && !nestedBodies; t = t->Parent()) {
+      for (const auto& component : t->Owner().Components()) {
+        if (dynamic_cast<const Rigidbody*>(component.get())) nestedBodies = true;
+      }
+    }
+  }
+  NoteSynced();
+}
+
+void PhysicsWorld::Impl::NoteSynced() {
+  syncedEditsValid = owner.world_ != nullptr;
+  if (syncedEditsValid) syncedTransformEdits = owner.world_->GetScene().TransformEdits();
+}
+
+void PhysicsWorld::Impl::SyncForQuery() {
+  if (!syncedEditsValid || attachmentsDirty || !owner.world_ ||
+      owner.world_->GetScene().TransformEdits() != syncedTransformEdits) {
+    Sync();
+    return;
+  }
+  // No transform moved; the collider fields that decide what a query finds are compared here.
+  for (const auto& entry : colliders) {
+    const Collider& c = *entry->collider;
+    if (c.isTrigger != entry->isTrigger || c.center != entry->center || c.ShapeParameters() != entry->parameters) {
+      Sync();
+      return;
+    }
+  }
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
@@ -662,6 +693,10 @@ void PhysicsWorld::Impl::WriteBack() {
   for (auto& owned : bodies) {
     BodyEntry& b = *owned;
     if (!b.inWorld) continue;
+    // A kinematic body that was not moved has nothing of the solver's to write back; its
+    // transform may have been carried by a parent written back before it, which the next
+    // sync picks up like any move by code.
+    if (b.kinematic && !b.moved) continue;
     Rigidbody& rb = *b.rigidbody;
     const btTransform pose = b.body->getWorldTransform();
     if (!b.kinematic || b.moved) {
@@ -682,6 +717,12 @@ void PhysicsWorld::Impl::WriteBack() {
       PlaceProxy(*e);
       e->seenVersion = e->collider->GetTransform().Version();
     }
+  }
+  // The poses written here are known to the proxies, unless they also moved a nested body.
+  if (nestedBodies) {
+    syncedEditsValid = false;
+  } else if (syncedEditsValid) {
+    NoteSynced();
   }
 }
 

@@ -158,6 +158,11 @@ struct PhysicsWorld::Impl {
   std::uint64_t nextId = 1;
   std::uint64_t queryStamp = 0;
   bool attachmentsDirty = false;
+  // The scene's transform edit count when the proxies last matched the transforms; a query
+  // that finds it unchanged skips the sync (syncedEditsValid false: the next query syncs).
+  std::uint64_t syncedTransformEdits = 0;
+  bool syncedEditsValid = false;
+  bool nestedBodies = false;  // a body below another body's object: write-back moves it too
   bool warnedNonFinite = false;
   std::uint32_t layerMatrix[32];
 
@@ -180,6 +185,9 @@ struct PhysicsWorld::Impl {
   void AddBody(Rigidbody& body);
   void RemoveBody(detail::BodyEntry& entry);
   void Sync();
+  // Before a query: syncs only when a transform or a field that queries see has changed.
+  void SyncForQuery();
+  void NoteSynced();
   void SyncBody(detail::BodyEntry& entry);
   void SyncCollider(detail::ColliderEntry& entry, bool force);
   void Attach(detail::ColliderEntry& entry, detail::BodyEntry* body);
