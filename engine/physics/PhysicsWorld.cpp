@@ -236,6 +236,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                        configuration.get());
   dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+  dynamics->setForceUpdateAllAabbs(false);  // the step updates the bounds of active bodies only
   placeholderShape = std::make_unique<btSphereShape>(0.01f);
   std::fill(std::begin(layerMatrix), std::end(layerMatrix), AllLayers);
 }
@@ -276,7 +277,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& collider) {
   e.object->setCollisionShape(e.shape.get());
   e.object->setUserPointer(&e);
   e.object->setUserIndex(detail::RoleColliderProxy);
-  e.object->forceActivationState(DISABLE_DEACTIVATION);
+  e.object->forceActivationState(ISLAND_SLEEPING);  // bounds updated only when placed
   e.seenVersion = collider.GetTransform().Version();
   e.center = collider.center;
   e.parameters = collider.ShapeParameters();

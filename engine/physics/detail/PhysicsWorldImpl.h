@@ -6,6 +6,10 @@
 // Rigidbody is a btRigidBody whose compound shape holds the solid colliders attached to it
 // (sharing their shapes); a static solid collider's proxy doubles as the static obstacle.
 // Broadphase groups keep proxies of body colliders and of triggers out of contact solving.
+//
+// Proxies sleep as far as Bullet is concerned: it never recomputes their bounds on its own (a
+// static one then settles in the broadphase's tree of still objects); the physics world
+// updates a proxy's bounds whenever it places it (PlaceProxy). Only bodies stay active.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>

@@ -178,6 +178,27 @@ TEST_F(PhysicsBodyFixture, StaticColliderMovedByItsTransformIsPickedUp) {
   EXPECT_NEAR(s.b.body->Position().y, 1.0f, 0.03f);
 }
 
+// Static colliders that stood still for long (the arena's regions before they sink) still
+// carry bodies where they are moved to, through their parent or by a change of size.
+TEST_F(PhysicsBodyFixture, LongStillStaticCollidersMovedLaterAreFollowed) {
+  engine::Entity& region = s.scene.CreateEntity("Region");
+  region.GetTransform().SetPosition(Vec3(-4.0f, 2.5f, 0.0f));
+  engine::Entity& part = s.scene.CreateEntity("Part", &region.GetTransform());
+  auto& ledge = part.AddWith<engine::BoxCollider>([](engine::BoxCollider& c) { c.size = Vec3(2.0f, 1.0f, 2.0f); });
+  s.b.body->SetPosition(Vec3(-4.0f, 4.0f, 0.0f));
+  s.app.RunFor(2.0);
+  EXPECT_NEAR(s.b.body->Position().y, 4.0f, 0.03f);
+  region.GetTransform().SetPosition(Vec3(-4.0f, 1.5f, 0.0f));  // sinks by one
+  s.app.RunFor(1.5);
+  EXPECT_NEAR(s.b.body->Position().y, 3.0f, 0.03f);
+  ledge.size = Vec3(2.0f, 2.0f, 2.0f);  // grows half a unit up
+  s.app.RunFor(1.0);
+  EXPECT_NEAR(s.b.body->Position().y, 3.5f, 0.05f);
+  region.GetTransform().SetPosition(Vec3(-4.0f, 1.5f, 8.0f));
+  s.app.RunFor(1.5);
+  EXPECT_NEAR(s.b.body->Position().y, 1.0f, 0.03f);
+}
+
 TEST_F(PhysicsBodyFixture, DisabledRigidbodyLeavesItsColliderStatic) {
   s.a.body->SetPosition(Vec3(0.0f, 3.0f, 0.0f));
   s.a.body->SetEnabled(false);
