@@ -565,10 +565,25 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
     friction += e->friction;
     restitution += e->restitution;
   }
+  // One solid collider at the body's own pose needs no compound around it.
+  ColliderEntry* only = nullptr;
+  if (solids == 1) {
+    for (ColliderEntry* e : b.colliders) {
+      if (!e->isTrigger) only = e;
+    }
+    if (!detail::NearlyEqual(only->localToBody, btTransform::getIdentity())) only = nullptr;
+  }
+  if (only) only->localToBody = btTransform::getIdentity();
   const bool wasInWorld = b.inWorld;
-  RemoveBodyFromDynamics(b);  // drops cached contacts that point into the old compound
-  b.body->setCollisionShape(solids > 0 ? static_cast<btCollisionShape*>(compound.get()) : placeholderShape.get());
-  b.compound = std::move(compound);
+  RemoveBodyFromDynamics(b);  // drops cached contacts that point into the old shape
+  btCollisionShape* shape = placeholderShape.get();
+  if (only) {
+    shape = only->shape.get();
+  } else if (solids > 0) {
+    shape = compound.get();
+  }
+  b.body->setCollisionShape(shape);
+  b.compound = std::move(compound);  // gives the inertia either way
   b.solidCount = solids;
   b.body->setFriction(detail::Combined(solids > 0 ? friction / solids : 0.4f));
   b.body->setRestitution(detail::Combined(solids > 0 ? restitution / solids : 0.0f));

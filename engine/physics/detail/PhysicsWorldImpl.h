@@ -4,7 +4,9 @@
 // Layout in Bullet: every collider has one collision object of its own (its proxy), placed at
 // the collider's world pose; rays, casts, overlaps and trigger tests look only at proxies. A
 // Rigidbody is a btRigidBody whose compound shape holds the solid colliders attached to it
-// (sharing their shapes); a static solid collider's proxy doubles as the static obstacle.
+// (sharing their shapes); a body with one solid collider sitting exactly at the body's pose
+// (no centre offset, no turn) uses that collider's shape itself, sparing the compound's work on
+// every pair. A static solid collider's proxy doubles as the static obstacle.
 // Broadphase groups keep proxies of body colliders and of triggers out of contact solving.
 //
 // Proxies sleep as far as Bullet is concerned: it never recomputes their bounds on its own (a
