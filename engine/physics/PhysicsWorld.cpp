@@ -237,6 +237,10 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
                                                        configuration.get());
   dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   dynamics->setForceUpdateAllAabbs(false);  // the step updates the bounds of active bodies only
+  queryDispatcher = std::make_unique<detail::FilteringDispatcher>(configuration.get(), *this);
+  queryBroadphase = std::make_unique<btDbvtBroadphase>();
+  queryBroadphase->m_deferedcollide = true;  // pairs are looked for only when stepped: never
+  queries = std::make_unique<btCollisionWorld>(queryDispatcher.get(), queryBroadphase.get(), configuration.get());
   placeholderShape = std::make_unique<btSphereShape>(0.01f);
   std::fill(std::begin(layerMatrix), std::end(layerMatrix), AllLayers);
 }
@@ -247,12 +251,16 @@ PhysicsWorld::Impl::~Impl() {
     body->rigidbody->entry_ = nullptr;
   }
   for (auto& entry : colliders) {
-    dynamics->removeCollisionObject(entry->object.get());
+    queries->removeCollisionObject(entry->object.get());
+    if (entry->obstacle) dynamics->removeCollisionObject(entry->obstacle.get());
     entry->collider->entry_ = nullptr;
   }
   bodies.clear();
   colliders.clear();
   retiredShapes.clear();
+  queries.reset();
+  queryBroadphase.reset();
+  queryDispatcher.reset();
   dynamics.reset();
   solver.reset();
   broadphase.reset();
@@ -277,7 +285,6 @@ void PhysicsWorld::Impl::AddCollider(Collider& collider) {
   e.object->setCollisionShape(e.shape.get());
   e.object->setUserPointer(&e);
   e.object->setUserIndex(detail::RoleColliderProxy);
-  e.object->forceActivationState(ISLAND_SLEEPING);  // bounds updated only when placed
   e.seenVersion = collider.GetTransform().Version();
   e.center = collider.center;
   e.parameters = collider.ShapeParameters();
@@ -285,13 +292,10 @@ void PhysicsWorld::Impl::AddCollider(Collider& collider) {
   e.friction = collider.friction;
   e.restitution = collider.restitution;
   e.layer = collider.Owner().Layer();
-  e.object->setFriction(detail::Combined(e.friction));
-  e.object->setRestitution(detail::Combined(e.restitution));
   const btTransform pose = detail::ShapePose(e.world);
   e.object->setWorldTransform(pose);
   e.object->setInterpolationWorldTransform(pose);
-  e.group = e.isTrigger ? detail::GroupQueryOnly : detail::GroupStaticSolid;
-  dynamics->addCollisionObject(e.object.get(), e.group, detail::MaskFor(e.group));
+  queries->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, 0);
   collider.entry_ = &e;
   colliders.push_back(std::move(owned));
   Attach(e, FindBody(collider));
@@ -304,7 +308,8 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderEntry& e) {
     e.body = nullptr;
     RebuildBody(*body);  // the compound must let go of the shape before it is freed
   }
-  dynamics->removeCollisionObject(e.object.get());
+  queries->removeCollisionObject(e.object.get());
+  if (e.obstacle) dynamics->removeCollisionObject(e.obstacle.get());
   e.collider->entry_ = nullptr;
   std::erase_if(colliders, [&](const std::unique_ptr<ColliderEntry>& p) { return p.get() == &e; });
 }
@@ -330,16 +335,35 @@ void PhysicsWorld::Impl::Attach(ColliderEntry& e, BodyEntry* body) {
 void PhysicsWorld::Impl::UpdateGroup(ColliderEntry& e) {
   const int group = (e.isTrigger || e.body) ? detail::GroupQueryOnly : detail::GroupStaticSolid;
   if (group == e.group) return;
-  dynamics->removeCollisionObject(e.object.get());
   e.group = group;
-  dynamics->addCollisionObject(e.object.get(), group, detail::MaskFor(group));
+  if (group != detail::GroupStaticSolid) {
+    if (e.obstacle) dynamics->removeCollisionObject(e.obstacle.get());
+    e.obstacle.reset();
+    return;
+  }
+  e.obstacle = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *e.obstacle;
+  o.setCollisionShape(e.shape.get());
+  o.setUserPointer(&e);
+  o.setUserIndex(detail::RoleObstacle);
+  o.setFriction(detail::Combined(e.friction));
+  o.setRestitution(detail::Combined(e.restitution));
+  o.setWorldTransform(e.object->getWorldTransform());
+  o.setInterpolationWorldTransform(e.object->getWorldTransform());
+  o.forceActivationState(ISLAND_SLEEPING);  // bounds updated only when placed
+  dynamics->addCollisionObject(&o, group, detail::MaskFor(group));
 }
 
 void PhysicsWorld::Impl::PlaceProxy(ColliderEntry& e) {
   const btTransform pose = detail::ShapePose(e.world);
   e.object->setWorldTransform(pose);
   e.object->setInterpolationWorldTransform(pose);
-  dynamics->updateSingleAabb(e.object.get());
+  queries->updateSingleAabb(e.object.get());
+  if (e.obstacle) {
+    e.obstacle->setWorldTransform(pose);
+    e.obstacle->setInterpolationWorldTransform(pose);
+    dynamics->updateSingleAabb(e.obstacle.get());
+  }
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
@@ -364,8 +388,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
   if (c.friction != e.friction || c.restitution != e.restitution) {
     e.friction = c.friction;
     e.restitution = c.restitution;
-    e.object->setFriction(detail::Combined(e.friction));
-    e.object->setRestitution(detail::Combined(e.restitution));
+    if (e.obstacle) {
+      e.obstacle->setFriction(detail::Combined(e.friction));
+      e.obstacle->setRestitution(detail::Combined(e.restitution));
+    }
     if (e.body) e.body->compositionDirty = true;
   }
   if (moved || reshaped) {
@@ -375,6 +401,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
         auto fresh = detail::MakeBulletShape(shape);
         fresh->setUserPointer(&e);
         e.object->setCollisionShape(fresh.get());
+        if (e.obstacle) e.obstacle->setCollisionShape(fresh.get());
         retiredShapes.push_back(std::move(e.shape));  // a compound may still hold it until rebuilt
         e.shape = std::move(fresh);
         CleanContactsOf(e);
@@ -418,8 +445,8 @@ void PhysicsWorld::Impl::CleanContactsOf(ColliderEntry& e) {
   btBroadphaseProxy* proxy = nullptr;
   if (e.body) {
     if (e.body->inWorld) proxy = e.body->body->getBroadphaseHandle();
-  } else {
-    proxy = e.object->getBroadphaseHandle();
+  } else if (e.obstacle) {
+    proxy = e.obstacle->getBroadphaseHandle();
   }
   if (proxy) broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
 }

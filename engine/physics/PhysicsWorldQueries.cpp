@@ -137,7 +137,7 @@ void PhysicsWorld::Impl::GatherRay(const Vec3& origin, const Vec3& direction, fl
   const btVector3 from = detail::ToBt(origin);
   const btVector3 to = detail::ToBt(origin + direction * std::max(maxDistance, 0.001f));
   RayCandidates found(from, to, candidates);
-  broadphase->rayTest(from, to, found);
+  queryBroadphase->rayTest(from, to, found);
   for (ColliderEntry* e : candidates) {
     if (!filter.Accepts(*e)) continue;
     float distance = 0.0f;
@@ -152,7 +152,7 @@ void PhysicsWorld::Impl::GatherRay(const Vec3& origin, const Vec3& direction, fl
 void PhysicsWorld::Impl::ContactTest(btCollisionObject& probe, const QueryFilter& filter) {
   candidates.clear();
   TouchingColliders touching(filter, probe, ++queryStamp, candidates);
-  dynamics->contactTest(&probe, touching);
+  queries->contactTest(&probe, touching);
   std::sort(candidates.begin(), candidates.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
 }
@@ -171,7 +171,7 @@ void PhysicsWorld::Impl::GatherCast(const btConvexShape& shape, const ColliderSh
     btTransform to = from;
     to.setOrigin(from.getOrigin() + detail::ToBt(direction * maxDistance));
     SweepHits sweep(filter, queryStamp, direction, maxDistance, hits);
-    dynamics->convexSweepTest(&shape, from, to, sweep, 0);
+    queries->convexSweepTest(&shape, from, to, sweep, 0);
   }
   SortHits(hits);
 }

@@ -95,7 +95,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
     if (!entry->isTrigger || entry->collider->IsDestroyPending()) continue;
     TriggerContacts contacts(*this, *entry, pairScratch);
     contacts.m_closestDistanceThreshold = PhysicsWorld::ContactTolerance;
-    dynamics->contactTest(entry->object.get(), contacts);
+    queries->contactTest(entry->object.get(), contacts);
   }
   std::sort(pairScratch.begin(), pairScratch.end(),
             [](const detail::PairCandidate& x, const detail::PairCandidate& y) { return PairLess(x.a, x.b, y.a, y.b); });

@@ -2,16 +2,19 @@
 // Private to the physics layer: the Bullet side of PhysicsWorld.
 //
 // Layout in Bullet: every collider has one collision object of its own (its proxy), placed at
-// the collider's world pose; rays, casts, overlaps and trigger tests look only at proxies. A
-// Rigidbody is a btRigidBody whose compound shape holds the solid colliders attached to it
-// (sharing their shapes); a body with one solid collider sitting exactly at the body's pose
-// (no centre offset, no turn) uses that collider's shape itself, sparing the compound's work on
-// every pair. A static solid collider's proxy doubles as the static obstacle.
-// Broadphase groups keep proxies of body colliders and of triggers out of contact solving.
+// the collider's world pose in a collision world of its own that is never stepped, so that its
+// broadphase never looks for pairs; rays, casts, overlaps and trigger tests look only there.
+// The dynamics world holds the bodies and, for each static solid collider, an obstacle object
+// sharing the collider's shape. A Rigidbody is a btRigidBody whose compound shape holds the
+// solid colliders attached to it (sharing their shapes); a body with one solid collider sitting
+// exactly at the body's pose (no centre offset, no turn) uses that collider's shape itself,
+// sparing the compound's work on every pair. Broadphase groups keep bodies without a solid
+// collider out of contact solving.
 //
-// Proxies sleep as far as Bullet is concerned: it never recomputes their bounds on its own (a
-// static one then settles in the broadphase's tree of still objects); the physics world
-// updates a proxy's bounds whenever it places it (PlaceProxy). Only bodies stay active.
+// Obstacles sleep as far as Bullet is concerned: it never recomputes their bounds on its own (a
+// static one then settles in the broadphase's tree of still objects); the physics world updates
+// the bounds of a proxy and of its obstacle whenever it places them (PlaceProxy). Only bodies
+// stay active.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -40,11 +43,11 @@ enum BroadphaseGroup : int {
   GroupDynamic = 1,
   GroupKinematic = 2,
   GroupStaticSolid = 4,
-  GroupQueryOnly = 8,  // proxies of body colliders and of triggers; bodies without a solid shape
+  GroupQueryOnly = 8,  // bodies without a solid shape
 };
 
 // Collision objects carry what they stand for in their user index.
-enum ObjectRole : int { RoleColliderProxy = 1, RoleBody = 2 };
+enum ObjectRole : int { RoleColliderProxy = 1, RoleBody = 2, RoleObstacle = 3 };
 
 struct BodyEntry;
 
@@ -53,7 +56,8 @@ struct ColliderEntry {
   Collider* collider = nullptr;
   BodyEntry* body = nullptr;
   std::unique_ptr<btConvexShape> shape;
-  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCollisionObject> object;    // the proxy, in the query world
+  std::unique_ptr<btCollisionObject> obstacle;  // in the dynamics world while a static solid
   ColliderShape world;  // world-space shape as last synced
   btTransform localToBody = btTransform::getIdentity();
   int group = 0;
@@ -157,6 +161,10 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  // The proxies: queries and trigger tests only.
+  std::unique_ptr<detail::FilteringDispatcher> queryDispatcher;
+  std::unique_ptr<btDbvtBroadphase> queryBroadphase;
+  std::unique_ptr<btCollisionWorld> queries;
   std::unique_ptr<btSphereShape> placeholderShape;  // bodies without a solid collider
 
   std::vector<std::unique_ptr<detail::ColliderEntry>> colliders;  // entry order
