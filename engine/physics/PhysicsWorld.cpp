@@ -247,7 +247,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& body : bodies) {
-    if (body->inWorld) dynamics->removeRigidBody(body->body.get());
+    if (body->inDynamics) dynamics->removeRigidBody(body->body.get());
     body->rigidbody->entry_ = nullptr;
   }
   for (auto& entry : colliders) {
@@ -444,7 +444,7 @@ bool PhysicsWorld::Impl::PairAllowed(const ColliderEntry& a, const ColliderEntry
 void PhysicsWorld::Impl::CleanContactsOf(ColliderEntry& e) {
   btBroadphaseProxy* proxy = nullptr;
   if (e.body) {
-    if (e.body->inWorld) proxy = e.body->body->getBroadphaseHandle();
+    if (e.body->inDynamics) proxy = e.body->body->getBroadphaseHandle();
   } else if (e.obstacle) {
     proxy = e.obstacle->getBroadphaseHandle();
   }
@@ -453,7 +453,7 @@ void PhysicsWorld::Impl::CleanContactsOf(ColliderEntry& e) {
 
 void PhysicsWorld::Impl::CleanAllContacts() {
   for (auto& body : bodies) {
-    if (body->inWorld) {
+    if (body->inDynamics) {
       broadphase->getOverlappingPairCache()->cleanProxyFromPairs(body->body->getBroadphaseHandle(), dispatcher.get());
     }
   }
@@ -515,19 +515,24 @@ void PhysicsWorld::Impl::RemoveBody(BodyEntry& b) {
 
 void PhysicsWorld::Impl::AddBodyToDynamics(BodyEntry& b) {
   if (b.inWorld) return;
+  b.inWorld = true;
+  // A kinematic body without a solid collider touches nothing the solver sees: it stays out of
+  // the dynamics world, its pose simply the one code gives it.
+  b.inDynamics = !(b.kinematic && b.solidCount == 0);
+  if (!b.inDynamics) return;
   const int group =
       b.solidCount == 0 ? detail::GroupQueryOnly : (b.kinematic ? detail::GroupKinematic : detail::GroupDynamic);
   dynamics->addRigidBody(b.body.get(), group, detail::MaskFor(group));
   b.body->forceActivationState(DISABLE_DEACTIVATION);
   // Adding resets the gravity of bodies that follow the world's.
   b.body->setGravity(b.gravity && !b.kinematic ? dynamics->getGravity() : btVector3(0, 0, 0));
-  b.inWorld = true;
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromDynamics(BodyEntry& b) {
   if (!b.inWorld) return;
-  dynamics->removeRigidBody(b.body.get());
+  if (b.inDynamics) dynamics->removeRigidBody(b.body.get());
   b.inWorld = false;
+  b.inDynamics = false;
 }
 
 void PhysicsWorld::Impl::ApplyBodySettings(BodyEntry& b, bool force) {

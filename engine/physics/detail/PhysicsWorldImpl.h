@@ -81,6 +81,7 @@ struct BodyEntry {
   int solidCount = 0;
   bool compositionDirty = true;
   bool inWorld = false;
+  bool inDynamics = false;  // in the dynamics world (not a kinematic body without solids)
   bool moved = false;  // MoveTo/TurnTo applied for this step
   std::uint64_t seenVersion = 0;
   // Settings as applied to the solver.
