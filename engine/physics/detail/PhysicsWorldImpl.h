@@ -27,6 +27,7 @@
 #include "engine/physics/ColliderShape.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/CapsuleBoxContact.h"
 
 namespace engine::detail {
 
@@ -159,6 +160,9 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<detail::FilteringDispatcher> dispatcher;
+  // Capsule against box in the dynamics world (queries keep the general test).
+  std::unique_ptr<detail::CapsuleBoxCreateFunc> capsuleBox;
+  std::unique_ptr<detail::CapsuleBoxCreateFunc> boxCapsule;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
