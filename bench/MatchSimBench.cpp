@@ -1,6 +1,6 @@
 // A whole offline match of four bots, headless on fixed 0.02-second frames: how many simulated
 // seconds one core runs per second of wall time (the "sim_seconds" rate; the goal is at least
-// 300 times real time).
+// 1,300 times real time in OrvelleSurvival, on one core: taskset -c 0).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

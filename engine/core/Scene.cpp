@@ -196,8 +196,17 @@ void Scene::RunStarts() {
 
 template <class F>
 void Scene::RunPass(F&& call) {
-  // A copy: components added during the pass run from the next pass on.
-  const std::vector<Component*> list = Ordered();
+  // A snapshot: components added during the pass run from the next pass on. Each nesting level
+  // keeps its own buffer, reused from pass to pass, so a steady scene allocates nothing here.
+  if (passDepth_ == passSnapshots_.size()) passSnapshots_.emplace_back();
+  std::vector<Component*>& list = passSnapshots_[passDepth_];
+  const std::vector<Component*>& ordered = Ordered();
+  list.assign(ordered.begin(), ordered.end());
+  struct Level {
+    std::size_t& depth;
+    explicit Level(std::size_t& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(passDepth_);
   for (Component* c : list) {
     if (c->destroyPending_ || !c->started_ || !c->enabledCalled_) continue;
     call(*c);

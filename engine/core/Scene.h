@@ -2,6 +2,7 @@
 // The objects of one world. There is one Scene per world; loading another scene (SceneLoader)
 // destroys every object not kept with KeepAcrossScenes and runs the new scene's builder.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ class Scene {
   Entity* Find(std::string_view name) const;
   std::vector<Entity*> RootObjects() const;
   std::size_t ObjectCount() const { return objects_.size(); }
+  // Raised by every change of any transform in the scene, so that a system holding copies of
+  // poses (the physics world) can tell at a glance that none moved.
+  std::uint64_t TransformEdits() const { return transformEdits_; }
 
   // Loop passes, called by Application.
   void RunStarts();
@@ -83,6 +87,7 @@ class Scene {
  private:
   friend class Entity;
   friend class Component;
+  friend class Transform;
   void Register(Component& component);
   void WakeUp(Component& component);
   void Enable(Component& component);
@@ -102,12 +107,17 @@ class Scene {
   std::vector<std::unique_ptr<Entity>> objects_;
   std::vector<Component*> components_;  // creation order; owned by their objects
   std::vector<Component*> ordered_;
+  // One snapshot of ordered_ per pass in progress (a broadcast may run inside a pass); a deque so
+  // that a nested pass adding a level leaves the outer snapshots where they are.
+  std::deque<std::vector<Component*>> passSnapshots_;
+  std::size_t passDepth_ = 0;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> pendingWake_;
   bool orderDirty_ = false;
   bool destroyQueued_ = false;
   int buildDepth_ = 0;
   std::uint64_t nextCreationIndex_ = 1;
+  std::uint64_t transformEdits_ = 0;
 };
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+
 namespace engine {
 
 void Transform::SetLocalPosition(const Vec3& p) {
@@ -97,6 +100,11 @@ void Transform::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, static_cast<int>(siblings.size()));
   siblings.insert(siblings.begin() + index, this);
   Touch();
+}
+
+void Transform::Touch() {
+  ++version_;
+  ++owner_.GetScene().transformEdits_;
 }
 
 std::uint64_t Transform::Version() const {

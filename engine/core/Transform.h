@@ -61,7 +61,7 @@ class Transform {
  private:
   friend class Entity;
   friend class Scene;
-  void Touch() { ++version_; }
+  void Touch();
   void DetachFromParent();
 
   Entity& owner_;

@@ -7,6 +7,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/detail/PhysicsWorldImpl.h"
@@ -230,27 +231,42 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
 PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
   configuration = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<detail::FilteringDispatcher>(configuration.get(), *this);
+  capsuleBox = std::make_unique<detail::CapsuleBoxCreateFunc>(
+      configuration->getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE), true);
+  boxCapsule = std::make_unique<detail::CapsuleBoxCreateFunc>(
+      configuration->getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE), false);
+  dispatcher->registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, capsuleBox.get());
+  dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE, boxCapsule.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                        configuration.get());
   dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+  dynamics->setForceUpdateAllAabbs(false);  // the step updates the bounds of active bodies only
+  queryDispatcher = std::make_unique<detail::FilteringDispatcher>(configuration.get(), *this);
+  queryBroadphase = std::make_unique<btDbvtBroadphase>();
+  queryBroadphase->m_deferedcollide = true;  // pairs are looked for only when stepped: never
+  queries = std::make_unique<btCollisionWorld>(queryDispatcher.get(), queryBroadphase.get(), configuration.get());
   placeholderShape = std::make_unique<btSphereShape>(0.01f);
   std::fill(std::begin(layerMatrix), std::end(layerMatrix), AllLayers);
 }
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& body : bodies) {
-    if (body->inWorld) dynamics->removeRigidBody(body->body.get());
+    if (body->inDynamics) dynamics->removeRigidBody(body->body.get());
     body->rigidbody->entry_ = nullptr;
   }
   for (auto& entry : colliders) {
-    dynamics->removeCollisionObject(entry->object.get());
+    queries->removeCollisionObject(entry->object.get());
+    if (entry->obstacle) dynamics->removeCollisionObject(entry->obstacle.get());
     entry->collider->entry_ = nullptr;
   }
   bodies.clear();
   colliders.clear();
   retiredShapes.clear();
+  queries.reset();
+  queryBroadphase.reset();
+  queryDispatcher.reset();
   dynamics.reset();
   solver.reset();
   broadphase.reset();
@@ -275,7 +291,6 @@ void PhysicsWorld::Impl::AddCollider(Collider& collider) {
   e.object->setCollisionShape(e.shape.get());
   e.object->setUserPointer(&e);
   e.object->setUserIndex(detail::RoleColliderProxy);
-  e.object->forceActivationState(DISABLE_DEACTIVATION);
   e.seenVersion = collider.GetTransform().Version();
   e.center = collider.center;
   e.parameters = collider.ShapeParameters();
@@ -283,13 +298,10 @@ void PhysicsWorld::Impl::AddCollider(Collider& collider) {
   e.friction = collider.friction;
   e.restitution = collider.restitution;
   e.layer = collider.Owner().Layer();
-  e.object->setFriction(detail::Combined(e.friction));
-  e.object->setRestitution(detail::Combined(e.restitution));
   const btTransform pose = detail::ShapePose(e.world);
   e.object->setWorldTransform(pose);
   e.object->setInterpolationWorldTransform(pose);
-  e.group = e.isTrigger ? detail::GroupQueryOnly : detail::GroupStaticSolid;
-  dynamics->addCollisionObject(e.object.get(), e.group, detail::MaskFor(e.group));
+  queries->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, 0);
   collider.entry_ = &e;
   colliders.push_back(std::move(owned));
   Attach(e, FindBody(collider));
@@ -302,7 +314,8 @@ void PhysicsWorld::Impl::RemoveCollider(ColliderEntry& e) {
     e.body = nullptr;
     RebuildBody(*body);  // the compound must let go of the shape before it is freed
   }
-  dynamics->removeCollisionObject(e.object.get());
+  queries->removeCollisionObject(e.object.get());
+  if (e.obstacle) dynamics->removeCollisionObject(e.obstacle.get());
   e.collider->entry_ = nullptr;
   std::erase_if(colliders, [&](const std::unique_ptr<ColliderEntry>& p) { return p.get() == &e; });
 }
@@ -328,16 +341,35 @@ void PhysicsWorld::Impl::Attach(ColliderEntry& e, BodyEntry* body) {
 void PhysicsWorld::Impl::UpdateGroup(ColliderEntry& e) {
   const int group = (e.isTrigger || e.body) ? detail::GroupQueryOnly : detail::GroupStaticSolid;
   if (group == e.group) return;
-  dynamics->removeCollisionObject(e.object.get());
   e.group = group;
-  dynamics->addCollisionObject(e.object.get(), group, detail::MaskFor(group));
+  if (group != detail::GroupStaticSolid) {
+    if (e.obstacle) dynamics->removeCollisionObject(e.obstacle.get());
+    e.obstacle.reset();
+    return;
+  }
+  e.obstacle = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *e.obstacle;
+  o.setCollisionShape(e.shape.get());
+  o.setUserPointer(&e);
+  o.setUserIndex(detail::RoleObstacle);
+  o.setFriction(detail::Combined(e.friction));
+  o.setRestitution(detail::Combined(e.restitution));
+  o.setWorldTransform(e.object->getWorldTransform());
+  o.setInterpolationWorldTransform(e.object->getWorldTransform());
+  o.forceActivationState(ISLAND_SLEEPING);  // bounds updated only when placed
+  dynamics->addCollisionObject(&o, group, detail::MaskFor(group));
 }
 
 void PhysicsWorld::Impl::PlaceProxy(ColliderEntry& e) {
   const btTransform pose = detail::ShapePose(e.world);
   e.object->setWorldTransform(pose);
   e.object->setInterpolationWorldTransform(pose);
-  dynamics->updateSingleAabb(e.object.get());
+  queries->updateSingleAabb(e.object.get());
+  if (e.obstacle) {
+    e.obstacle->setWorldTransform(pose);
+    e.obstacle->setInterpolationWorldTransform(pose);
+    dynamics->updateSingleAabb(e.obstacle.get());
+  }
 }
 
 void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
@@ -362,8 +394,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
   if (c.friction != e.friction || c.restitution != e.restitution) {
     e.friction = c.friction;
     e.restitution = c.restitution;
-    e.object->setFriction(detail::Combined(e.friction));
-    e.object->setRestitution(detail::Combined(e.restitution));
+    if (e.obstacle) {
+      e.obstacle->setFriction(detail::Combined(e.friction));
+      e.obstacle->setRestitution(detail::Combined(e.restitution));
+    }
     if (e.body) e.body->compositionDirty = true;
   }
   if (moved || reshaped) {
@@ -373,6 +407,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderEntry& e, bool force) {
         auto fresh = detail::MakeBulletShape(shape);
         fresh->setUserPointer(&e);
         e.object->setCollisionShape(fresh.get());
+        if (e.obstacle) e.obstacle->setCollisionShape(fresh.get());
         retiredShapes.push_back(std::move(e.shape));  // a compound may still hold it until rebuilt
         e.shape = std::move(fresh);
         CleanContactsOf(e);
@@ -415,16 +450,16 @@ bool PhysicsWorld::Impl::PairAllowed(const ColliderEntry& a, const ColliderEntry
 void PhysicsWorld::Impl::CleanContactsOf(ColliderEntry& e) {
   btBroadphaseProxy* proxy = nullptr;
   if (e.body) {
-    if (e.body->inWorld) proxy = e.body->body->getBroadphaseHandle();
-  } else {
-    proxy = e.object->getBroadphaseHandle();
+    if (e.body->inDynamics) proxy = e.body->body->getBroadphaseHandle();
+  } else if (e.obstacle) {
+    proxy = e.obstacle->getBroadphaseHandle();
   }
   if (proxy) broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
 }
 
 void PhysicsWorld::Impl::CleanAllContacts() {
   for (auto& body : bodies) {
-    if (body->inWorld) {
+    if (body->inDynamics) {
       broadphase->getOverlappingPairCache()->cleanProxyFromPairs(body->body->getBroadphaseHandle(), dispatcher.get());
     }
   }
@@ -486,19 +521,24 @@ void PhysicsWorld::Impl::RemoveBody(BodyEntry& b) {
 
 void PhysicsWorld::Impl::AddBodyToDynamics(BodyEntry& b) {
   if (b.inWorld) return;
+  b.inWorld = true;
+  // A kinematic body without a solid collider touches nothing the solver sees: it stays out of
+  // the dynamics world, its pose simply the one code gives it.
+  b.inDynamics = !(b.kinematic && b.solidCount == 0);
+  if (!b.inDynamics) return;
   const int group =
       b.solidCount == 0 ? detail::GroupQueryOnly : (b.kinematic ? detail::GroupKinematic : detail::GroupDynamic);
   dynamics->addRigidBody(b.body.get(), group, detail::MaskFor(group));
   b.body->forceActivationState(DISABLE_DEACTIVATION);
   // Adding resets the gravity of bodies that follow the world's.
   b.body->setGravity(b.gravity && !b.kinematic ? dynamics->getGravity() : btVector3(0, 0, 0));
-  b.inWorld = true;
 }
 
 void PhysicsWorld::Impl::RemoveBodyFromDynamics(BodyEntry& b) {
   if (!b.inWorld) return;
-  dynamics->removeRigidBody(b.body.get());
+  if (b.inDynamics) dynamics->removeRigidBody(b.body.get());
   b.inWorld = false;
+  b.inDynamics = false;
 }
 
 void PhysicsWorld::Impl::ApplyBodySettings(BodyEntry& b, bool force) {
@@ -563,10 +603,25 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
     friction += e->friction;
     restitution += e->restitution;
   }
+  // One solid collider at the body's own pose needs no compound around it.
+  ColliderEntry* only = nullptr;
+  if (solids == 1) {
+    for (ColliderEntry* e : b.colliders) {
+      if (!e->isTrigger) only = e;
+    }
+    if (!detail::NearlyEqual(only->localToBody, btTransform::getIdentity())) only = nullptr;
+  }
+  if (only) only->localToBody = btTransform::getIdentity();
   const bool wasInWorld = b.inWorld;
-  RemoveBodyFromDynamics(b);  // drops cached contacts that point into the old compound
-  b.body->setCollisionShape(solids > 0 ? static_cast<btCollisionShape*>(compound.get()) : placeholderShape.get());
-  b.compound = std::move(compound);
+  RemoveBodyFromDynamics(b);  // drops cached contacts that point into the old shape
+  btCollisionShape* shape = placeholderShape.get();
+  if (only) {
+    shape = only->shape.get();
+  } else if (solids > 0) {
+    shape = compound.get();
+  }
+  b.body->setCollisionShape(shape);
+  b.compound = std::move(compound);  // gives the inertia either way
   b.solidCount = solids;
   b.body->setFriction(detail::Combined(solids > 0 ? friction / solids : 0.4f));
   b.body->setRestitution(detail::Combined(solids > 0 ? restitution / solids : 0.0f));
@@ -639,6 +694,36 @@ void PhysicsWorld::Impl::Sync() {
     if (body->compositionDirty) RebuildBody(*body);
   }
   retiredShapes.clear();
+  nestedBodies = false;
+  for (auto& body : bodies) {
+    for (const Transform* t = body->rigidbody->GetTransform().Parent(); t && !nestedBodies; t = t->Parent()) {
+      for (const auto& component : t->Owner().Components()) {
+        if (dynamic_cast<const Rigidbody*>(component.get())) nestedBodies = true;
+      }
+    }
+  }
+  NoteSynced();
+}
+
+void PhysicsWorld::Impl::NoteSynced() {
+  syncedEditsValid = owner.world_ != nullptr;
+  if (syncedEditsValid) syncedTransformEdits = owner.world_->GetScene().TransformEdits();
+}
+
+void PhysicsWorld::Impl::SyncForQuery() {
+  if (!syncedEditsValid || attachmentsDirty || !owner.world_ ||
+      owner.world_->GetScene().TransformEdits() != syncedTransformEdits) {
+    Sync();
+    return;
+  }
+  // No transform moved; the collider fields that decide what a query finds are compared here.
+  for (const auto& entry : colliders) {
+    const Collider& c = *entry->collider;
+    if (c.isTrigger != entry->isTrigger || c.center != entry->center || c.ShapeParameters() != entry->parameters) {
+      Sync();
+      return;
+    }
+  }
 }
 
 void PhysicsWorld::Impl::Step(float dt) {
@@ -662,6 +747,10 @@ void PhysicsWorld::Impl::WriteBack() {
   for (auto& owned : bodies) {
     BodyEntry& b = *owned;
     if (!b.inWorld) continue;
+    // A kinematic body that was not moved has nothing of the solver's to write back; its
+    // transform may have been carried by a parent written back before it, which the next
+    // sync picks up like any move by code.
+    if (b.kinematic && !b.moved) continue;
     Rigidbody& rb = *b.rigidbody;
     const btTransform pose = b.body->getWorldTransform();
     if (!b.kinematic || b.moved) {
@@ -682,6 +771,12 @@ void PhysicsWorld::Impl::WriteBack() {
       PlaceProxy(*e);
       e->seenVersion = e->collider->GetTransform().Version();
     }
+  }
+  // The poses written here are known to the proxies, unless they also moved a nested body.
+  if (nestedBodies) {
+    syncedEditsValid = false;
+  } else if (syncedEditsValid) {
+    NoteSynced();
   }
 }
 

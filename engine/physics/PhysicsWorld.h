@@ -23,7 +23,8 @@
 //
 // Queries (all also reachable as static functions of engine::Physics for the current world):
 // - Every query first picks up transform changes made by code (SyncTransforms), so it sees the
-//   scene as it is now. Colliders that are disabled, on inactive objects or being destroyed are
+//   scene as it is now; when no transform in the scene and no collider's trigger flag, centre
+//   or size has changed since the last sync, that costs a glance, not a sync. Colliders that are disabled, on inactive objects or being destroyed are
 //   never hit. `layerMask` selects the colliders' object layers; `triggers` decides whether
 //   trigger colliders count (UseGlobal: QueriesHitTriggers(), true by default).
 // - Directions are normalised; a zero or non-finite direction, origin or size finds nothing. A

@@ -137,7 +137,7 @@ void PhysicsWorld::Impl::GatherRay(const Vec3& origin, const Vec3& direction, fl
   const btVector3 from = detail::ToBt(origin);
   const btVector3 to = detail::ToBt(origin + direction * std::max(maxDistance, 0.001f));
   RayCandidates found(from, to, candidates);
-  broadphase->rayTest(from, to, found);
+  queryBroadphase->rayTest(from, to, found);
   for (ColliderEntry* e : candidates) {
     if (!filter.Accepts(*e)) continue;
     float distance = 0.0f;
@@ -152,7 +152,7 @@ void PhysicsWorld::Impl::GatherRay(const Vec3& origin, const Vec3& direction, fl
 void PhysicsWorld::Impl::ContactTest(btCollisionObject& probe, const QueryFilter& filter) {
   candidates.clear();
   TouchingColliders touching(filter, probe, ++queryStamp, candidates);
-  dynamics->contactTest(&probe, touching);
+  queries->contactTest(&probe, touching);
   std::sort(candidates.begin(), candidates.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->id < b->id; });
 }
@@ -171,7 +171,7 @@ void PhysicsWorld::Impl::GatherCast(const btConvexShape& shape, const ColliderSh
     btTransform to = from;
     to.setOrigin(from.getOrigin() + detail::ToBt(direction * maxDistance));
     SweepHits sweep(filter, queryStamp, direction, maxDistance, hits);
-    dynamics->convexSweepTest(&shape, from, to, sweep, 0);
+    queries->convexSweepTest(&shape, from, to, sweep, 0);
   }
   SortHits(hits);
 }
@@ -207,7 +207,7 @@ int PhysicsWorld::RayHits(const Vec3& origin, const Vec3& direction, float maxDi
   impl_->hits.clear();
   Vec3 dir;
   if (!IsFinite(origin) || !UnitDirection(direction, dir) || !ValidDistance(maxDistance)) return 0;
-  impl_->Sync();
+  impl_->SyncForQuery();
   impl_->GatherRay(origin, dir, CutDistance(maxDistance), impl_->Filter(layerMask, triggers));
   return impl_->EmitHits(results, found);
 }
@@ -243,7 +243,7 @@ int PhysicsWorld::SphereSweepHits(const Vec3& origin, float radius, const Vec3& 
   if (!IsFinite(origin) || !ValidRadius(radius) || !UnitDirection(direction, dir) || !ValidDistance(maxDistance)) {
     return 0;
   }
-  impl_->Sync();
+  impl_->SyncForQuery();
   const float r = UsableRadius(radius);
   const btSphereShape shape(r);
   impl_->GatherCast(shape, ColliderShape::Sphere(origin, r), dir, CutDistance(maxDistance),
@@ -285,7 +285,7 @@ int PhysicsWorld::CapsuleSweepHits(const Vec3& point1, const Vec3& point2, float
       !ValidDistance(maxDistance)) {
     return 0;
   }
-  impl_->Sync();
+  impl_->SyncForQuery();
   const ColliderShape start = ColliderShape::Capsule(point1, point2, UsableRadius(radius));
   const btCapsuleShape shape(start.radius, 2.0f * start.halfSegment);
   impl_->GatherCast(shape, start, dir, CutDistance(maxDistance), impl_->Filter(layerMask, triggers));
@@ -322,7 +322,7 @@ int PhysicsWorld::SphereOverlaps(const Vec3& center, float radius, std::span<Col
   if (found) *found = 0;
   impl_->candidates.clear();
   if (!IsFinite(center) || !ValidRadius(radius)) return 0;
-  impl_->Sync();
+  impl_->SyncForQuery();
   const btSphereShape shape(UsableRadius(radius));
   impl_->GatherOverlap(shape, detail::ToBt(center, IdentityRotation()), impl_->Filter(layerMask, triggers));
   return impl_->EmitColliders(results, found);
@@ -342,7 +342,7 @@ int PhysicsWorld::BoxOverlaps(const Vec3& center, const Vec3& halfExtents, const
   if (found) *found = 0;
   impl_->candidates.clear();
   if (!IsFinite(center) || !IsFinite(halfExtents) || !IsFinite(rotation) || glm::length(rotation) < 1e-6f) return 0;
-  impl_->Sync();
+  impl_->SyncForQuery();
   const Vec3 half = glm::max(glm::abs(halfExtents), Vec3(ColliderShape::MinimumSize));
   btBoxShape shape(detail::ToBt(half));
   shape.setMargin(detail::BoxMargin(half));
@@ -363,7 +363,7 @@ int PhysicsWorld::CapsuleOverlaps(const Vec3& point1, const Vec3& point2, float 
   if (found) *found = 0;
   impl_->candidates.clear();
   if (!IsFinite(point1) || !IsFinite(point2) || !ValidRadius(radius)) return 0;
-  impl_->Sync();
+  impl_->SyncForQuery();
   const ColliderShape capsule = ColliderShape::Capsule(point1, point2, UsableRadius(radius));
   const btCapsuleShape shape(capsule.radius, 2.0f * capsule.halfSegment);
   impl_->GatherOverlap(shape, detail::ShapePose(capsule), impl_->Filter(layerMask, triggers));

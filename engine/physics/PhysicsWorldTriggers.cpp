@@ -55,11 +55,12 @@ bool PairLess(std::uint64_t a1, std::uint64_t b1, std::uint64_t a2, std::uint64_
 
 // Calls the hook on every awake component of the collider's object and, when the attached body
 // lives on another object, of that object too.
-void Deliver(const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, bool enter) {
+void Deliver(const Ref<Collider>& selfRef, const Ref<Collider>& otherRef, bool enter,
+             std::vector<Ref<Component>>& recipients) {
   Collider* self = selfRef.Get();
   Collider* other = otherRef.Get();
   if (!self || !other || !self->InPhysicsWorld() || !other->InPhysicsWorld()) return;
-  std::vector<Ref<Component>> recipients;
+  recipients.clear();
   auto add = [&](const Entity& object) {
     for (const auto& component : object.Components()) recipients.emplace_back(component.get());
   };
@@ -94,7 +95,7 @@ void PhysicsWorld::Impl::FindTriggerOverlaps() {
     if (!entry->isTrigger || entry->collider->IsDestroyPending()) continue;
     TriggerContacts contacts(*this, *entry, pairScratch);
     contacts.m_closestDistanceThreshold = PhysicsWorld::ContactTolerance;
-    dynamics->contactTest(entry->object.get(), contacts);
+    queries->contactTest(entry->object.get(), contacts);
   }
   std::sort(pairScratch.begin(), pairScratch.end(),
             [](const detail::PairCandidate& x, const detail::PairCandidate& y) { return PairLess(x.a, x.b, y.a, y.b); });
@@ -143,12 +144,20 @@ void PhysicsWorld::Impl::ForgetPairsOf(std::uint64_t id) {
 
 void PhysicsWorld::Impl::Dispatch() {
   if (pendingEvents.empty()) return;
-  std::vector<detail::TriggerEvent> events;
+  // The spare buffers are taken for the duration, so that a dispatch started from a callback
+  // works on buffers of its own; once back, they keep their capacity for the next step.
+  std::vector<detail::TriggerEvent> events = std::move(spareEvents);
+  std::vector<Ref<Component>> recipients = std::move(spareRecipients);
+  events.clear();
   events.swap(pendingEvents);
   for (const detail::TriggerEvent& e : events) {
-    Deliver(e.first, e.second, e.enter);
-    Deliver(e.second, e.first, e.enter);
+    Deliver(e.first, e.second, e.enter, recipients);
+    Deliver(e.second, e.first, e.enter, recipients);
   }
+  events.clear();  // lets go of the handles
+  recipients.clear();
+  spareEvents = std::move(events);
+  spareRecipients = std::move(recipients);
 }
 
 }  // namespace engine

@@ -40,15 +40,16 @@ std::optional<MouseButton> ButtonFromSdl(Uint8 button) {
   }
 }
 
-void RequestContext(bool es) {
+void RequestContext(bool es, bool depth) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The scene is drawn into our own target with its depth buffer, then copied over: the
-  // window needs neither depth nor multisampling (a blit into a multisampled buffer fails).
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // The scene is drawn straight into the window, which then needs a depth buffer; without one
+  // the device draws into a target of its own and copies it over (and a copy into a
+  // multisampled buffer fails, so no multisampling either way).
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth ? 24 : 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -110,10 +111,16 @@ bool Platform::OpenWindow() {
   if (options_.resizable) flags |= SDL_WINDOW_RESIZABLE;
   const int width = options_.width > 0 ? options_.width : Screen::DefaultWidth;
   const int height = options_.height > 0 ? options_.height : Screen::DefaultHeight;
-  // Desktop GL 3.3 core first; GL ES 3.0 where that is all the driver offers.
+  // Desktop GL 3.3 core first, GL ES 3.0 where that is all the driver offers; each with a depth
+  // buffer in the window if the driver has one.
   std::string failures;
-  for (bool es : {false, true}) {
-    RequestContext(es);
+  struct Attempt {
+    bool es;
+    bool depth;
+  };
+  for (const Attempt attempt : {Attempt{false, true}, Attempt{false, false}, Attempt{true, true}, Attempt{true, false}}) {
+    const bool es = attempt.es;
+    RequestContext(es, attempt.depth);
     sdl_->window.reset(SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                         height, flags));
     if (!sdl_->window) {

@@ -87,6 +87,14 @@ bool GlRenderDevice::Init(std::string& error) {
     error = "OpenGL error " + std::to_string(code) + " while setting up";
     return false;
   }
+
+  // The window's own buffer is used when it can depth-test; a context without a window
+  // surface (or without depth) reports an error or no bits here.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint depthBits = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  const bool queried = glGetError() == GL_NO_ERROR;
+  drawIntoWindow_ = queried && depthBits >= 16;
   return true;
 }
 
@@ -106,7 +114,6 @@ void GlRenderDevice::ReleaseTarget() {
   if (depthBuffer_) glDeleteRenderbuffers(1, &depthBuffer_);
   framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
   targetWidth_ = targetHeight_ = 0;
-  hasFrame_ = false;
 }
 
 bool GlRenderDevice::EnsureTarget(int width, int height) {
@@ -136,10 +143,17 @@ bool GlRenderDevice::EnsureTarget(int width, int height) {
   return true;
 }
 
-void GlRenderDevice::SetFrameState(const RenderFrame& frame) {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  const GLenum attachment = GL_COLOR_ATTACHMENT0;
-  glDrawBuffers(1, &attachment);
+void GlRenderDevice::SetFrameState(const RenderFrame& frame, unsigned int framebuffer) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  if (framebuffer != 0) {
+    const GLenum attachment = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &attachment);
+  } else if (es_) {
+    const GLenum back = GL_BACK;
+    glDrawBuffers(1, &back);
+  } else {
+    glDrawBuffer(GL_BACK);
+  }
   glViewport(0, 0, frame.width, frame.height);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
@@ -161,10 +175,8 @@ void GlRenderDevice::SetFrameState(const RenderFrame& frame) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void GlRenderDevice::Draw(const RenderFrame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return;
-  if (!EnsureTarget(frame.width, frame.height)) return;
-  SetFrameState(frame);
+void GlRenderDevice::DrawInto(const RenderFrame& frame, unsigned int framebuffer) {
+  SetFrameState(frame, framebuffer);
   uiPass_->Prepare(frame.ui);
   if (frame.hasCamera) {
     DrawMeshes(frame);
@@ -176,14 +188,24 @@ void GlRenderDevice::Draw(const RenderFrame& frame) {
   glUseProgram(0);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+}
 
-  // Show it: copy the target into the window's back buffer.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+void GlRenderDevice::Draw(const RenderFrame& frame) {
+  if (frame.width <= 0 || frame.height <= 0) return;
+  if (drawIntoWindow_) {
+    DrawInto(frame, 0);
+  } else {
+    if (!EnsureTarget(frame.width, frame.height)) return;
+    DrawInto(frame, framebuffer_);
+    // Show it: copy the target into the window's back buffer.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, frame.width, frame.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (&frame != &lastFrame_) lastFrame_ = frame;
   hasFrame_ = true;
   ReportErrors("drawing a frame");
 }
@@ -250,7 +272,8 @@ void GlRenderDevice::DrawLines(const RenderFrame& frame) {
 }
 
 bool GlRenderDevice::CaptureLastFrame(PixelImage& image) {
-  if (!hasFrame_ || !framebuffer_) return false;
+  if (!hasFrame_ || !EnsureTarget(lastFrame_.width, lastFrame_.height)) return false;
+  DrawInto(lastFrame_, framebuffer_);
   image.width = targetWidth_;
   image.height = targetHeight_;
   image.rgba.assign(std::size_t(targetWidth_) * targetHeight_ * 4, 0);
@@ -259,7 +282,7 @@ bool GlRenderDevice::CaptureLastFrame(PixelImage& image) {
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, targetWidth_, targetHeight_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (glGetError() != GL_NO_ERROR) return false;
   // GL rows start at the bottom; images start at the top. The screen is opaque.
   const std::size_t row = std::size_t(targetWidth_) * 4;

@@ -1,15 +1,18 @@
 #pragma once
-// The OpenGL 3.3 core (or OpenGL ES 3.0) device. Frames are drawn into an offscreen colour +
-// depth target of the frame's size, then copied to the window's back buffer; the target keeps
-// the last frame, which is what CaptureLastFrame reads. All state a draw relies on is set at
-// the start of every frame (other code — an overlay — may have changed it in between).
-// Create it, use it and destroy it with the same context current.
+// The OpenGL 3.3 core (or OpenGL ES 3.0) device. Frames are drawn straight into the window's
+// back buffer when it has a depth buffer; otherwise (a context without one) into an offscreen
+// colour + depth target of the frame's size, then copied over. The device keeps a copy of the
+// last frame's draw lists: CaptureLastFrame draws them again into the offscreen target and reads
+// that, so a capture never depends on what the window's buffers hold after presenting. All
+// state a draw relies on is set at the start of every frame (other code — an overlay — may have
+// changed it in between). Create it, use it and destroy it with the same context current.
 #include <array>
 #include <memory>
 #include <string>
 
 #include "engine/render/PrimitiveMesh.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/RenderFrame.h"
 
 namespace engine {
 
@@ -25,6 +28,8 @@ class GlRenderDevice : public RenderDevice {
   ~GlRenderDevice() override;
 
   bool IsNull() const override { return false; }
+  // Whether frames go straight to the window (else through the offscreen target).
+  bool DrawsIntoWindow() const { return drawIntoWindow_; }
   void Draw(const RenderFrame& frame) override;
   bool CaptureLastFrame(PixelImage& image) override;
   std::string Description() const override { return description_; }
@@ -36,7 +41,9 @@ class GlRenderDevice : public RenderDevice {
   bool Init(std::string& error);
   bool EnsureTarget(int width, int height);
   void ReleaseTarget();
-  void SetFrameState(const RenderFrame& frame);
+  // Draws the frame into `framebuffer` (0: the window's back buffer).
+  void DrawInto(const RenderFrame& frame, unsigned int framebuffer);
+  void SetFrameState(const RenderFrame& frame, unsigned int framebuffer);
   void DrawMeshes(const RenderFrame& frame);
   void DrawMesh(const MeshDraw& draw);
   void DrawLines(const RenderFrame& frame);
@@ -59,7 +66,9 @@ class GlRenderDevice : public RenderDevice {
   unsigned int framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
   bool es_ = false;
+  bool drawIntoWindow_ = false;
   bool hasFrame_ = false;
+  RenderFrame lastFrame_;  // buffers reused frame to frame
   bool reportedError_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/World.h"
+#include "game/arena/ArenaCatalogCache.h"
 #include "game/arena/ArenaLayoutValidator.h"
 #include "game/arena/ArenaSnapshot.h"
 
@@ -104,7 +105,7 @@ std::shared_ptr<ArenaCatalog> ArenaCatalog::FromJson(const nlohmann::json& doc, 
 }
 
 std::shared_ptr<const ArenaCatalog> ArenaCatalog::Load() {
-  auto catalog = engine::World::Current().GetResources().Load<ArenaCatalog>(ResourceName);
+  auto catalog = ArenaCatalogCache::Load(engine::World::Current());
   if (catalog && catalog->Count() > 0) return catalog;
   engine::Log::Error(catalog ? "ArenaCatalog holds no playable arena; using the built-in arena"
                              : "ArenaCatalog is missing or unreadable; using the built-in arena");

@@ -184,6 +184,28 @@ TEST(ArenaCatalogLoadTests, BadFixedArenaFallsBackToTheBuiltInPlatform) {
   EXPECT_TRUE(world.LoggedErrorContaining("Cramped"));
 }
 
+// One build per process for the same documents; every world still hears what was left out.
+TEST(ArenaCatalogLoadTests, WorldsWithTheSameDocumentsShareOneBuildAndEachLogsItsLeftOuts) {
+  const nlohmann::json catalogDoc = {{"arenas", {InlineArena(40), InlineArena(0), "Arenas/Shared"}}};
+  auto loadIn = [&](int sharedId, std::shared_ptr<const ArenaCatalog>& out) {
+    arena_test::QuietWorld world(EmptyResourcesDir().string());
+    world.World().GetResources().Register("Arenas/Shared", InlineArena(sharedId));
+    world.World().GetResources().Register("ArenaCatalog", catalogDoc);
+    out = ArenaCatalog::Load();
+    EXPECT_EQ(ArenaCatalog::Load(), out) << "one catalog per world";
+    EXPECT_TRUE(world.LoggedErrorContaining("non-zero \"arenaId\""));
+    EXPECT_EQ(world.errors.size(), 1u) << "logged once per world";
+  };
+  std::shared_ptr<const ArenaCatalog> first, second, edited;
+  loadIn(41, first);
+  loadIn(41, second);
+  loadIn(42, edited);  // a named document changed: built afresh
+  EXPECT_EQ(first, second);
+  ASSERT_NE(first, edited);
+  ASSERT_EQ(edited->Count(), 2);
+  EXPECT_EQ(edited->At(1)->ArenaId(), 42);
+}
+
 // Queries.
 
 TEST(ArenaCatalogQueryTests, ResolveAndSelect) {

@@ -2,10 +2,19 @@
 // Private to the physics layer: the Bullet side of PhysicsWorld.
 //
 // Layout in Bullet: every collider has one collision object of its own (its proxy), placed at
-// the collider's world pose; rays, casts, overlaps and trigger tests look only at proxies. A
-// Rigidbody is a btRigidBody whose compound shape holds the solid colliders attached to it
-// (sharing their shapes); a static solid collider's proxy doubles as the static obstacle.
-// Broadphase groups keep proxies of body colliders and of triggers out of contact solving.
+// the collider's world pose in a collision world of its own that is never stepped, so that its
+// broadphase never looks for pairs; rays, casts, overlaps and trigger tests look only there.
+// The dynamics world holds the bodies and, for each static solid collider, an obstacle object
+// sharing the collider's shape. A Rigidbody is a btRigidBody whose compound shape holds the
+// solid colliders attached to it (sharing their shapes); a body with one solid collider sitting
+// exactly at the body's pose (no centre offset, no turn) uses that collider's shape itself,
+// sparing the compound's work on every pair. Broadphase groups keep bodies without a solid
+// collider out of contact solving.
+//
+// Obstacles sleep as far as Bullet is concerned: it never recomputes their bounds on its own (a
+// static one then settles in the broadphase's tree of still objects); the physics world updates
+// the bounds of a proxy and of its obstacle whenever it places them (PlaceProxy). Only bodies
+// stay active.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -18,6 +27,7 @@
 #include "engine/physics/ColliderShape.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/detail/CapsuleBoxContact.h"
 
 namespace engine::detail {
 
@@ -34,11 +44,11 @@ enum BroadphaseGroup : int {
   GroupDynamic = 1,
   GroupKinematic = 2,
   GroupStaticSolid = 4,
-  GroupQueryOnly = 8,  // proxies of body colliders and of triggers; bodies without a solid shape
+  GroupQueryOnly = 8,  // bodies without a solid shape
 };
 
 // Collision objects carry what they stand for in their user index.
-enum ObjectRole : int { RoleColliderProxy = 1, RoleBody = 2 };
+enum ObjectRole : int { RoleColliderProxy = 1, RoleBody = 2, RoleObstacle = 3 };
 
 struct BodyEntry;
 
@@ -47,7 +57,8 @@ struct ColliderEntry {
   Collider* collider = nullptr;
   BodyEntry* body = nullptr;
   std::unique_ptr<btConvexShape> shape;
-  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCollisionObject> object;    // the proxy, in the query world
+  std::unique_ptr<btCollisionObject> obstacle;  // in the dynamics world while a static solid
   ColliderShape world;  // world-space shape as last synced
   btTransform localToBody = btTransform::getIdentity();
   int group = 0;
@@ -71,6 +82,7 @@ struct BodyEntry {
   int solidCount = 0;
   bool compositionDirty = true;
   bool inWorld = false;
+  bool inDynamics = false;  // in the dynamics world (not a kinematic body without solids)
   bool moved = false;  // MoveTo/TurnTo applied for this step
   std::uint64_t seenVersion = 0;
   // Settings as applied to the solver.
@@ -148,9 +160,16 @@ struct PhysicsWorld::Impl {
   PhysicsWorld& owner;
   std::unique_ptr<btDefaultCollisionConfiguration> configuration;
   std::unique_ptr<detail::FilteringDispatcher> dispatcher;
+  // Capsule against box in the dynamics world (queries keep the general test).
+  std::unique_ptr<detail::CapsuleBoxCreateFunc> capsuleBox;
+  std::unique_ptr<detail::CapsuleBoxCreateFunc> boxCapsule;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+  // The proxies: queries and trigger tests only.
+  std::unique_ptr<detail::FilteringDispatcher> queryDispatcher;
+  std::unique_ptr<btDbvtBroadphase> queryBroadphase;
+  std::unique_ptr<btCollisionWorld> queries;
   std::unique_ptr<btSphereShape> placeholderShape;  // bodies without a solid collider
 
   std::vector<std::unique_ptr<detail::ColliderEntry>> colliders;  // entry order
@@ -158,11 +177,18 @@ struct PhysicsWorld::Impl {
   std::uint64_t nextId = 1;
   std::uint64_t queryStamp = 0;
   bool attachmentsDirty = false;
+  // The scene's transform edit count when the proxies last matched the transforms; a query
+  // that finds it unchanged skips the sync (syncedEditsValid false: the next query syncs).
+  std::uint64_t syncedTransformEdits = 0;
+  bool syncedEditsValid = false;
+  bool nestedBodies = false;  // a body below another body's object: write-back moves it too
   bool warnedNonFinite = false;
   std::uint32_t layerMatrix[32];
 
   std::vector<detail::TriggerPair> overlaps;  // sorted by (a, b)
   std::vector<detail::TriggerEvent> pendingEvents;
+  std::vector<detail::TriggerEvent> spareEvents;      // buffers Dispatch() reuses
+  std::vector<Ref<Component>> spareRecipients;
 
   // Scratch reused by queries and trigger tests.
   std::vector<detail::ColliderEntry*> candidates;
@@ -178,6 +204,9 @@ struct PhysicsWorld::Impl {
   void AddBody(Rigidbody& body);
   void RemoveBody(detail::BodyEntry& entry);
   void Sync();
+  // Before a query: syncs only when a transform or a field that queries see has changed.
+  void SyncForQuery();
+  void NoteSynced();
   void SyncBody(detail::BodyEntry& entry);
   void SyncCollider(detail::ColliderEntry& entry, bool force);
   void Attach(detail::ColliderEntry& entry, detail::BodyEntry* body);

@@ -217,6 +217,32 @@ TEST_F(SceneFixture, ThrowingComponentDoesNotStopOthers) {
   EXPECT_NE(errors[0].find("boom"), std::string::npos);
 }
 
+// A broadcast sent from inside a pass, adding components on the way, runs a pass of its own;
+// the outer pass still visits exactly the components it started with, in order, once each.
+TEST_F(SceneFixture, ABroadcastInsideAPassLeavesTheOuterPassIntact) {
+  struct Focused : Probe {
+    using Probe::Probe;
+    void OnAppFocus(bool) override { journal.lines.push_back(tag + ".OnAppFocus"); }
+  };
+  struct Broadcaster : Focused {
+    using Focused::Focused;
+    void OnFrame() override {
+      Focused::OnFrame();
+      for (int i = 0; i < 40; ++i) Owner().Add<Component>();  // the order list grows past its old size
+      Owner().GetScene().BroadcastFocus(true);
+    }
+  };
+  scene.CreateEntity("a").Add<Focused>(j, "a", -10);
+  scene.CreateEntity("b").Add<Broadcaster>(j, "b", 0);
+  scene.CreateEntity("c").Add<Focused>(j, "c", 10);
+  app.Frame(0.02);
+  j.lines.clear();
+  app.Frame(0.02);
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"a.OnPhysicsStep", "b.OnPhysicsStep", "c.OnPhysicsStep", "a.OnFrame",
+                                               "b.OnFrame", "a.OnAppFocus", "b.OnAppFocus", "c.OnAppFocus", "c.OnFrame",
+                                               "a.OnAfterFrame", "b.OnAfterFrame", "c.OnAfterFrame"}));
+}
+
 TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
   world.Scenes().Register("A", [](engine::Scene& s) { s.CreateEntity("fromA"); });
   world.Scenes().Register("B", [](engine::Scene& s) { s.CreateEntity("fromB"); });

@@ -35,6 +35,36 @@ TEST_F(PhysicsBodyFixture, FallingBodyComesToRestOnTheFloor) {
   ExpectNear(s.a.object->GetTransform().Position(), s.a.body->Position(), 1e-6f);
 }
 
+// A body's shape sits where its collider is: at the body's pose, off-centre, or off-centre after
+// an edit at run time; each rests on the floor by its collider's lowest point.
+TEST_F(PhysicsBodyFixture, ABodyRestsWhereItsColliderIsWithOrWithoutACentreOffset) {
+  struct Case {
+    Vec3 center;
+    Vec3 editedCenter;
+    float restingY;
+  };
+  const Case cases[] = {
+      {Vec3(0.0f), Vec3(0.0f), 1.0f},
+      {Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), 0.0f},
+      {Vec3(0.0f), Vec3(0.0f, -0.5f, 0.0f), 1.5f},
+      {Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f), 1.0f},
+  };
+  for (const Case& c : cases) {
+    physics_test::TestScene scene;
+    scene.a.collider->center = c.center;
+    scene.a.body->SetPosition(Vec3(0.0f, 4.0f, 0.0f));
+    scene.app.RunFor(0.5);
+    scene.a.collider->center = c.editedCenter;
+    scene.app.RunFor(2.5);
+    SCOPED_TRACE(c.restingY);
+    ExpectNear(scene.a.body->Position(), Vec3(0.0f, c.restingY, 0.0f), 0.03f);
+    engine::RayHit hit;
+    ASSERT_TRUE(scene.physics.Raycast(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f), 10.0f, hit));
+    EXPECT_EQ(hit.collider, scene.a.collider);
+    EXPECT_NEAR(hit.point.y, 2.0f, 0.03f);  // the capsule's top, 2 above the floor
+  }
+}
+
 TEST_F(PhysicsBodyFixture, VelocitySetEveryStepMovesTheBodyByVelocityTimesTime) {
   s.a.object->Add<physics_test::EachStep>([&] {
     const Vec3 v = s.a.body->LinearVelocity();
@@ -174,6 +204,27 @@ TEST_F(PhysicsBodyFixture, StaticColliderMovedByItsTransformIsPickedUp) {
   s.app.RunFor(1.0);
   EXPECT_NEAR(s.b.body->Position().y, 4.0f, 0.03f);
   ledge.GetTransform().SetPosition(Vec3(-4.0f, 2.5f, 8.0f));
+  s.app.RunFor(1.5);
+  EXPECT_NEAR(s.b.body->Position().y, 1.0f, 0.03f);
+}
+
+// Static colliders that stood still for long (the arena's regions before they sink) still
+// carry bodies where they are moved to, through their parent or by a change of size.
+TEST_F(PhysicsBodyFixture, LongStillStaticCollidersMovedLaterAreFollowed) {
+  engine::Entity& region = s.scene.CreateEntity("Region");
+  region.GetTransform().SetPosition(Vec3(-4.0f, 2.5f, 0.0f));
+  engine::Entity& part = s.scene.CreateEntity("Part", &region.GetTransform());
+  auto& ledge = part.AddWith<engine::BoxCollider>([](engine::BoxCollider& c) { c.size = Vec3(2.0f, 1.0f, 2.0f); });
+  s.b.body->SetPosition(Vec3(-4.0f, 4.0f, 0.0f));
+  s.app.RunFor(2.0);
+  EXPECT_NEAR(s.b.body->Position().y, 4.0f, 0.03f);
+  region.GetTransform().SetPosition(Vec3(-4.0f, 1.5f, 0.0f));  // sinks by one
+  s.app.RunFor(1.5);
+  EXPECT_NEAR(s.b.body->Position().y, 3.0f, 0.03f);
+  ledge.size = Vec3(2.0f, 2.0f, 2.0f);  // grows half a unit up
+  s.app.RunFor(1.0);
+  EXPECT_NEAR(s.b.body->Position().y, 3.5f, 0.05f);
+  region.GetTransform().SetPosition(Vec3(-4.0f, 1.5f, 8.0f));
   s.app.RunFor(1.5);
   EXPECT_NEAR(s.b.body->Position().y, 1.0f, 0.03f);
 }

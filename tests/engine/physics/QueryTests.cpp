@@ -217,4 +217,38 @@ TEST_F(PhysicsQueryFixture, QueriesSeeCollidersMovedByCodeAtOnce) {
   EXPECT_NEAR(hit.distance, 2.5f, 1e-5f);
 }
 
+// Queries between steps: edits of the fields queries see count without any transform moving,
+// the bodies are found where the last step left them, and so is a body carried by another.
+TEST_F(PhysicsQueryFixture, QueriesBetweenStepsSeeFieldEditsAndTheLastStep) {
+  RayHit hit;
+  ASSERT_TRUE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit));
+  EXPECT_EQ(hit.collider, s.pillar);
+  s.pillar->center = Vec3(0.0f, 0.0f, 2.0f);
+  EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit));
+  s.pillar->center = Vec3(0.0f);
+  s.pillar->isTrigger = true;
+  EXPECT_FALSE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit, engine::AllLayers,
+                                 QueryTriggerInteraction::Ignore));
+  s.pillar->isTrigger = false;
+  ASSERT_TRUE(s.physics.Raycast(Vec3(1.0f, 1.0f, 0.0f), PlusX, 10.0f, hit));
+  EXPECT_EQ(hit.collider, s.pillar);
+
+  engine::Entity& rider = s.scene.CreateEntity("Rider", &s.b.object->GetTransform());
+  rider.GetTransform().SetLocalPosition(Vec3(0.0f, 0.0f, 3.0f));
+  rider.AddWith<engine::Rigidbody>([](engine::Rigidbody& rb) { rb.isKinematic = true; });
+  auto& riderBall = rider.AddWith<engine::SphereCollider>([](engine::SphereCollider& c) { c.radius = 0.5f; });
+  for (int i = 0; i < 25; ++i) {
+    s.b.body->SetLinearVelocity(Vec3(0.0f, 0.0f, 2.0f));
+    s.app.Frame(0.02);
+    const float z = s.b.object->GetTransform().Position().z;
+    ASSERT_TRUE(s.physics.Raycast(Vec3(-4.0f, 1.0f, z - 3.0f), Vec3(0.0f, 0.0f, 1.0f), 10.0f, hit));
+    EXPECT_EQ(hit.collider, s.b.collider);
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+    ASSERT_TRUE(s.physics.Raycast(Vec3(-4.0f, 5.0f, z + 3.0f), Down, 10.0f, hit));
+    EXPECT_EQ(hit.collider, &riderBall);
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+  }
+  EXPECT_GT(s.b.object->GetTransform().Position().z, 0.5f);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlRenderDevice.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
@@ -133,6 +134,21 @@ TEST_F(ArenaShot, ScreenshotShowsGroundCapsulesAndLineWhereTheyStand) {
   EXPECT_GT(red.meanX, 640);
   EXPECT_LT(green.meanX, 640);
   EXPECT_LT(magenta.meanY, 360) << "the line lies along the far edge";
+}
+
+// Frames go straight to the window; a capture draws the last frame again offscreen, the same
+// every time, and leaves the next frame as it would have been.
+TEST_F(ArenaShot, FramesGoToTheWindowAndCapturesRedrawTheLastOne) {
+  auto& device = static_cast<engine::GlRenderDevice&>(world.Slot<engine::RenderSystem>().Device());
+  EXPECT_TRUE(device.DrawsIntoWindow()) << "the window was asked for a depth buffer";
+  app.RunFrames(2);
+  engine::PixelImage first, again, next;
+  ASSERT_TRUE(world.Slot<engine::RenderSystem>().CaptureLastFrame(first));
+  ASSERT_TRUE(world.Slot<engine::RenderSystem>().CaptureLastFrame(again));
+  EXPECT_EQ(first.rgba, again.rgba);
+  app.RunFrames(1);
+  ASSERT_TRUE(world.Slot<engine::RenderSystem>().CaptureLastFrame(next));
+  EXPECT_EQ(first.rgba, next.rgba) << "a still scene draws the same after a capture";
 }
 
 TEST_F(ArenaShot, PngFileHoldsTheCapturedFrame) {
