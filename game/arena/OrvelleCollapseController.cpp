@@ -131,7 +131,7 @@ void OrvelleCollapseController::OnFrame() {
 }
 
 void OrvelleCollapseController::Apply(const ArenaSnapshot& snapshot) {
-  if (snapshot.ArenaId == 0) {
+  if (snapshot.IsFixedPlatform()) {
     ApplyFixedPlatform();
     return;
   }
