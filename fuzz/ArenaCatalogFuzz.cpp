@@ -1,6 +1,7 @@
 // An arena catalog from JSON (arenas inline). Whatever the catalog keeps must play: every kept
 // arena draws rounds and runs its whole collapse timeline, and every snapshot it produces on the
 // way passes the check a client applies to a received one and survives the wire.
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 // The 45-byte arena snapshot a client receives from the host: decoded, then checked against the
 // shipped arena catalog. A snapshot that passes both must be one the arena can apply.
+#include <algorithm>
 #include <cmath>
 
 #include "fuzz/FuzzSupport.h"

@@ -2,6 +2,8 @@
 // payload) and the stored loadout preference text, against the shipped spell catalog. An
 // accepted loadout round-trips and validates; the host's reading of any payload is a loadout
 // that validates; the payload built from any stored text reads back as itself.
+#include <algorithm>
+
 #include "engine/core/Prefs.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/spells/LoadoutPreference.h"
