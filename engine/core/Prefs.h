@@ -1,8 +1,18 @@
 #pragma once
-// Key-value preferences (int, float, text) kept in one JSON file. Save() writes atomically
-// (temporary file, then rename). A file that cannot be read counts as empty; it is moved aside
-// as "<file>.unreadable" (never silently overwritten) and a warning is logged.
+// Key-value preferences (int, float, text) kept in one JSON object file.
+//
+// Loading reads only a regular file of at most MaxFileBytes (a pipe, a device, a folder or a
+// huge file would block or exhaust the game). A file that cannot be read counts as empty: it is
+// moved aside as "<file>.unreadable" ("<file>.unreadable.2" ... up to KeptAside names, the last
+// one reused once all are taken) and one warning is logged. A value that does not fit its type
+// (a number beyond int or float range) drops only that key. A stale "<file>.tmp" left by an
+// interrupted save is removed.
+//
+// Save() writes atomically: a fresh temporary file, flushed to disk, renamed over the file, then
+// the folder flushed so the rename itself survives a power cut.
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,6 +25,9 @@ enum class PrefKind { Missing, Int, Float, String };
 
 class Prefs {
  public:
+  static constexpr std::size_t MaxFileBytes = 1024 * 1024;
+  static constexpr int KeptAside = 5;
+
   // Empty path: in memory only.
   explicit Prefs(std::string path = {});
 
@@ -28,11 +41,18 @@ class Prefs {
   PrefKind KindOf(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
+  std::size_t Count() const { return values_.size(); }
 
   // Writes the file when anything changed; false (with an error logged) when it could not.
   bool Save();
   bool Dirty() const { return dirty_; }
   const std::string& Path() const { return path_; }
+
+  // The file's contents as Save() writes them.
+  std::string ToText() const;
+  // In-memory preferences from a file's contents; nullopt when the text is not a JSON object
+  // (what loading a file treats as unreadable). Keys of unsupported types are left out.
+  static std::optional<Prefs> FromText(std::string_view text);
 
   // The default file: <config home>/OrvelleSkorrun/Preferences.json, the config home being
   // XDG_CONFIG_HOME or HOME/.config, each only when absolute; empty (in memory) when neither is.
@@ -41,6 +61,8 @@ class Prefs {
  private:
   using Value = std::variant<int, float, std::string>;
   void LoadFile();
+  bool ReadText(std::string_view text);
+  void KeepAside(const std::string& why);
   std::string path_;
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;

@@ -157,9 +157,11 @@ bool ArenaCatalog::TryResolveSnapshot(const ArenaSnapshot& snapshot, std::shared
     return false;
   };
   if (snapshot.ArenaId == 0) {
+    if (!snapshot.IsFixedPlatform()) return refuse("no arena but other fields set");
     arena = nullptr;
     return true;
   }
+  if (snapshot.Round < 0) return refuse("negative round");
   auto resolved = Resolve(snapshot.ArenaId);
   if (!resolved) return refuse("unknown arena");
   const ArenaLayout* layout = resolved->ResolveLayout(snapshot.LayoutId);
@@ -175,6 +177,14 @@ bool ArenaCatalog::TryResolveSnapshot(const ArenaSnapshot& snapshot, std::shared
   const int warnable = regions - 1 - snapshot.Phase;
   if (snapshot.WarningRegion != -1 && snapshot.WarningRegion != warnable) return refuse("warning region out of range");
   if (!std::isfinite(snapshot.WarningStartedAt) || !std::isfinite(snapshot.CollapseAt)) return refuse("time not finite");
+  if (std::fabs(snapshot.WarningStartedAt) > MaxSnapshotTime || std::fabs(snapshot.CollapseAt) > MaxSnapshotTime) {
+    return refuse("time of an absurd magnitude");
+  }
+  if (snapshot.WarningRegion == -1 && snapshot.WarningStartedAt != 0.0) return refuse("warning time without a warning");
+  if (snapshot.WarningRegion != -1 && snapshot.CollapseAt < snapshot.WarningStartedAt) {
+    return refuse("collapse before its warning");
+  }
+  if (snapshot.Phase == regions && snapshot.CollapseAt != 0.0) return refuse("collapse planned after the last one");
   std::string error;
   if (!ArenaLayoutValidator::Validate(resolved.get(), snapshot.LayoutId, snapshot.Rotation, snapshot.Mirror, error)) {
     return refuse("placement fails the layout validator");

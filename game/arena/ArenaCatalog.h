@@ -52,12 +52,17 @@ class ArenaCatalog {
   std::shared_ptr<const ArenaDefinition> Select(std::int32_t requested, const ArenaRandomRange& random) const;
   const FixedArenaDefinition& FixedArena() const { return *fixedArena_; }
 
-  // The full check of a snapshot received from another device before anything uses it. An
-  // ArenaId of 0 is the fixed platform (accepted, `arena` null). Otherwise the arena and layout
-  // must exist, Rotation be 0..3 and allowed by the layout, Mirror allowed, Phase 0..regions,
-  // SafeRegionMask exactly the inner (regions - Phase) bits, WarningRegion -1 or the outermost
-  // safe region, both times finite, and the placement must pass the layout validator. On
-  // failure `arena` is untouched and `reason` (when given) says what was wrong.
+  // No arena clock runs for decades: a time beyond this many seconds is corrupt.
+  static constexpr double MaxSnapshotTime = 1.0e9;
+
+  // The full check of a snapshot received from another device before anything uses it. The
+  // all-zero snapshot is the fixed platform (accepted, `arena` null); an ArenaId of 0 with any
+  // other field set is refused. Otherwise the arena and layout must exist, Round be at least 0,
+  // Rotation be 0..3 and allowed by the layout, Mirror allowed, Phase 0..regions, SafeRegionMask
+  // exactly the inner (regions - Phase) bits, WarningRegion -1 or the outermost safe region,
+  // both times finite and within MaxSnapshotTime, no warning time without a warning, no collapse
+  // before its warning nor after the last region, and the placement must pass the layout
+  // validator. On failure `arena` is untouched and `reason` (when given) says what was wrong.
   bool TryResolveSnapshot(const ArenaSnapshot& snapshot, std::shared_ptr<const ArenaDefinition>& arena,
                           std::string* reason = nullptr) const;
 

@@ -60,7 +60,9 @@ Rule CheckTiming(const ArenaDefinition& arena) {
       return Rule::RegionExtent;
     }
     const float interval = arena.Interval(i);
-    if (!std::isfinite(interval) || !(interval > warning)) return Rule::CollapseInterval;
+    if (!std::isfinite(interval) || !(interval > warning) || interval > ArenaLayoutValidator::MaximumInterval) {
+      return Rule::CollapseInterval;
+    }
     previous = extent;
   }
   return Rule::None;

@@ -25,7 +25,7 @@ enum class ArenaLayoutRule : std::int32_t {
   ObstacleRadius,       // not a finite number above 0
   WarningSeconds,       // not a finite number above 0
   RegionExtent,         // not finite, not growing from above 3, or beyond MaximumExtent
-  CollapseInterval,     // missing, not finite or not longer than the warning
+  CollapseInterval,     // missing, not finite, not longer than the warning or beyond MaximumInterval
   UnknownLayout,
   Rotation,             // outside 0..3
   SocketCount,          // fewer than 3 or more than 5 pillars
@@ -63,6 +63,8 @@ class ArenaLayoutValidator {
   static constexpr float MinimumInnerExtent = 3.0f;
   // Keeps the reachability grid small ((2 * 2 * 64) + 1 cells a side at most).
   static constexpr float MaximumExtent = 64.0f;
+  // Seconds; keeps every time of the timeline far inside what a received snapshot may hold.
+  static constexpr float MaximumInterval = 3600.0f;
   static constexpr int MinimumPillars = 3;
   static constexpr int MaximumPillars = 5;
   static constexpr float MinimumSpawnSpacing = 6.0f;

@@ -18,8 +18,10 @@ struct ArenaSnapshot {
   double WarningStartedAt = 0.0;    // 0 when no warning
   double CollapseAt = 0.0;          // 0 before combat and after the last collapse
 
-  // Field by field.
+  // Field by field, times compared bit for bit (so a snapshot always equals itself).
   bool Equals(const ArenaSnapshot& other) const;
+  // The all-zero form: no collapsing arena, the fixed platform.
+  bool IsFixedPlatform() const;
   bool operator==(const ArenaSnapshot& other) const { return Equals(other); }
 
   // The one routine for both directions of the wire form (see ArenaSnapshotWire): the

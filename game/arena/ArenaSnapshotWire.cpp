@@ -1,6 +1,7 @@
 #include "game/arena/ArenaSnapshotWire.h"
 
 #include <bit>
+#include <cmath>
 
 namespace game {
 
@@ -18,6 +19,7 @@ bool ArenaSnapshotWire::TryDecode(std::span<const std::uint8_t> bytes, ArenaSnap
   Reader reader(bytes);
   decoded.NetworkSerialize(reader);
   if (!reader.Ok() || reader.Position() != Size) return false;
+  if (!std::isfinite(decoded.WarningStartedAt) || !std::isfinite(decoded.CollapseAt)) return false;
   out = decoded;
   return true;
 }

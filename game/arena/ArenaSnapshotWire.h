@@ -2,7 +2,7 @@
 // The 45-byte wire form of ArenaSnapshot, little-endian, in this order:
 //   0 ArenaId (i32) | 4 LayoutId | 8 Rotation | 12 Mirror (one byte, 0 or 1) | 13 Phase |
 //   17 SafeRegionMask | 21 WarningRegion | 25 Round | 29 WarningStartedAt (f64) | 37 CollapseAt (f64)
-// Decoding checks the form only (length, mirror byte); whether the values make sense for the
+// Decoding checks the form only (length, mirror byte, finite times); whether the values make sense for the
 // catalog is ArenaCatalog::TryResolveSnapshot's job, which every received snapshot must pass.
 #include <array>
 #include <cstddef>

@@ -113,7 +113,7 @@ void OrvelleCollapseController::OnFrame() {
 }
 
 void OrvelleCollapseController::Apply(const ArenaSnapshot& snapshot) {
-  if (snapshot.ArenaId == 0) {
+  if (snapshot.IsFixedPlatform()) {
     ApplyFixedPlatform();
     return;
   }

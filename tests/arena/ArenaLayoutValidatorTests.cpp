@@ -58,6 +58,9 @@ const RuleCase kRuleCases[] = {
     {"warning as long as the intervals", [](auto& d, auto&) { d.warningSeconds = 20.0f; }, Rule::CollapseInterval},
     {"final region as short as the warning", [](auto& d, auto&) { d.finalRegionSeconds = 5.0f; }, Rule::CollapseInterval},
     {"interval infinite", [](auto& d, auto&) { d.collapseIntervals[1] = kInf; }, Rule::CollapseInterval},
+    // A client refuses snapshots holding times this far out: the arena could never be played online.
+    {"interval of 1e20 seconds", [](auto& d, auto&) { d.collapseIntervals[0] = 1.0e20f; }, Rule::CollapseInterval},
+    {"final region beyond an hour", [](auto& d, auto&) { d.finalRegionSeconds = 3600.5f; }, Rule::CollapseInterval},
     {"too few intervals", [](auto& d, auto&) { d.collapseIntervals = {20, 20}; }, Rule::CollapseInterval},
     {"unknown layout id", [](auto&, auto& p) { p.layoutId = 99; }, Rule::UnknownLayout},
     {"rotation 4", [](auto&, auto& p) { p.rotation = 4; }, Rule::Rotation},

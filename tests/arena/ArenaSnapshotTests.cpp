@@ -83,6 +83,20 @@ TEST(ArenaSnapshotWireTests, MalformedBytesAreRefusedAndLeaveTheTargetAlone) {
   }
 }
 
+TEST(ArenaSnapshotWireTests, NonFiniteTimesAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double bad : {nan, -nan, inf, -inf}) {
+    for (int field = 0; field < 2; ++field) {
+      ArenaSnapshot s = Sample();
+      (field == 0 ? s.WarningStartedAt : s.CollapseAt) = bad;
+      ArenaSnapshot target = Sample();
+      EXPECT_FALSE(ArenaSnapshotWire::TryDecode(ArenaSnapshotWire::Encode(s), target)) << bad << " in field " << field;
+      EXPECT_EQ(target, Sample());
+    }
+  }
+}
+
 TEST(ArenaSnapshotWireTests, ReaderStopsAtTheEndOfItsBuffer) {
   const auto good = ArenaSnapshotWire::Encode(Sample());
   ArenaSnapshotWire::Reader reader(std::span<const std::uint8_t>(good.data(), 14));
@@ -103,6 +117,15 @@ TEST(ArenaSnapshotTests, EqualityIsFieldByField) {
       [](auto& s) { s.WarningStartedAt += 0.001; }, [](auto& s) { s.CollapseAt += 0.001; },
   };
   EXPECT_TRUE(a.Equals(Sample()));
+  ArenaSnapshot nan = Sample();  // times compare bit for bit: a NaN snapshot equals itself
+  nan.CollapseAt = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(nan.Equals(nan));
+  EXPECT_FALSE(nan.Equals(a));
+  ArenaSnapshot negativeZero;
+  negativeZero.WarningStartedAt = -0.0;
+  EXPECT_FALSE(negativeZero.Equals(ArenaSnapshot{}));
+  EXPECT_TRUE(ArenaSnapshot{}.IsFixedPlatform());
+  EXPECT_FALSE(negativeZero.IsFixedPlatform());
   for (const auto& change : changes) {
     ArenaSnapshot b = a;
     change(b);
@@ -152,13 +175,18 @@ TEST_F(ReceivedSnapshotFixture, ConsistentSnapshotsResolve) {
   consumed.Phase = 4;
   consumed.SafeRegionMask = 0;
   consumed.WarningRegion = -1;
+  consumed.WarningStartedAt = 0.0;
   consumed.CollapseAt = 0.0;
   EXPECT_TRUE(catalog->TryResolveSnapshot(consumed, arena));
 
   ArenaSnapshot fixed;  // all zero: the fixed platform
-  fixed.Round = 5;
   EXPECT_TRUE(catalog->TryResolveSnapshot(fixed, arena));
   EXPECT_FALSE(arena);
+
+  ArenaSnapshot late = Valid();  // times as large as a long-running host's clock
+  late.WarningStartedAt = 9.0e8;
+  late.CollapseAt = 9.0e8 + 5.0;
+  EXPECT_TRUE(catalog->TryResolveSnapshot(late, arena));
 }
 
 TEST_F(ReceivedSnapshotFixture, InconsistentSnapshotsAreRefused) {
@@ -184,6 +212,22 @@ TEST_F(ReceivedSnapshotFixture, InconsistentSnapshotsAreRefused) {
       {"warning region very negative", [](auto& s) { s.WarningRegion = -7; }},
       {"warning time NaN", [nan](auto& s) { s.WarningStartedAt = nan; }},
       {"collapse time infinite", [inf](auto& s) { s.CollapseAt = inf; }},
+      {"negative round", [](auto& s) { s.Round = -1; }},
+      {"warning time with no warning region", [](auto& s) { s.WarningRegion = -1; }},
+      {"collapse before its warning", [](auto& s) { s.CollapseAt = 54.0; }},
+      {"collapse planned after the last one",
+       [](auto& s) { s.Phase = 4; s.SafeRegionMask = 0; s.WarningRegion = -1; s.WarningStartedAt = 0.0; }},
+      {"warning time -1e308", [](auto& s) { s.WarningStartedAt = -1.0e308; s.CollapseAt = 60.0; }},
+      {"both times -1e308", [](auto& s) { s.WarningStartedAt = -1.0e308; s.CollapseAt = -1.0e308; }},
+      {"collapse time 1e300", [](auto& s) { s.CollapseAt = 1.0e300; }},
+      {"calm snapshot with a collapse at -1e308",
+       [](auto& s) { s.WarningRegion = -1; s.WarningStartedAt = 0.0; s.CollapseAt = -1.0e308; }},
+      {"no arena but a round", [](auto& s) { s = ArenaSnapshot{}; s.Round = 5; }},
+      {"no arena but a layout", [](auto& s) { s = ArenaSnapshot{}; s.LayoutId = 1; }},
+      {"no arena but a mask", [](auto& s) { s = ArenaSnapshot{}; s.SafeRegionMask = 15; }},
+      {"no arena but a warning region", [](auto& s) { s = ArenaSnapshot{}; s.WarningRegion = -1; }},
+      {"no arena but a NaN time", [nan](auto& s) { s = ArenaSnapshot{}; s.CollapseAt = nan; }},
+      {"no arena but a negative zero time", [](auto& s) { s = ArenaSnapshot{}; s.WarningStartedAt = -0.0; }},
   };
   for (const Case& c : cases) {
     ArenaSnapshot s = Valid();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -285,6 +286,32 @@ TEST_F(CollapseControllerScene, ClientFollowsTheHubAndReportsARefusalOnce) {
   app.RunFrames(1);
   EXPECT_EQ(controller->Snapshot().Phase, 1);
   EXPECT_TRUE(hub->published.empty());  // clients never write the hub
+}
+
+TEST_F(CollapseControllerScene, ASelfContradictingSnapshotInTheHubIsReportedOnce) {
+  // A NaN time or "no arena" with fields set must neither re-apply nor re-report every frame.
+  ArenaSnapshot nan = Remote(0, 0b1111);
+  nan.CollapseAt = std::numeric_limits<double>::quiet_NaN();
+  ArenaSnapshot fixedWithRound;
+  fixedWithRound.Round = 3;
+  Build(Side::Client);
+  int round = 1;
+  for (const ArenaSnapshot& bad : {nan, fixedWithRound}) {
+    const ArenaSnapshot good = Remote(0, 0b1111, round++);
+    hub->state = good;
+    app.RunFrames(2);
+    ASSERT_EQ(controller->Snapshot(), good);
+    world.errors.clear();
+    const int clearsBefore = view->clears;
+    hub->state = bad;
+    app.RunFrames(10);
+    int reports = 0;
+    for (const auto& e : world.errors) reports += e == "Invalid authoritative arena snapshot" ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(controller->IsDynamic());
+    EXPECT_EQ(controller->Snapshot(), good);
+    EXPECT_EQ(view->clears, clearsBefore);
+  }
 }
 
 TEST_F(CollapseControllerScene, HostPublishesEveryChangeAndIgnoresRemoteSnapshots) {

@@ -32,7 +32,9 @@ class CastProjectileTest : public ::testing::Test {
 TEST_F(CastProjectileTest, AFireOrbFliesHitsAParticipantOnceAndIsReleased) {
   auto& target = w.AddBody("Target", {5, 1, 0}, 1);
   Projectile& orb = Fire(SpellId::FireOrb, {1, 0, 0});
+  // The orb is destroyed by its hit: everything asked of it afterwards is read now.
   const std::int64_t id = orb.SpawnResult().ProjectileId;
+  const auto castId = orb.SpawnResult().CastId;
   w.Step(5);
   EXPECT_NEAR(orb.GetTransform().Position().x, 1.0f, 0.05f) << "10 units a second, straight on";
   EXPECT_NEAR(orb.GetTransform().Position().y, 1.5f, 1e-4f) << "no gravity";
@@ -41,7 +43,7 @@ TEST_F(CastProjectileTest, AFireOrbFliesHitsAParticipantOnceAndIsReleased) {
   ASSERT_EQ(w.authority->hits.size(), 1u);
   const SpellHitRequest& hit = w.authority->hits[0];
   EXPECT_EQ(hit.ProjectileId, id);
-  EXPECT_EQ(hit.CastId, orb.SpawnResult().CastId);
+  EXPECT_EQ(hit.CastId, castId);
   EXPECT_EQ(hit.SourceParticipantId, ParticipantId(0));
   EXPECT_EQ(hit.TargetParticipantId, ParticipantId(1));
   EXPECT_EQ(hit.SpellId, "force_orb");
