@@ -44,7 +44,7 @@ void RecordArena(const game::LocalGameplayAuthority& authority, MatchReport& rep
 
 }  // namespace
 
-MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds) {
+MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds, SeatLoadouts loadouts) {
   MatchReport report;
   report.mode = mode;
   report.seed = seed;
@@ -61,6 +61,9 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     auto* authority = world.GetScene().FindFirst<game::LocalGameplayAuthority>();
     if (!round || !authority) throw std::runtime_error("the arena scene has no match driver");
     recorder.Attach(*authority);
+    if (loadouts == SeatLoadouts::Random && !AssignRandomLoadouts(*round, mode, world.GetRandom())) {
+      throw std::runtime_error("the seats' random loadouts were refused");
+    }
 
     app.Frame(FrameSeconds);  // the driver starts: loadouts are assigned, the first round is prepared
     RecordLoadouts(*round, report);
