@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/core/Entity.h"
@@ -51,11 +50,7 @@ using engine::Vec3;
 
 constexpr int SeatCount = 4;
 
-// How one bot plays: its temperament and the secondaries it brings in each mode. Between them
-// the bots carry every spell a bot knows how to use, so every match shows the whole book; no bot
-// carries two of the situational spells (shock, gravity well, rift swap), which kept the field
-// even in bot-only matches. The Void-recovery spells (rewind, rift swap) only pay off where there
-// is a Void, so the sudden loadouts leave them out.
+// How one bot plays: its temperament. Every bot plays the mode's default loadout.
 struct BotProfile {
   float decisionInterval;
   float minimumCastInterval;
@@ -66,29 +61,26 @@ struct BotProfile {
   float minimumStrafeDuration;
   float maximumStrafeDuration;
   float aimErrorDegrees;
-  PlayerLoadout survival;
-  PlayerLoadout sudden;
 };
 
-// Seat 0 (used when the human seat is a bot), then "Bot 1".."Bot 3".
+// Seat 0 (used when the human seat is a bot), then "Bot 1".."Bot 3". Tuned in bot-only matches
+// (orvelle-sim) so that no seat takes much more than its share in either mode. The spawns make
+// the opening duels seat 0 against 2 and 1 against 3; a bot that walks in closer than its
+// opponent likes drives it toward the edge, which the trickster's quicker reactions offset.
 const std::array<BotProfile, SeatCount> Profiles = {{
     // Steady all-rounder.
-    {0.2f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f,
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::Meteor, SpellId::ElectricShock),
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::Splitter)},
-    // Brawler: closes in and casts often.
-    {0.18f, 1.2f, 2.2f, 2.5f, 4.0f, 6.5f, 1.0f, 2.2f, 5.0f,
-     PlayerLoadout(SpellId::ElectricShock, SpellId::RicochetOrb, SpellId::Meteor),
-     PlayerLoadout(SpellId::ElectricShock, SpellId::RicochetOrb, SpellId::Meteor)},
-    // Marksman: keeps its distance and aims well, casts a little less.
-    {0.22f, 1.6f, 2.7f, 3.5f, 5.5f, 9.0f, 1.4f, 2.8f, 3.0f,
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::GravityWell, SpellId::Splitter),
-     PlayerLoadout(SpellId::OrvelleShield, SpellId::GravityWell, SpellId::Splitter)},
-    // Trickster: restless circling, looser aim.
-    {0.2f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 6.0f,
-     PlayerLoadout(SpellId::TimeRewind, SpellId::RiftSwap, SpellId::Splitter),
-     PlayerLoadout(SpellId::GravityWell, SpellId::Meteor, SpellId::RicochetOrb)},
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
+    // Brawler: walks in closest and casts most often.
+    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f},
+    // Marksman: keeps the longest distance and aims best.
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f},
+    // Trickster: quick to react, restless circling, looser aim.
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f},
 }};
+
+// Every bot keeps a wider berth from the edge and the Void than the component's defaults.
+constexpr float BotEdgeDangerDistance = 2.5f;
+constexpr float BotEdgeAvoidanceStrength = 4.0f;
 
 // Participant body: a capsule standing on the ground (surface at height 0.5).
 constexpr float BodyRadius = 0.5f;
@@ -177,8 +169,8 @@ void AddBot(engine::Entity& go, const BotProfile& profile) {
     bot.minimumStrafeDuration = profile.minimumStrafeDuration;
     bot.maximumStrafeDuration = profile.maximumStrafeDuration;
     bot.aimErrorDegrees = profile.aimErrorDegrees;
-    bot.preferredSurvivalLoadout = profile.survival;
-    bot.preferredSuddenLoadout = profile.sudden;
+    bot.edgeDangerDistance = BotEdgeDangerDistance;
+    bot.edgeAvoidanceStrength = BotEdgeAvoidanceStrength;
   });
   go.Add<BotUpgradeSelector>();
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ArenaTestSupport.h"
 #include "engine/core/Random.h"
@@ -86,6 +90,36 @@ TEST_F(ShippedArenaCatalog, FixedPlatformIsAuthoredAndValid) {
   EXPECT_TRUE(fixed.Validate(error)) << error;
   EXPECT_TRUE(fixed.Spawn(4, 3));
   EXPECT_FALSE(fixed.Spawn(4, 4));
+}
+
+// Bots go for the nearest opponent, the earlier seat on a tie: four spawns on a square would
+// have two seats targeted by two bots each from the start. Each spawn's nearest other spawn is
+// clearly nearer than the rest and the choice is mutual, so a match opens with two fair duels.
+TEST_F(ShippedArenaCatalog, FourPlayerSpawnsOpenWithTwoMutualDuels) {
+  const auto catalog = ArenaCatalog::Load();
+  std::vector<std::pair<std::string, std::vector<engine::Vec3>>> sets;
+  std::vector<engine::Vec3> fixed;
+  for (int seat = 0; seat < 4; ++seat) fixed.push_back(*catalog->FixedArena().Spawn(4, seat));
+  sets.emplace_back(catalog->FixedArena().displayName, fixed);
+  for (int i = 0; i < catalog->Count(); ++i) {
+    std::vector<engine::Vec3> spawns;
+    for (int seat = 0; seat < 4; ++seat) spawns.push_back(*catalog->At(i)->Spawn(4, seat));
+    sets.emplace_back(catalog->At(i)->DisplayName(), spawns);
+  }
+  for (const auto& [name, spawns] : sets) {
+    SCOPED_TRACE(name);
+    std::array<int, 4> nearest{};
+    for (int a = 0; a < 4; ++a) {
+      std::vector<std::pair<float, int>> others;
+      for (int b = 0; b < 4; ++b) {
+        if (b != a) others.emplace_back(glm::length(spawns[a] - spawns[b]), b);
+      }
+      std::sort(others.begin(), others.end());
+      EXPECT_GT(others[1].first - others[0].first, 0.5f) << "seat " << a << " has no clear nearest opponent";
+      nearest[static_cast<std::size_t>(a)] = others[0].second;
+    }
+    for (int a = 0; a < 4; ++a) EXPECT_EQ(nearest[static_cast<std::size_t>(nearest[static_cast<std::size_t>(a)])], a);
+  }
 }
 
 TEST_F(ShippedArenaCatalog, WholeMatchesRunOnEveryArena) {

@@ -1,7 +1,6 @@
 // "PrototypeArena": what the builder puts in the scene, and whole bot matches on it.
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "../support/ResourceFolderCopy.h"
 #include "engine/core/Application.h"
@@ -25,6 +24,7 @@
 #include "game/spells/SpellCaster.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellLoadout.h"
+#include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 
 namespace game {
@@ -86,22 +86,18 @@ TEST(PrototypeArenaScene, BuildsTheArenaFourParticipantsAndTheMatch) {
   }
 }
 
-TEST(PrototypeArenaScene, BotsBringLoadoutsThatTogetherCoverEverySpellTheyCanUse) {
+TEST(PrototypeArenaScene, EveryBotPlaysTheModesDefaultLoadout) {
   for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
     SCOPED_TRACE(ToString(mode));
     ArenaWorld w(mode);
     w.Step();
-    std::set<SpellId> carried;
+    const PlayerLoadout defaults = SpellCatalog::Load()->DefaultLoadout(mode);
+    EXPECT_EQ(defaults, PlayerLoadout(SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::Meteor));
     for (int i = 1; i < 4; ++i) {
       const SpellLoadout* loadout = w.Seat(i).Find<SpellLoadout>();
       EXPECT_TRUE(loadout->SelectionLocked());
-      for (SpellId id : loadout->Choices().CopySecondaries()) carried.insert(id);
+      EXPECT_EQ(loadout->Choices(), defaults) << i;
     }
-    std::set<SpellId> expected{SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::GravityWell,
-                               SpellId::RicochetOrb,   SpellId::Splitter,      SpellId::Meteor};
-    // The Void-recovery spells only where there is a Void.
-    if (mode == GameMode::OrvelleSurvival) expected.insert({SpellId::TimeRewind, SpellId::RiftSwap});
-    EXPECT_EQ(carried, expected);
   }
 }
 

@@ -50,7 +50,7 @@ TEST(BrokenSpellFileTests, OneBrokenFileCostsOnlyItsOwnSpell) {
     EXPECT_EQ(catalog->Find(SpellId::Blink), nullptr);
     ASSERT_EQ(w.errors.size(), 1u);
     const std::string& error = w.errors[0];
-    EXPECT_NE(error.find("SpellCatalog entry 2 (Blink): field \"definition\" \"Spells/Blink\" could not be loaded"),
+    EXPECT_NE(error.find("SpellCatalog entry 8 (Blink): field \"definition\" \"Spells/Blink\" could not be loaded"),
               std::string::npos)
         << error;
     EXPECT_NE(error.find(c.expected), std::string::npos) << error;

@@ -76,7 +76,8 @@ TEST_F(ShippedContentFixture, EverySecondaryIsOfferedInBothModesWithTheDocumente
   ASSERT_TRUE(catalog);
   for (GameMode mode : Modes) {
     EXPECT_EQ(catalog->SelectableCount(mode), 10);
-    EXPECT_EQ(catalog->DefaultLoadout(mode), PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield));
+    // Spells a bot plays in either mode (not the Void-recovery ones, which need health).
+    EXPECT_EQ(catalog->DefaultLoadout(mode), PlayerLoadout(SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::Meteor));
   }
   for (const PlayerLoadout& loadout : AllLoadouts()) {
     PlayerLoadout validated;
@@ -179,14 +180,18 @@ TEST_F(ShippedContentFixture, EveryLoadoutGetsThreeOffersThatApply) {
 TEST_F(ShippedContentFixture, ACorruptedShippedCatalogIsRefusedNamingTheEntryAndTheBuiltInOneTakesOver) {
   auto doc = world.GetResources().LoadJson(SpellCatalog::ResourceName);
   ASSERT_TRUE(doc);
-  (*doc)["entries"][4]["definition"] = "Spells/TimeRewind";  // ElectricShock's entry
+  std::size_t shock = 0;
+  while (shock < (*doc)["entries"].size() && (*doc)["entries"][shock]["id"] != "ElectricShock") ++shock;
+  ASSERT_LT(shock, (*doc)["entries"].size());
+  (*doc)["entries"][shock]["definition"] = "Spells/TimeRewind";
   world.GetResources().Register(std::string(SpellCatalog::ResourceName), *doc);
   const auto fallback = SpellCatalog::Load(world);
   ASSERT_NE(fallback, nullptr);
   EXPECT_TRUE(fallback->IsBuiltIn());
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("Could not load resource \"SpellCatalog\""), std::string::npos) << errors[0];
-  EXPECT_NE(errors[0].find("SpellCatalog entry 4 (ElectricShock): field \"definition\" is the spell TimeRewind"),
+  EXPECT_NE(errors[0].find("SpellCatalog entry " + std::to_string(shock) +
+                           " (ElectricShock): field \"definition\" is the spell TimeRewind"),
             std::string::npos)
       << errors[0];
   EXPECT_NE(errors[1].find("using the built-in catalog"), std::string::npos) << errors[1];

@@ -48,7 +48,7 @@ void RecordArena(const game::IGameplayAuthority* authority, MatchReport& report)
 
 }  // namespace
 
-MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds) {
+MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds, SeatLoadouts loadouts) {
   MatchReport report;
   report.mode = mode;
   report.seed = seed;
@@ -66,6 +66,9 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     const engine::Ref<game::IGameplayAuthority> authority = world.GetScene().FindFirstRef<game::IGameplayAuthority>();
     if (!round || !authority) throw std::runtime_error("the arena scene has no match driver");
     if (!recorder.Attach(authority)) throw std::runtime_error("the arena scene's authority does not simulate");
+    if (loadouts == SeatLoadouts::Random && !AssignRandomLoadouts(*round, mode, world.GetRandom())) {
+      throw std::runtime_error("the seats' random loadouts were refused");
+    }
 
     app.Frame(FrameSeconds);  // the driver starts: loadouts are assigned, the first round is prepared
     if (round) RecordLoadouts(*round, report);

@@ -1,7 +1,8 @@
 #pragma once
 // One offline match with four bots in a world of its own, seeded, on a manual clock of fixed
 // 0.02-second frames (one physics step each) and without rendering, run until it is over or the
-// time limit is reached.
+// time limit is reached. With random seat loadouts every seat draws its loadout from the match's
+// random source before the driver starts.
 #include <cstdint>
 
 #include "MatchRecorder.h"
@@ -11,6 +12,7 @@ namespace orvellesim {
 
 inline constexpr double FrameSeconds = 0.02;
 
-MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds);
+MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds,
+                     SeatLoadouts loadouts = SeatLoadouts::Default);
 
 }  // namespace orvellesim

@@ -24,7 +24,8 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
       options.help = true;
       continue;
     }
-    if (flag != "--matches" && flag != "--mode" && flag != "--seed" && flag != "--max-sim-seconds") {
+    if (flag != "--matches" && flag != "--mode" && flag != "--seed" && flag != "--max-sim-seconds" &&
+        flag != "--loadouts") {
       error = "unknown option \"" + flag + "\"";
       return false;
     }
@@ -46,6 +47,15 @@ bool ParseSimOptions(const std::vector<std::string>& arguments, SimOptions& opti
     } else if (flag == "--seed") {
       if (!ParseNumber(value, options.seed)) {
         error = "--seed needs a whole number from 0 to 4294967295, not \"" + value + "\"";
+        return false;
+      }
+    } else if (flag == "--loadouts") {
+      if (value == "default") {
+        options.loadouts = SeatLoadouts::Default;
+      } else if (value == "random") {
+        options.loadouts = SeatLoadouts::Random;
+      } else {
+        error = "--loadouts must be default or random, not \"" + value + "\"";
         return false;
       }
     } else if (!ParseNumber(value, options.maxSimSeconds) || !std::isfinite(options.maxSimSeconds) ||

@@ -1,5 +1,6 @@
 // orvelle-sim: runs offline matches of four bots headless at full speed and prints one JSON line
-// per match. Exit code 0 when every match finished, 1 when one ran out of time, 2 for bad flags.
+// per match, then a summary line. Exit code 0 when every match finished, 1 when one ran out of
+// time, 2 for bad flags.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "MatchRun.h"
+#include "RunSummary.h"
 #include "SimOptions.h"
 
 namespace {
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
   try {
     for (int i = 0; i < options.matches; ++i) {
       const auto seed = static_cast<std::uint32_t>(options.seed + static_cast<std::uint32_t>(i));
-      reports.push_back(orvellesim::RunMatch(options.mode, seed, options.maxSimSeconds));
+      reports.push_back(orvellesim::RunMatch(options.mode, seed, options.maxSimSeconds, options.loadouts));
       std::cout << reports.back().ToJson().dump() << std::endl;
       allFinished = allFinished && reports.back().finished;
     }
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     std::cerr << "orvelle-sim: " << ex.what() << "\n";
     return 1;
   }
+  std::cout << orvellesim::Summarize(reports).dump() << std::endl;
   const auto uncast = UncastSpells(reports);
   std::cerr << "orvelle-sim: " << reports.size() << " match(es), " << (allFinished ? "all finished" : "some unfinished");
   if (!uncast.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Random.h"
@@ -93,10 +94,6 @@ void SimpleArenaBot::Configure(engine::Ref<RoundManager> manager) {
 void SimpleArenaBot::Configure(engine::Ref<IOnlineRoundDriver> manager) {
   networkRoundManager = manager;
   roundManager.Reset();
-}
-
-std::optional<PlayerLoadout> SimpleArenaBot::PreferredLoadout(GameMode mode) const {
-  return mode == GameMode::SuddenSkorrun ? preferredSuddenLoadout : preferredSurvivalLoadout;
 }
 
 float SimpleArenaBot::Now() const { return GetScene().GetWorld().GetTime().GameTime(); }

@@ -9,14 +9,11 @@
 // circling, stay off the arena edge and off pillars, cast secondaries when their situation
 // arises and the primary at random intervals with a small aim error. All times are scaled game
 // time, so a paused offline match (time scale 0) makes no decisions.
-#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/gameplay/bots/BotSteering.h"
-#include "game/contracts/GameMode.h"
-#include "game/spells/PlayerLoadout.h"
 
 namespace game {
 
@@ -59,11 +56,6 @@ class SimpleArenaBot : public engine::Component {
   float edgeAvoidanceStrength = 3.0f;
   float aimErrorDegrees = 5.0f;
 
-  // The secondaries the offline driver gives this bot, per mode (repaired against the catalog);
-  // none gives the catalog's default loadout.
-  std::optional<PlayerLoadout> preferredSurvivalLoadout;
-  std::optional<PlayerLoadout> preferredSuddenLoadout;
-
   void OnWake() override;
   void OnStart() override;
   void OnFrame() override;
@@ -71,9 +63,6 @@ class SimpleArenaBot : public engine::Component {
 
   void Configure(engine::Ref<RoundManager> manager);
   void Configure(engine::Ref<IOnlineRoundDriver> manager);
-
-  // The authored preference for the mode, if any.
-  std::optional<PlayerLoadout> PreferredLoadout(GameMode mode) const;
 
   // Keeps minimum ≤ maximum for every pair, the preferred band beyond "too close", the danger
   // band inside the safe square and every value finite and non-negative.

@@ -19,7 +19,6 @@
 #include "game/gameplay/match/IUpgradeSelectionPanel.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
-#include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/contracts/CombatFeedback.h"
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/shell/SceneNavigator.h"
@@ -86,15 +85,9 @@ void RoundManager::AssignLoadouts() {
     PlayerElimination* participant = ref.Get();
     SpellLoadout* loadout = participant ? participant->Find<SpellLoadout>() : nullptr;
     if (!loadout) continue;
-    PlayerLoadout choice;
-    if (participant == humanParticipant.Get()) {
-      choice = LoadoutPreference::Load(*catalog, mode);
-    } else {
-      // Bots play their authored preference where the scene gives one, else the default.
-      const auto* bot = participant->Find<SimpleArenaBot>();
-      const std::optional<PlayerLoadout> preferred = bot ? bot->PreferredLoadout(mode) : std::nullopt;
-      choice = preferred ? catalog->Repair(preferred->CopySecondaries(), mode) : catalog->DefaultLoadout(mode);
-    }
+    // The human plays the stored preference; everyone else the mode's default loadout.
+    const PlayerLoadout choice = participant == humanParticipant.Get() ? LoadoutPreference::Load(*catalog, mode)
+                                                                       : catalog->DefaultLoadout(mode);
     loadout->TryAssign(choice, catalog.get(), mode);
     loadout->LockSelection();
   }

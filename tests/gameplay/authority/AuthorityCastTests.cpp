@@ -119,9 +119,9 @@ TEST_F(CastAuthorityTest, AnAcceptedFireOrbFreezesItsValuesAndLeavesItsRecordWit
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->SourceParticipantId, ParticipantId(0));
   EXPECT_EQ(record->SpellId, "force_orb");
-  EXPECT_EQ(record->HealthDamage, 4.0f);
-  EXPECT_EQ(record->Impact, 10.0f);
-  EXPECT_EQ(record->Knockback, 8.0f);
+  EXPECT_EQ(record->HealthDamage, 6.0f);
+  EXPECT_EQ(record->Impact, 12.0f);
+  EXPECT_EQ(record->Knockback, 12.5f);
   EXPECT_EQ(record->ProjectileSpeed, 14.0f);
   EXPECT_EQ(record->ProjectileLifetime, 1.0f);
 
@@ -160,8 +160,8 @@ TEST_F(CastAuthorityTest, ASplitterRecordCarriesTheShardValues) {
   EXPECT_EQ(record->ShardSpeed, 16.0f);
   EXPECT_EQ(record->ShardLifetime, 0.5f);
   EXPECT_EQ(record->ShardImpact, 5.0f);
-  EXPECT_EQ(record->ShardKnockback, 4.5f);
-  EXPECT_EQ(record->ShardHealthDamage, 3.0f);
+  EXPECT_EQ(record->ShardKnockback, 4.0f);
+  EXPECT_EQ(record->ShardHealthDamage, 1.5f);
   EXPECT_TRUE(record->MainReflectable);
   EXPECT_FALSE(record->ShardsReflectable);
   const ProjectileSpawnResult* main = m.authority->FindProjectile(1);
@@ -272,7 +272,7 @@ TEST_F(CastAuthorityTest, ProjectileSpawnRequestsAreCheckedAgainstTheCastRecord)
     EXPECT_EQ(result.Direction.y, 0.0f) << row.name;
     EXPECT_EQ(result.Speed, 14.0f) << row.name;
     EXPECT_EQ(result.Lifetime, 1.0f) << row.name;
-    EXPECT_EQ(result.Impact, 10.0f) << row.name;
+    EXPECT_EQ(result.Impact, 12.0f) << row.name;
     EXPECT_EQ(result.MaximumBounces, 0) << row.name;
     EXPECT_EQ(result.Kind, ProjectileKind::Standard) << row.name << ": only splitter casts make shards";
     EXPECT_EQ(result.SpellId, "force_orb") << row.name;
@@ -296,7 +296,7 @@ TEST_F(CastAuthorityTest, ShardsOfASplitterCastTakeTheShardValuesAndHitATargetAt
     EXPECT_EQ(shard.Speed, 16.0f);
     EXPECT_EQ(shard.Lifetime, 0.5f);
     EXPECT_EQ(shard.Impact, 5.0f);
-    EXPECT_EQ(shard.Knockback, 4.5f);
+    EXPECT_EQ(shard.Knockback, 4.0f);
     shards.push_back(shard);
   }
   EXPECT_EQ(m.authority->CountProjectiles(ProjectileKind::SplitterShard), 3);
@@ -405,11 +405,11 @@ TEST_F(CastAuthorityTest, AFireOrbFliesHitsAndIsResolvedEndToEnd) {
   EXPECT_EQ(hit.ProjectileId, 1);
   EXPECT_EQ(hit.SourceParticipantId, ParticipantId(0));
   EXPECT_EQ(hit.TargetParticipantId, ParticipantId(1));
-  EXPECT_EQ(hit.CurrentImpact, 10.0f);
-  EXPECT_EQ(hit.HealthDamage, 4.0f);
+  EXPECT_EQ(hit.CurrentImpact, 12.0f);
+  EXPECT_EQ(hit.HealthDamage, 6.0f);
   EXPECT_GT(hit.FinalKnockback, 0.0f);
-  EXPECT_EQ(m.participants[1]->Find<PlayerImpact>()->CurrentImpact(), 10.0f);
-  EXPECT_EQ(m.participants[1]->Find<ParticipantHealth>()->CurrentHealth(), 96.0f);
+  EXPECT_EQ(m.participants[1]->Find<PlayerImpact>()->CurrentImpact(), 12.0f);
+  EXPECT_EQ(m.participants[1]->Find<ParticipantHealth>()->CurrentHealth(), 94.0f);
   EXPECT_EQ(m.authority->FindProjectile(1), nullptr) << "the ended orb released its entry";
   EXPECT_EQ(m.authority->FindCast(cast.CastId), nullptr) << "and with it its cast";
   EXPECT_TRUE(Projectile::ActiveProjectiles().empty());

@@ -231,6 +231,11 @@ TEST(ShockScene, WithoutABodyTheShockFailsAndKeepsItsCooldown) {
 
 // ---- Time rewind -----------------------------------------------------------------------------
 
+// The shipped rewind's reach for a wizard carrying it in slot 1.
+double RewindWindow(PlayerElimination& wizard) {
+  return wizard.Find<SpellLoadout>()->GetRuntimeSpellState(1)->RewindSeconds();
+}
+
 struct RewindScene : ::testing::Test {
   SpellScene s;
   PlayerElimination* rewinder = nullptr;
@@ -280,7 +285,8 @@ TEST_F(RewindScene, InSuddenSkorrunOnlyThePositionRewinds) {
 
 TEST_F(RewindScene, NeedsEnoughHistoryAndOnlyWizardsWithTheSpellKeepOne) {
   Build();
-  s.StepFor(2.0);
+  const double window = RewindWindow(*rewinder);
+  s.StepFor(window - 1.0);
   EXPECT_FALSE(s.authority->HasValidRewind(SpellScene::Id(*rewinder)));
   const SpellCastResult early = s.CastOnce(*rewinder, 1, North);
   EXPECT_EQ(early.RejectionReason, R::ExecutionFailed);
@@ -292,7 +298,7 @@ TEST_F(RewindScene, NeedsEnoughHistoryAndOnlyWizardsWithTheSpellKeepOne) {
   ASSERT_NE(s.authority->FindRewindHistory(SpellScene::Id(*other)), nullptr);
   EXPECT_EQ(s.authority->FindRewindHistory(SpellScene::Id(*other))->Count(), 0);
   // About one sample per 0.1 s.
-  EXPECT_NEAR(s.authority->FindRewindHistory(SpellScene::Id(*rewinder))->Count(), 36, 3);
+  EXPECT_NEAR(s.authority->FindRewindHistory(SpellScene::Id(*rewinder))->Count(), (window + 0.5) * 10.0 + 1.0, 3);
 }
 
 TEST_F(RewindScene, HistoryStopsWhileTheGateIsClosedSoTheRewindGoesStale) {
@@ -328,11 +334,12 @@ TEST(RewindHoleScene, OverAHoleTheRewindLandsOnTheNearestLaterGroundWithinTwoUni
     s.AddBox("South", {0, -0.5f, -10.5f}, {2, 1, 19});
     PlayerElimination& w = s.AddWizard("Rewinder", {0, 1, 0}, 0, {SpellId::TimeRewind});
     s.Configure({&w});
-    s.StepFor(2.0);
+    // The rewind reaches back into the first stretch, on the tile that is then taken away.
+    s.StepFor(RewindWindow(w));
     SpellScene::Body(w).SetPosition({escape, 1, 0});
-    s.StepFor(1.0);
+    s.StepFor(0.5);
     SpellScene::Body(w).SetPosition({6, 1, 0});
-    s.StepFor(1.0);
+    s.StepFor(0.5);
     s.scene.Destroy(hole.Owner());
     s.Step();
 

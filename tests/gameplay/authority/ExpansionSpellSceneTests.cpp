@@ -77,7 +77,12 @@ TEST_F(GravityScene, AWellPullsOthersTowardItsCentreAndExpires) {
   EXPECT_LT(SpellScene::Position(*target).x, 1.8f);
   EXPECT_NEAR(SpellScene::Position(*owner).z, ownerZ, 0.01f);  // the owner feels nothing
 
-  s.StepFor(2.2);  // the shipped well lasts 2.5 s
+  // The shipped well's own duration, from the cast.
+  const float duration = owner->Find<SpellLoadout>()->GetRuntimeSpellState(1)->FieldDuration();
+  ASSERT_GT(duration, 0.8f);
+  s.StepFor(duration - 0.8);
+  EXPECT_EQ(s.authority->ActiveGravityWellCount(), 1);
+  s.StepFor(0.5);
   EXPECT_EQ(s.authority->ActiveGravityWellCount(), 0);
   EXPECT_EQ(SpellScene::Effects(*owner).GravityRadius(), 0.0f);
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "tests/gameplay/match/MatchTestScene.h"
+#include "game/spells/SpellCatalog.h"
 
 namespace game::matchtest {
 namespace {
@@ -74,14 +75,19 @@ TEST(SimpleArenaBot, WhenTheRoundEndsItStopsOnceAndStaysSilent) {
   EXPECT_FALSE(movement->IsAiming());
 }
 
-// With the default secondaries (Repulse, Blink, shield) a bot only ever casts the shield, and
-// its primary.
+// With Repulse, Blink and the shield a bot only ever casts the shield, and its primary.
 TEST(SimpleArenaBot, CastsOnlyTheSecondariesItKnowsHowToUse) {
   MatchScene m({.participants = 2, .human = -1, .bots = true});
+  const PlayerLoadout choice(SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield);
+  // Chosen and locked before the driver starts, which then leaves them.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(m.Loadout(i).TryAssign(choice, SpellCatalog::Load().get(), GameMode::OrvelleSurvival));
+    m.Loadout(i).LockSelection();
+  }
   std::map<int, int> slots;
   m.authority->SpellCastResolved().Subscribe([&](const SpellCastResult& r) { ++slots[r.SpellSlot]; });
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
-  ASSERT_EQ(m.Loadout(0).Choices(), PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield));
+  ASSERT_EQ(m.Loadout(0).Choices(), choice);
   // Keep them within shield distance of each other.
   m.participants[0]->GetTransform().SetPosition({-2.5f, 1.5f, 0});
   m.participants[1]->GetTransform().SetPosition({2.5f, 1.5f, 0});

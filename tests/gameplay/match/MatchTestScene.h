@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,8 +118,6 @@ struct MatchOptions {
   bool panel = false;
   bool bots = false;  // every non-human gets a SimpleArenaBot and a BotUpgradeSelector
   GameMode mode = GameMode::OrvelleSurvival;
-  // Secondaries authored on every bot (none: the catalog's default).
-  std::optional<PlayerLoadout> botLoadout;
   std::function<void(RoundManager&)> configure;
 };
 
@@ -148,7 +145,7 @@ struct MatchScene {
     for (int i = 0; i < options.participants; ++i) {
       const bool isBot = options.bots && i != options.human;
       const std::string name = i == options.human ? "Player" : "Bot " + std::to_string(i);
-      participants.push_back(&AddParticipant(name, SeatPosition(i), i, projectile, isBot, options.botLoadout));
+      participants.push_back(&AddParticipant(name, SeatPosition(i), i, projectile, isBot));
     }
     auto& match = scene.CreateEntity("Match");
     authority = &match.Add<LocalGameplayAuthority>();
@@ -173,8 +170,7 @@ struct MatchScene {
   }
 
   PlayerElimination& AddParticipant(const std::string& name, const engine::Vec3& position, int id,
-                                    const std::shared_ptr<const ProjectileTemplate>& projectile, bool isBot,
-                                    const std::optional<PlayerLoadout>& botLoadout) {
+                                    const std::shared_ptr<const ProjectileTemplate>& projectile, bool isBot) {
     auto& go = scene.CreateEntity(name);
     go.GetTransform().SetPosition(position);
     go.Add<ParticipantIdentity>().participantId = id;
@@ -196,9 +192,7 @@ struct MatchScene {
     go.Add<KnockbackReceiver>();
     auto& elimination = go.Add<PlayerElimination>();
     if (isBot) {
-      auto& bot = go.Add<SimpleArenaBot>();
-      bot.preferredSurvivalLoadout = botLoadout;
-      bot.preferredSuddenLoadout = botLoadout;
+      go.Add<SimpleArenaBot>();
       go.Add<BotUpgradeSelector>();
     }
     return elimination;

@@ -19,14 +19,15 @@ ParticipantCommandSource& Source(PlayerElimination* p) { return *p->Find<Partici
 // ---- Start and intro -------------------------------------------------------------------------
 
 TEST(RoundManagerStart, AssignsAndLocksLoadoutsAndCountsDownTheFirstRound) {
-  MatchScene m({.participants = 3, .bots = true,
-                .botLoadout = PlayerLoadout(SpellId::ElectricShock, SpellId::Meteor, SpellId::GravityWell)});
+  MatchScene m({.participants = 3, .bots = true});
   m.Step();
   // The human gets the stored preference (none stored: the catalog's default, written back).
-  EXPECT_EQ(m.Loadout(0).Choices(), PlayerLoadout(SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield));
-  EXPECT_EQ(m.world.GetPrefs().GetString(std::string(LoadoutPreference::Key), ""), "2,3,4");
-  // Bots play their authored loadout.
-  EXPECT_EQ(m.Loadout(1).Choices(), PlayerLoadout(SpellId::ElectricShock, SpellId::Meteor, SpellId::GravityWell));
+  const PlayerLoadout defaults(SpellId::OrvelleShield, SpellId::ElectricShock, SpellId::Meteor);
+  EXPECT_EQ(m.Loadout(0).Choices(), defaults);
+  EXPECT_EQ(m.world.GetPrefs().GetString(std::string(LoadoutPreference::Key), ""), "4,5,11");
+  // Bots play the mode's default loadout.
+  EXPECT_EQ(m.Loadout(1).Choices(), defaults);
+  EXPECT_EQ(m.Loadout(2).Choices(), defaults);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(m.Loadout(i).SelectionLocked());
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
 
@@ -42,7 +43,21 @@ TEST(RoundManagerStart, AssignsAndLocksLoadoutsAndCountsDownTheFirstRound) {
   EXPECT_TRUE(Source(m.participants[0]).SubmitMove({1, 0}, {1, 0, 0}, true));
 }
 
-TEST(RoundManagerStart, ABotWithoutAnAuthoredLoadoutPlaysTheDefault) {
+TEST(RoundManagerStart, EveryoneButTheHumanPlaysTheModesDefaultWhateverTheHumanPrefers) {
+  for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    SCOPED_TRACE(ToString(mode));
+    MatchScene m({.participants = 4, .bots = true, .mode = mode});
+    m.world.GetPrefs().SetString(std::string(LoadoutPreference::Key), "7,8,10");
+    m.Step();
+    const PlayerLoadout defaults = SpellCatalog::Load()->DefaultLoadout(mode);
+    ASSERT_NE(defaults, PlayerLoadout(SpellId::GravityWell, SpellId::RicochetOrb, SpellId::Splitter));
+    EXPECT_EQ(m.Loadout(0).Choices(), PlayerLoadout(SpellId::GravityWell, SpellId::RicochetOrb, SpellId::Splitter));
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_EQ(m.Loadout(i).Choices(), defaults) << i;
+      EXPECT_TRUE(m.Loadout(i).SelectionLocked());
+    }
+  }
+  // Without a human every participant plays the default.
   MatchScene m({.participants = 2, .human = -1, .bots = true});
   m.Step();
   const PlayerLoadout defaults = SpellCatalog::Load()->DefaultLoadout(GameMode::OrvelleSurvival);
@@ -352,7 +367,8 @@ TEST(RoundManagerUpgrades, WithoutAPanelTheHumanGetsARandomUpgradeAndPlayGoesOn)
 TEST(RoundManagerUpgrades, NoUpgradeWhenThePoolTargetsNoneOfTheLoadoutsSpells) {
   MatchScene m({.participants = 2, .configure = [](RoundManager& r) {
                   const auto catalog = SpellUpgradeCatalog::Load();
-                  r.upgradePool = {catalog->Find("meteor.wide_impact"), catalog->Find("splitter.extra_shard")};
+                  // Neither is in the default loadout both of them play.
+                  r.upgradePool = {catalog->Find("gravity_well.wide_field"), catalog->Find("splitter.extra_shard")};
                 }});
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
   const int bot = m.TotalLevels(1);
