@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
+
 #include <cxxabi.h>
-#include <cstdlib>
 
 #include "engine/core/EntityCopyMap.h"
 #include "engine/core/Log.h"
@@ -165,7 +166,7 @@ Entity& Scene::CopyTree(const Entity& original, Transform* parent, EntityCopyMap
   // copied again.
   const std::vector<Transform*> children = from.Children();
   for (Transform* child : children) {
-    if (child->Owner().IsDestroyPending() || map.CopyOf(&child->Owner()) || !map.IsOriginal(child->Owner())) continue;
+    if (child->Owner().IsDestroyPending() || !map.IsOriginal(child->Owner())) continue;
     CopyTree(child->Owner(), &to, map, clones);
   }
   return copy;
