@@ -16,6 +16,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Entity.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
@@ -28,6 +29,7 @@
 #include "game/scenes/ScreenCanvas.h"
 #include "game/shell/GameSettings.h"
 #include "game/ui/ProductionUi.h"
+#include "game/ui/SafeAreaPanel.h"
 #include "game/ui/SettingsPanelBuilder.h"
 #include "game/ui/SettingsPanelController.h"
 #include "tests/support/UiDriver.h"
@@ -171,6 +173,36 @@ TEST(SettingsPanel, AScreenWithoutMusicControlsGetsEachOnceAndTheyWork) {
   EXPECT_FALSE(GameSettings::MusicEnabled());
   EXPECT_TRUE(GameSettings::HapticsEnabled()) << "the vibration switch it was copied from is not touched";
   EXPECT_TRUE(ui.panel->HapticsToggle()->IsOn());
+}
+
+// Every engine and kit component the panel is made of can be copied: a copy of the whole panel
+// leaves out only the controller, and every control of the copy draws with the copy's parts.
+TEST(SettingsPanel, ThePanelCopiesWhole) {
+  PanelScreen ui;
+  std::vector<std::string> warnings;
+  ui.world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, engine::LogType type) {
+    if (type == engine::LogType::Warning) warnings.push_back(text);
+  });
+  engine::Entity& original = *ui.Find("Canvas/SettingsPanel");
+  engine::Entity& copy = ui.world.GetScene().Copy(original, original.GetTransform().Parent());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("SettingsPanelController"), std::string::npos) << warnings[0];
+  EXPECT_EQ(copy.Find<SettingsPanelController>(), nullptr);
+  copy.SetActive(true);
+  ui.Frames();
+  const auto controls = copy.FindAllInChildren<engine::UiControl>(true);
+  EXPECT_EQ(controls.size(), 7u);
+  for (engine::UiControl* control : controls) {
+    ASSERT_NE(control->TargetVisual(), nullptr);
+    EXPECT_TRUE(control->TargetVisual()->GetTransform().IsChildOf(copy.GetTransform()));
+  }
+  for (engine::Toggle* toggle : copy.FindAllInChildren<engine::Toggle>(true)) {
+    EXPECT_TRUE(toggle->Checkmark()->GetTransform().IsChildOf(copy.GetTransform()));
+  }
+  auto* closeLabel = copy.FindChild("SafeArea/Content/CloseButton/Label")->Find<engine::Label>();
+  EXPECT_EQ(closeLabel->Text(), "CLOSE");
+  EXPECT_GT(closeLabel->Rect().ScreenBox().width, 0.0f);
+  EXPECT_NE(copy.FindChild("SafeArea")->Find<SafeAreaPanel>(), nullptr);
 }
 
 TEST(SettingsPanel, ShowingSetsTheControlsFromTheStoreWithoutWritingBack) {
