@@ -1,7 +1,9 @@
 #pragma once
-// "MainMenu" as a scene file holds it until the full menu screens exist: the screen canvas with
-// its "SafeArea", the brand, tagline and rules on the left, and the kit's PLAY and QUIT buttons
-// on the right ("Canvas/SafeArea/ProductionMenu/HomeScreen/PlayButton", ".../QuitButton").
+// "MainMenu" as a scene file holds it: a camera, the screen canvas "Canvas" with its
+// "SafeArea" holding the scene's own buttons (PLAY, SETTINGS, QUIT, the developer entry,
+// ONLINE — the menu deactivates them and builds its own screens in code), the settings panel
+// "Canvas/SettingsPanel" from the shared builder, and the MainMenuController on "Canvas",
+// configured with them. The scene has no online menu panel yet.
 #include <string_view>
 
 #include "game/shell/SceneNavigator.h"
@@ -16,9 +18,20 @@ namespace game {
 class MainMenuScene {
  public:
   static constexpr std::string_view Name = SceneNavigator::MainMenuSceneName;
+  static constexpr std::string_view MenuPath = "Canvas/SafeArea/ProductionMenu";
   static constexpr std::string_view HomePath = "Canvas/SafeArea/ProductionMenu/HomeScreen";
+  static constexpr std::string_view PlayPath = "Canvas/SafeArea/ProductionMenu/PlayScreen";
   static constexpr std::string_view PlayButtonPath = "Canvas/SafeArea/ProductionMenu/HomeScreen/PlayButton";
+  static constexpr std::string_view LoadoutButtonPath = "Canvas/SafeArea/ProductionMenu/HomeScreen/LoadoutPreference";
+  static constexpr std::string_view SettingsButtonPath = "Canvas/SafeArea/ProductionMenu/HomeScreen/SettingsButton";
   static constexpr std::string_view QuitButtonPath = "Canvas/SafeArea/ProductionMenu/HomeScreen/QuitButton";
+  static constexpr std::string_view QuickPlayButtonPath = "Canvas/SafeArea/ProductionMenu/PlayScreen/QuickPlayButton";
+  static constexpr std::string_view PrivateRoomButtonPath = "Canvas/SafeArea/ProductionMenu/PlayScreen/OnlineButton";
+  static constexpr std::string_view OfflineButtonPath = "Canvas/SafeArea/ProductionMenu/PlayScreen/OfflineButton";
+  static constexpr std::string_view ServiceStatusPath = "Canvas/SafeArea/ProductionMenu/PlayScreen/ServiceStatus";
+  static constexpr std::string_view PlayBackPath = "Canvas/SafeArea/ProductionMenu/PlayScreen/PlayBack";
+  static constexpr std::string_view DeveloperEntryPath = "Canvas/SafeArea/DeveloperLanEntry";
+  static constexpr std::string_view SettingsPanelPath = "Canvas/SettingsPanel";
 
   static void Build(engine::Scene& scene);
   static void Register(engine::SceneLoader& scenes);

@@ -162,7 +162,7 @@ TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) 
   const float canvasScale = std::sqrt((float(shot.width) / 1920.0f) * (float(shot.height) / 1080.0f));
   EXPECT_NEAR(play.width, 460.0f * canvasScale, 1.0f);
   EXPECT_NEAR(play.Center().x, left + areaWidth / 2.0f + 390.0f * canvasScale, 1.0f);
-  EXPECT_NEAR(play.Center().y, float(shot.height) / 2.0f + 60.0f * canvasScale, 1.0f);
+  EXPECT_NEAR(play.Center().y, float(shot.height) / 2.0f + 145.0f * canvasScale, 1.0f);
 
   // A solid Accent fill around the label, the label itself in the background colour.
   const unsigned char* edge = picture.At(int(play.x + 8.0f), int(play.Center().y));
