@@ -10,7 +10,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Prefs.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/UiRect.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/ArenaSelection.h"
 #include "game/spells/LoadoutPreference.h"
@@ -18,6 +20,9 @@
 #include "game/ui/GameModePicker.h"
 #include "game/ui/ILoadoutPickerOwner.h"
 #include "game/ui/LoadoutPicker.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiSprites.h"
+#include "game/ui/ProductionUi.h"
 #include "tests/ui/KitTestWorld.h"
 
 namespace game {
@@ -84,19 +89,20 @@ TEST(GameModePicker, OpensOnTheInitialArenaAndMovesToTheNextOne) {
 TEST(GameModePicker, AnUnknownInitialArenaOrAnEmptyCatalogStaysOnTheRandomMap) {
   struct Case {
     const char* name;
-    std::shared_ptr<const ArenaCatalog> catalog;
+    bool empty;
     std::int32_t initialArena;
   };
-  const auto empty = std::make_shared<const ArenaCatalog>(std::vector<std::shared_ptr<const ArenaDefinition>>{},
-                                                          nullptr);
-  for (const Case& c : {Case{"unknown id", ArenaCatalog::Load(), 777}, Case{"empty catalog", empty, 101}}) {
+  for (const Case& c : {Case{"unknown id", false, 777}, Case{"empty catalog", true, 101}}) {
     PickerWorld ui;
+    const auto catalog = c.empty ? std::make_shared<const ArenaCatalog>(
+                                       std::vector<std::shared_ptr<const ArenaDefinition>>{}, nullptr)
+                                 : ArenaCatalog::Load();
     bool called = false;
     GameModePicker::Show(ui.SafeArea(), [&](GameMode) { called = true; }, GameMode::OrvelleSurvival,
-                         c.initialArena, c.catalog);
+                         c.initialArena, catalog);
     ui.Frame();
     EXPECT_EQ(GameModePicker::OpenPicker()->ArenaIndex(), -1) << c.name;
-    if (c.catalog->Count() == 0) {
+    if (c.empty) {
       for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(ui.driver.Click(M("ArenaSelection")));
         EXPECT_EQ(ui.driver.Text(M("ArenaSelection")), GameModePicker::RandomArenaText) << c.name;
@@ -147,7 +153,9 @@ TEST(GameModePicker, ContinueRecordsTheArenaClosesAndThenHandsOverTheMode) {
     ui.Frame();
     ASSERT_TRUE(ui.driver.Click(M("ArenaSelection")));
     ASSERT_TRUE(ui.driver.Click(M("ArenaSelection")));
-    if (c.mode == GameMode::SuddenSkorrun) ASSERT_TRUE(ui.driver.Click(M("SuddenSkorrun")));
+    if (c.mode == GameMode::SuddenSkorrun) {
+      ASSERT_TRUE(ui.driver.Click(M("SuddenSkorrun")));
+    }
     ASSERT_TRUE(ui.driver.Click(M("Continue")));
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0], c.mode);
@@ -286,7 +294,8 @@ TEST(LoadoutPicker, ASuddenOnlySpellSurvivesASurvivalLookAndOpensInSuddenSkorrun
   ui.Frame();
   EXPECT_EQ(LoadoutPicker::OpenPicker()->Choices(),
             (std::array<SpellId, 3>{SpellId::Repulse, SpellId::Meteor, SpellId::Blink}));
-  EXPECT_EQ(ui.driver.Text(Slot(2)), "SLOT 2  •  " + ProductionUi::SpellName(catalog->Find(SpellId::Meteor)->definition.get()));
+  EXPECT_EQ(ui.driver.Text(Slot(2)),
+            "SLOT 2  •  " + ProductionUi::SpellName(catalog->Find(SpellId::Meteor)->definition.get()));
   ASSERT_TRUE(ui.driver.Click(L("Ready")));
   EXPECT_EQ(ui.Stored(), "2,11,3");
 }
@@ -368,6 +377,80 @@ TEST(LoadoutPicker, AChoiceButtonIsASecondaryButtonAcrossTheMiddle) {
   EXPECT_EQ(rect->LocalBox().height, 90.0f);
   ASSERT_TRUE(ui.driver.Click("Canvas/SafeArea/Loadout"));
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(LoadoutPicker, EveryCatalogIconIsA128PixelPicture) {
+  PickerWorld ui;
+  const auto catalog = SpellCatalog::Load();
+  ASSERT_EQ(catalog->Count(), 11);
+  for (const auto& entry : catalog->Entries()) {
+    const engine::UiSprite* sprite = engine::UiSprites::Current().Load(entry.icon);
+    ASSERT_NE(sprite, nullptr) << entry.icon;
+    EXPECT_EQ(sprite->width, 128) << entry.icon;
+    EXPECT_EQ(sprite->height, 128) << entry.icon;
+  }
+}
+
+TEST(LoadoutPicker, AMissingIconHidesThatIconWithOneWarning) {
+  PickerWorld ui;
+  std::vector<std::string> warnings;
+  ui.world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, engine::LogType t) {
+    if (t == engine::LogType::Warning) warnings.push_back(text);
+  });
+  auto entries = SpellCatalog::Load()->Entries();
+  for (auto& entry : entries) {
+    if (entry.id == SpellId::Blink) entry.icon = "Icons/Spells/NoSuchIcon";
+  }
+  const auto catalog = std::make_shared<const SpellCatalog>(std::move(entries));
+  ui.Prefs().SetString(LoadoutPreference::Key, "2,3,7");
+  LoadoutPicker::Show(ui.SafeArea(), GameMode::OrvelleSurvival, {}, {}, {}, "SAVE LOADOUT", catalog);
+  ui.Frame();
+  ASSERT_TRUE(ui.driver.Click(Slot(2)));  // refreshes every icon again
+  auto icon = [&](const std::string& button) {
+    engine::Entity* object = ui.driver.Find(button + "/SpellIcon");
+    return object ? object->Find<engine::Image>() : nullptr;
+  };
+  ASSERT_NE(icon(SpellButton(SpellId::Blink)), nullptr);
+  EXPECT_FALSE(icon(SpellButton(SpellId::Blink))->Enabled());
+  EXPECT_FALSE(icon(Slot(2))->Enabled());
+  EXPECT_TRUE(icon(SpellButton(SpellId::Repulse))->Enabled());
+  EXPECT_TRUE(icon(Slot(1))->Enabled());
+  EXPECT_TRUE(ui.driver.IsShown(SpellButton(SpellId::Blink)));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], testing::HasSubstr("NoSuchIcon"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The back button
+
+TEST(PickerBackButton, ClosesTheModePickerWithoutCallingIt) {
+  PickerWorld ui;
+  bool called = false;
+  GameModePicker::Show(ui.SafeArea(), [&](GameMode) { called = true; }, GameMode::OrvelleSurvival, 0);
+  ui.Frame();
+  ui.driver.PressKey(engine::Key::Escape);
+  EXPECT_EQ(GameModePicker::OpenPicker(), nullptr);
+  EXPECT_FALSE(called);
+}
+
+TEST(PickerBackButton, OnePressLeavesTheLoadoutPickerForTheReopenedModePickerOnly) {
+  PickerWorld ui;
+  int backs = 0;
+  LoadoutPicker::Show(
+      ui.SafeArea(), GameMode::SuddenSkorrun, {}, {},
+      [&] {
+        ++backs;
+        GameModePicker::Show(ui.SafeArea(), {}, GameMode::SuddenSkorrun, 0);
+      },
+      "START MATCH");
+  ui.Frame();
+  ui.driver.PressKey(engine::Key::Escape);
+  ui.Frame();
+  EXPECT_EQ(backs, 1);
+  EXPECT_EQ(LoadoutPicker::OpenPicker(), nullptr);
+  ASSERT_NE(GameModePicker::OpenPicker(), nullptr) << "the reopened picker never sees the same press";
+  ui.driver.PressKey(engine::Key::Escape);
+  EXPECT_EQ(GameModePicker::OpenPicker(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
