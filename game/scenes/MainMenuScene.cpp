@@ -43,16 +43,20 @@ SettingsPanelController& BuildMenuSettingsPanel(engine::Entity& safeArea) {
 
 }  // namespace
 
-void MainMenuScene::Build(engine::Scene& scene) {
+void MainMenuScene::Build(engine::Scene& scene) { Build(scene, {}); }
+
+void MainMenuScene::Build(engine::Scene& scene, const OnlineMenuBuilder& onlineMenuBuilder) {
   const ScreenCanvas screen = BuildScreenCanvas(scene);
   const SceneButtons buttons = BuildSceneButtons(*screen.safeArea);
   SettingsPanelController& settings = BuildMenuSettingsPanel(*screen.safeArea);
-  // No online menu panel in this scene yet: the menu's online buttons stay without effect.
-  const engine::Ref<IOnlineMenuPanel> onlineMenu;
+  const engine::Ref<IOnlineMenuPanel> onlineMenu =
+      onlineMenuBuilder ? onlineMenuBuilder(*screen.safeArea) : engine::Ref<IOnlineMenuPanel>();
   screen.canvas->Add<MainMenuController>().Configure(buttons.play, buttons.settings, buttons.quit, &settings,
                                                       buttons.networkPrototype, buttons.online, onlineMenu);
 }
 
-void MainMenuScene::Register(engine::SceneLoader& scenes) { scenes.Register(std::string(Name), &Build); }
+void MainMenuScene::Register(engine::SceneLoader& scenes) {
+  scenes.Register(std::string(Name), [](engine::Scene& scene) { Build(scene); });
+}
 
 }  // namespace game

@@ -3,17 +3,26 @@
 // "SafeArea" holding the scene's own buttons (PLAY, SETTINGS, QUIT, the developer entry,
 // ONLINE — the menu deactivates them and builds its own screens in code), the settings panel
 // "Canvas/SettingsPanel" from the shared builder, and the MainMenuController on "Canvas",
-// configured with them. The scene has no online menu panel yet.
+// configured with them. The online menu panel comes from a builder given to Build (none yet
+// in the game: the menu's online buttons then do nothing).
+#include <functional>
 #include <string_view>
 
+#include "engine/core/Object.h"
 #include "game/shell/SceneNavigator.h"
 
 namespace engine {
+class Entity;
 class Scene;
 class SceneLoader;
 }  // namespace engine
 
 namespace game {
+
+class IOnlineMenuPanel;
+
+// Builds the scene's online menu panel under "SafeArea" and hands it to the menu.
+using OnlineMenuBuilder = std::function<engine::Ref<IOnlineMenuPanel>(engine::Entity& safeArea)>;
 
 class MainMenuScene {
  public:
@@ -34,6 +43,7 @@ class MainMenuScene {
   static constexpr std::string_view SettingsPanelPath = "Canvas/SettingsPanel";
 
   static void Build(engine::Scene& scene);
+  static void Build(engine::Scene& scene, const OnlineMenuBuilder& onlineMenu);
   static void Register(engine::SceneLoader& scenes);
 };
 
