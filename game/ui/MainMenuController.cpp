@@ -156,7 +156,9 @@ void MainMenuController::BuildHome(engine::Entity& root) {
 }
 
 void MainMenuController::BuildPlay(engine::Entity& root) {
-  UI::Label(root, "Title", "PLAY", {0.0f, 320.0f}, {1000.0f, 85.0f}, 52.0f).SetColor(UI::Accent);
+  engine::Label& title = UI::Label(root, "Title", "PLAY", {0.0f, 320.0f}, {1000.0f, 85.0f}, 52.0f);
+  title.SetColor(UI::Accent);
+  title.SetBold(true);
   engine::Ref<MainMenuController> self(this);
   quick_ = &UI::Button(root, "QuickPlayButton", "QUICK PLAY\nFind players • Orvelle Survival", {0.0f, 155.0f},
                        {740.0f, 110.0f}, [self] {
