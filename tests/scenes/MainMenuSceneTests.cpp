@@ -4,6 +4,7 @@
 // and the quick-play restart with a stand-in online panel and pending-request source.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -36,6 +37,7 @@
 #include "game/shell/MenuReturnIntent.h"
 #include "game/shell/OnlineSessionIntent.h"
 #include "game/shell/PendingOnlineRequest.h"
+#include "game/spells/LoadoutPreference.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/ui/GameModePicker.h"
 #include "game/ui/IOnlineMenuPanel.h"
@@ -449,6 +451,34 @@ TEST(MainMenu, ChangeLoadoutOpensSaveLoadoutOverHome) {
   EXPECT_EQ(MenuReturnIntent::Consume(), MenuReturnAction::None) << "consumed once";
 }
 
+TEST(MainMenu, LoadoutThenBackWritesNothingAndSaveLoadoutWritesTheChoice) {
+  MenuWorld w("loadout-pref");
+  // A stored choice that needs repair (a duplicate and an unknown id): looking must not repair it.
+  const std::string stored = "7,7,200";
+  w.world.GetPrefs().SetString(LoadoutPreference::Key, stored);
+  w.world.GetPrefs().Save();
+  w.Open();
+  ASSERT_TRUE(w.driver.Click(Scene::LoadoutButtonPath));
+  ASSERT_NE(LoadoutPicker::OpenPicker(), nullptr);
+  EXPECT_EQ(w.driver.Text(Loadout + "Ready"), "SAVE LOADOUT");
+  ASSERT_TRUE(w.driver.Click(Loadout + "Back"));
+  EXPECT_EQ(LoadoutPicker::OpenPicker(), nullptr);
+  EXPECT_EQ(GameModePicker::OpenPicker(), nullptr) << "BACK after LOADOUT simply closes";
+  EXPECT_EQ(w.world.GetPrefs().GetString(LoadoutPreference::Key), stored);
+  EXPECT_EQ(engine::Prefs(w.prefsFile.string()).GetString(LoadoutPreference::Key), stored);
+
+  ASSERT_TRUE(w.driver.Click(Scene::LoadoutButtonPath));
+  ASSERT_TRUE(w.driver.Click(Loadout + "Custom1"));
+  ASSERT_TRUE(w.driver.Click(Loadout + "SpellSplitter"));
+  const std::array<SpellId, 3> chosen = LoadoutPicker::OpenPicker()->Choices();
+  ASSERT_TRUE(w.driver.Click(Loadout + "Ready"));
+  EXPECT_EQ(LoadoutPicker::OpenPicker(), nullptr);
+  EXPECT_EQ(engine::Prefs(w.prefsFile.string()).GetString(LoadoutPreference::Key),
+            LoadoutPreference::Format({chosen[0], chosen[1], chosen[2]}));
+  EXPECT_EQ(chosen[0], SpellId::Splitter);
+  EXPECT_EQ(w.Active(), "MainMenu");
+}
+
 TEST(MainMenu, AReturnToTheOnlineMenuOpensPlayAndIsClearedOnce) {
   MenuWorld w("return-online");
   OnlineSessionIntent::SetReturnToOnlineMenu(true);
@@ -585,6 +615,7 @@ TEST_P(QuickPlayRestart, StartsInTheFirstFrameWithNothingPendingOnlyWithinFiftee
   } else {
     EXPECT_TRUE(w.online->quickPlays.empty());
   }
+  PendingOnlineRequest::ClearSource();
 }
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, QuickPlayRestart,
