@@ -30,6 +30,7 @@
 #include "game/ui/LoadoutPicker.h"
 #include "game/ui/ProductionUi.h"
 #include "game/spells/LoadoutPreference.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -154,6 +155,8 @@ struct Stage {
     engine::World::Scope scope(world);
     engine::Entity* root = driver->Find(modal + "/SafeArea");
     ASSERT_NE(root, nullptr) << modal;
+    EXPECT_TRUE(testsupport::ControlsInsideSafeArea(*driver, modal));
+    EXPECT_TRUE(testsupport::LabelsFitTheirRects(*driver, modal));
     const engine::UiBox area = root->Find<engine::UiRect>()->ScreenBox();
     if (shot.phone) {
       EXPECT_GE(area.x, 100.0f - 0.5f);
