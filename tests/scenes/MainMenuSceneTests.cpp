@@ -559,6 +559,7 @@ TEST(MainMenu, TheOnlinePanelIsBoundShownOnlyOnThePrivateRoomAndGetsTheBackButto
   ASSERT_TRUE(w.online);
   EXPECT_EQ(w.online->navigation, &w.Menu());
   EXPECT_FALSE(w.online->open);
+  EXPECT_TRUE(w.online->Owner().ActiveSelf()) << "the menu leaves the panel's object under SafeArea active";
   ToPlay(w);
   ASSERT_TRUE(w.driver.Click(Scene::PrivateRoomButtonPath));
   EXPECT_TRUE(w.online->open);
