@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSprites.h"
 #include "game/arena/ArenaSelection.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/shell/GameSettings.h"
@@ -27,6 +28,7 @@
 #include "game/ui/OnlineAndroidBack.h"
 #include "game/ui/ProductionUi.h"
 #include "game/ui/SettingsPanelController.h"
+#include "game/spells/SpellCatalog.h"
 
 namespace game {
 namespace {
@@ -69,6 +71,7 @@ void MainMenuController::OnStart() {
   engine::World::Current().GetTime().SetTimeScale(1.0f);
   engine::AudioListener::Current().SetPaused(false);
   if (SettingsPanelController* settings = settingsPanel_.Get()) settings->Hide();
+  PreloadSpellIcons();
 
   if (engine::Entity* safeArea = FindSafeArea()) {
     const engine::Entity* settingsObject = settingsPanel_ ? settingsPanel_->Panel() : nullptr;
@@ -102,6 +105,15 @@ void MainMenuController::OnStart() {
       break;
   }
   RefreshServiceStatus();
+}
+
+// The pickers show every spell's icon: decode them while the menu opens, not when a picker does.
+void MainMenuController::PreloadSpellIcons() {
+  const auto catalog = SpellCatalog::Load(engine::World::Current());
+  if (!catalog) return;
+  for (const SpellCatalogEntry& entry : catalog->Entries()) {
+    if (!entry.icon.empty()) engine::UiSprites::Current().Load(entry.icon);
+  }
 }
 
 engine::Entity* MainMenuController::FindSafeArea() const {

@@ -61,6 +61,7 @@ class MainMenuController : public engine::Component {
   void OnAppQuit() override;
 
  private:
+  void PreloadSpellIcons();
   engine::Entity* FindSafeArea() const;
   void BuildScreens(engine::Entity& safeArea);
   void BuildHome(engine::Entity& root);
