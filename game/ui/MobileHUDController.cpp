@@ -66,6 +66,7 @@ void MobileHUDController::ResetLastValues() {
   lastHealth_ = -1;
   lastMax_ = -1;
   lastVoid_ = false;
+  lastDanger_ = false;
   lastHealthShown_ = -1;
 }
 
@@ -144,15 +145,20 @@ void MobileHUDController::Refresh() {
   const float current = hp->CurrentHealth();
   const int shown = static_cast<int>(std::ceil(current));
   const int max = static_cast<int>(std::nearbyint(ParticipantHealth::MaxHealth));
-  if (shown == lastHealth_ && max == lastMax_) return;
+  // The colour follows the unrounded health (29.2 shows 30 in danger, 30 does not), so a change
+  // across the line redraws even when the shown number stays.
+  // Below 30% of the maximum, compared without 0.3's binary rounding (30 of 100 is no danger).
+  const bool danger = current * 10.0f < 3.0f * ParticipantHealth::MaxHealth;
+  if (shown == lastHealth_ && max == lastMax_ && danger == lastDanger_) return;
   lastHealth_ = shown;
   lastMax_ = max;
+  lastDanger_ = danger;
   if (engine::Label* text = healthText_.Get()) {
     text->SetText("HP  " + std::to_string(shown) + " / " + std::to_string(max));
   }
   SetFill(healthFill_.Get(), current / std::max(ParticipantHealth::MaxHealth, 1.0f));
   if (engine::Image* fill = healthFill_.Get()) {
-    fill->SetColor(current < 0.3f * ParticipantHealth::MaxHealth ? DangerColor : HealthColor);
+    fill->SetColor(danger ? DangerColor : HealthColor);
   }
 }
 

@@ -63,6 +63,7 @@ class MobileHUDController : public engine::Component {
   int lastHealth_ = -1;
   int lastMax_ = -1;
   bool lastVoid_ = false;
+  bool lastDanger_ = false;
   int lastHealthShown_ = -1;  // -1 unknown, else 0/1
   bool built_ = false;
 };
