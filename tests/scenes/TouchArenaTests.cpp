@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Entity.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
@@ -466,6 +469,148 @@ TEST(TouchArena, SuddenSkorrunHidesBothHealthRowsAndNeverWarnsOfTheVoid) {
   arena.Player().Find<ParticipantHealth>()->SetState(GameMode::SuddenSkorrun, 50.0f, true);
   arena.driver.RunFrames(8);
   EXPECT_FALSE(vitals.VoidText()->Owner().ActiveSelf());
+}
+
+// --- Bad input -----------------------------------------------------------------------------------
+
+TEST(TouchArena, BadPointerInputNeverBreaksTheControls) {
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(TouchArena&)> feed;
+  };
+  const std::vector<Case> cases = {
+      {"non-finite positions",
+       [&](TouchArena& a) {
+         a.driver.TouchDown(1, {NaN, 10.0f});
+         a.driver.TouchDown(2, {Inf, -Inf});
+         a.driver.TouchMove(3, {NaN, NaN});
+         a.driver.TouchDown(4, a.driver.CenterOf(Stick));
+         a.driver.TouchMove(4, {NaN, 300.0f});
+         a.driver.TouchUp(4, {Inf, 0.0f});
+       }},
+      {"up and drag of ids that never went down",
+       [&](TouchArena& a) {
+         a.driver.TouchMove(7, a.driver.CenterOf(Stick));
+         a.driver.TouchUp(8, a.driver.CenterOf(AimButton(0)));
+         a.driver.TouchUp(-1, {0.0f, 0.0f});
+       }},
+      {"an id reused at once",
+       [&](TouchArena& a) {
+         const Vec2 button = a.driver.CenterOf(AimButton(0));
+         a.driver.TouchDown(1, button);
+         a.driver.TouchUp(1, button);
+         a.driver.TouchDown(1, a.driver.CenterOf(Stick));
+         a.driver.TouchUp(1, a.driver.CenterOf(Stick));
+         a.driver.TouchDown(1, button);
+         a.driver.TouchUp(1, button);
+       }},
+      {"many fingers at once",
+       [&](TouchArena& a) {
+         for (int id = 0; id < 40; ++id) {
+           a.driver.TouchDown(id, id % 2 ? a.driver.CenterOf(Stick) : a.driver.CenterOf(AimButton(id % 4)));
+         }
+         a.driver.RunFrames(1);
+         for (int id = 0; id < 40; ++id) a.driver.TouchMove(id, {float(id * 30), 700.0f - float(id * 15)});
+         a.driver.RunFrames(1);
+         for (int id = 0; id < 40; ++id) a.driver.TouchUp(id, {float(id * 30), 0.0f});
+       }},
+      {"a 0 x 0 window",
+       [&](TouchArena& a) {
+         a.world.Slot<engine::Screen>().SetSize(0, 0);
+         a.driver.RunFrames(2);
+         a.driver.TouchDown(1, {0.0f, 0.0f});
+         a.driver.TouchMove(1, {10.0f, 10.0f});
+         a.driver.RunFrames(2);
+         a.driver.TouchUp(1, {10.0f, 10.0f});
+         a.driver.RunFrames(2);
+         a.world.Slot<engine::Screen>().SetSize(1280, 720);
+       }},
+      {"a safe area larger than the screen",
+       [&](TouchArena& a) {
+         a.world.Slot<engine::Screen>().SetEmulatedSafeArea(engine::ScreenRect{-500.0f, -500.0f, 5000.0f, 4000.0f});
+         a.driver.RunFrames(2);
+         a.driver.TouchDown(1, a.driver.CenterOf(Stick));
+         a.driver.RunFrames(1);
+         a.driver.TouchUp(1, a.driver.CenterOf(Stick));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TouchArena arena;
+    ASSERT_TRUE(arena.RunUntilPlaying());
+    c.feed(arena);
+    arena.driver.RunFrames(3);
+    const Vec2 stick = arena.Joystick().Value();
+    EXPECT_TRUE(std::isfinite(stick.x) && std::isfinite(stick.y));
+    EXPECT_EQ(arena.Joystick().ActivePointerId(), VirtualJoystick::NoPointer);
+    EXPECT_EQ(arena.Touch().ActiveAimSlot(), -1);
+    for (const auto& cast : arena.casts) EXPECT_TRUE(engine::IsFinite(cast.AimDirection));
+    const Vec3 p = arena.Player().GetTransform().Position();
+    EXPECT_TRUE(engine::IsFinite(p));
+    // And the controls still work.
+    arena.world.Slot<engine::Screen>().ClearEmulatedSafeArea();
+    arena.driver.RunFrames(1);
+    const Vec2 centre = arena.driver.CenterOf(Stick);
+    arena.driver.TouchDown(30, centre);
+    arena.driver.TouchMove(30, centre + Vec2(arena.StickRadiusPixels(), 0.0f));
+    arena.driver.RunFrames(2);
+    EXPECT_GT(arena.Joystick().Value().x, 0.99f);
+    arena.driver.TouchUp(30, centre);
+    arena.driver.RunFrames(1);
+  }
+}
+
+TEST(TouchArena, AMissingSpellIconIsHiddenWithOneWarning) {
+  TouchArena arena;
+  std::vector<std::string> warnings;
+  arena.world.GetLog().MessageReceived.Subscribe([&](const std::string& text, const std::string&, engine::LogType type) {
+    if (type == engine::LogType::Warning && text.find("Icons/Spells/Nowhere") != std::string::npos) {
+      warnings.push_back(text);
+    }
+  });
+  ASSERT_TRUE(arena.RunUntilPlaying());
+  for (int round = 0; round < 3; ++round) {
+    for (int slot = 0; slot < 4; ++slot) {
+      engine::Image* icon = arena.Slot(slot).SpellIcon();
+      ASSERT_NE(icon, nullptr);
+      ProductionUi::SetIcon(icon, "Icons/Spells/Nowhere");
+      EXPECT_FALSE(icon->Enabled()) << slot;
+    }
+    arena.driver.RunFrames(2);
+  }
+  EXPECT_EQ(warnings.size(), 1u);
+}
+
+// --- Desktop stand-in for a phone ---------------------------------------------------------------
+
+TEST(TouchArena, WithTouchEmulationTheKeysHoldAFingerOnTheStickAndTheMouseAims) {
+  TouchArena arena;
+  engine::Input& input = arena.world.Slot<engine::Input>();
+  input.SetEmulateTouchFromMouse(true);
+  ASSERT_TRUE(arena.RunUntilPlaying());
+  arena.QuietBots();
+  input.Press(engine::Key::D);
+  arena.driver.RunFrames(3);
+  EXPECT_GT(arena.Joystick().Value().x, 0.99f);
+  const float startX = arena.Player().GetTransform().Position().x;
+
+  const Vec2 button = arena.driver.CenterOf(AimButton(0));
+  input.MoveMouseTo(button);
+  input.Press(engine::MouseButton::Left);
+  arena.driver.RunFrames(1);
+  for (int step = 1; step <= 4; ++step) {
+    input.MoveMouseTo(button + Vec2(0.0f, 20.0f * static_cast<float>(step)));
+    arena.driver.RunFrames(2);
+  }
+  input.Release(engine::MouseButton::Left);
+  arena.driver.RunFrames(2);
+  EXPECT_EQ(arena.Accepted(), 1);
+  EXPECT_GT(arena.Player().GetTransform().Position().x, startX + 0.05f);
+  input.Release(engine::Key::D);
+  arena.driver.RunFrames(3);
+  EXPECT_EQ(arena.Joystick().Value(), Vec2(0.0f)) << "letting go of the keys lifts the finger";
 }
 
 // --- The online binder on a local participant -----------------------------------------------------
