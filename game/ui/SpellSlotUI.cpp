@@ -56,9 +56,8 @@ void SpellSlotUI::Configure(engine::Ref<SpellCaster> caster, int slot, engine::R
 }
 
 const std::string& SpellSlotUI::LabelText() const {
-  static const std::string empty;
   const engine::Label* label = labelText.Get();
-  return label ? label->Text() : empty;
+  return label ? label->Text() : noText_;
 }
 
 void SpellSlotUI::OnEnabled() {

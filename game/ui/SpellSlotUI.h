@@ -17,6 +17,7 @@
 // shows none (the sprite loader warns once per name).
 #include <climits>
 #include <memory>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -81,6 +82,7 @@ class SpellSlotUI : public engine::Component {
   engine::Ref<engine::Label> levelLabel_;
   engine::Ref<ParticipantSpellState> shieldState_;
   std::shared_ptr<const SpellCatalog> catalog_;
+  const std::string noText_;
 
   const SpellDefinition* lastSpell_ = nullptr;
   bool drawnOnce_ = false;
