@@ -76,6 +76,8 @@ SpellAimControl& BuildAimButton(engine::Entity& root, int slot, engine::Camera& 
   engine::Image& face = ProductionUi::Panel(root, "AimButton" + std::to_string(slot), {0.0f, 0.0f},
                                             {176.0f, 176.0f}, SpellSlotUI::SecondaryIdleColor);
   face.SetSprite("UI/Touch/RoundButton");
+  // Anchored at the safe area's bottom-right corner; the slot view sets position and size.
+  face.Rect().SetAnchors({1.0f, 0.0f}, {1.0f, 0.0f});
   engine::Entity& button = face.Owner();
   engine::Label& label = ProductionUi::Label(button, "Label", "", {0.0f, 0.0f}, {160.0f, 48.0f}, 17.0f);
   auto& control = button.Add<SpellAimControl>();

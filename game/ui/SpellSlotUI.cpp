@@ -83,8 +83,6 @@ void SpellSlotUI::ApplyLayout() {
   auto* rect = Owner().Find<engine::UiRect>();
   if (!rect) return;
   const SlotPlace place = PlaceOf(slotIndex);
-  rect->SetAnchors({1.0f, 0.0f}, {1.0f, 0.0f});
-  rect->SetPivot({0.5f, 0.5f});
   rect->SetSizeDelta({place.size, place.size});
   rect->SetAnchoredPosition(place.position);
   engine::Image* image = buttonImage.Get();

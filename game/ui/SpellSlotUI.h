@@ -3,7 +3,7 @@
 // radial cooldown fill, a state label and a level label, tints the button, and lets the aim
 // button take presses only while the slot can cast.
 //
-//   slot  anchored position  size        (anchored to the bottom-right of its parent)
+//   slot  anchored position  size   (the scene anchors the buttons, at the bottom-right corner)
 //   0     (−145, 135)        210 × 210
 //   1     (−360, 135)        176 × 176
 //   2     (−355, 340)        176 × 176
