@@ -148,11 +148,17 @@ void BuildTouchHud(engine::Scene& scene, const PrototypeArenaScene::Objects& obj
   }
   if (!human) return;
 
-  // The old read-out the touch vitals replace: the human's impact as a plain line.
-  engine::Label& readout = ProductionUi::Label(*hud.safeArea, "ImpactReadout", "IMPACT 0%", {0.0f, 0.0f},
-                                               {320.0f, 40.0f}, 25.0f, engine::TextAlignment::MiddleLeft);
-  ProductionUi::Place(readout.Rect(), {0.0f, 1.0f}, {185.0f, -60.0f}, {320.0f, 40.0f});
-  hud.canvas->Add<MobileHUDController>().Configure(human->Find<PlayerImpact>(), &readout, nullptr);
+  // The old read-out the touch vitals replace (and hide): the match HUD's "ImpactReadout" when it
+  // was built first, else a plain one of the same shape.
+  engine::Entity* readout = hud.safeArea->FindChild("ImpactReadout");
+  engine::Label* readoutText = readout ? readout->FindInChildren<engine::Label>(true) : nullptr;
+  if (!readoutText) {
+    engine::UiRect& box = ProductionUi::Rect(*hud.safeArea, "ImpactReadout", {}, {});
+    ProductionUi::Place(box, {0.5f, 0.0f}, {0.0f, 70.0f}, {230.0f, 76.0f});
+    readout = &box.Owner();
+    readoutText = &ProductionUi::Label(*readout, "ImpactText", "IMPACT 0%", {}, {210.0f, 64.0f}, 30.0f);
+  }
+  hud.canvas->Add<MobileHUDController>().Configure(human->Find<PlayerImpact>(), readoutText, readout);
 
   auto* caster = human->Find<SpellCaster>();
   TouchViews views = BuildTouchLayer(*hud.safeArea, camera, caster);
