@@ -342,6 +342,11 @@ void Platform::HandleWindowEvent(const SDL_Event& event) {
 void Platform::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
+  // Fingers lifted while the application is in the background never report their release.
+  if (paused) {
+    app_.GetWorld().Slot<Input>().ReleaseAll();
+    std::fill(fingers_.begin(), fingers_.end(), 0);
+  }
   app_.NotifyPause(paused);
 }
 

@@ -62,14 +62,7 @@ void UiEventSystem::OnDisabled() {
   world.Slot<FrameHooks>().BeforeUpdate.Unsubscribe(hookToken_);
   world.Slot<UiPointerQuery>().SetSource({});
   // Whatever was held is let go: controls must not stay pressed.
-  for (const Held& held : held_) {
-    if (PointerHandler* target = held.target.Get()) {
-      PointerEvent e = EventFor(held, held.lastPosition);
-      e.canceled = true;
-      target->OnPointerReleased(e);
-    }
-  }
-  held_.clear();
+  CancelAllPointers();
   hovered_.Reset();
   ClearFocus();
   slot.active.Reset();
@@ -221,6 +214,27 @@ void UiEventSystem::UpdateHover() {
   if (PointerHandler* old = hovered_.Get()) old->OnPointerLeft(e);
   hovered_ = now;
   if (PointerHandler* handler = now.Get()) handler->OnPointerEntered(e);
+}
+
+void UiEventSystem::CancelAllPointers() {
+  // Handlers may react by pressing or releasing others: work on a copy.
+  std::vector<Held> held;
+  held.swap(held_);
+  for (const Held& h : held) {
+    if (PointerHandler* target = h.target.Get()) {
+      PointerEvent e = EventFor(h, h.lastPosition);
+      e.canceled = true;
+      target->OnPointerReleased(e);
+    }
+  }
+}
+
+void UiEventSystem::OnAppPause(bool paused) {
+  if (paused && active_) CancelAllPointers();
+}
+
+void UiEventSystem::OnAppFocus(bool focused) {
+  if (!focused && active_) CancelAllPointers();
 }
 
 }  // namespace engine

@@ -35,6 +35,11 @@ class UiEventSystem : public Component {
 
   void OnEnabled() override;
   void OnDisabled() override;
+  // The application pausing or losing focus lets go of every held pointer (a canceled
+  // release, never a click); the fingers' later moves and lifts are ignored.
+  void OnAppPause(bool paused) override;
+  void OnAppFocus(bool focused) override;
+  void CancelAllPointers();
 
   float DragThreshold() const { return dragThreshold_; }
   void SetDragThreshold(float pixels);

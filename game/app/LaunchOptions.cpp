@@ -56,6 +56,8 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         result.error = "--mode needs OrvelleSurvival or SuddenSkorrun";
         return result;
       }
+    } else if (arg == "--touch") {
+      o.touch = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--measure-frames") {
@@ -119,7 +121,7 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
 const char* LaunchUsage() {
   return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
-         "                      [--window WxH] [--safe-area x,y,w,h]\n"
+         "                      [--window WxH] [--safe-area x,y,w,h] [--touch]\n"
          "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
          "                      PrototypeArena (the offline match) or KitGallery (the interface kit)\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
@@ -130,10 +132,24 @@ const char* LaunchUsage() {
          "  --measure-frames N  time N unpaced frames after a warm-up and print the frame time\n"
          "  --window WxH        window size in pixels (default 1280x720, at least 960x540)\n"
          "  --safe-area x,y,w,h emulate a phone's safe area in pixels, origin bottom-left\n"
+         "  --touch             play as on a phone: mouse as a finger, W/A/S/D on the stick\n"
          "\n"
          "menu: click PLAY or press Enter to play, QUIT to leave\n"
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";
 }
 
+
+void ApplyPlatformVariable(LaunchOptions& options, const char* value) {
+  if (!value) return;
+  const std::string_view text(value);
+  constexpr std::string_view Android = "android";
+  if (text.size() != Android.size()) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != Android[i]) return;
+  }
+  options.touch = true;
+}
 
 }  // namespace game

@@ -12,6 +12,9 @@
 //   --window WxH      the window (or headless screen) size in pixels; at least 960x540
 //   --safe-area x,y,w,h  emulate a phone's safe area: pixels, origin at the bottom-left, inside
 //                     the window
+//   --touch           play as on a phone: the world acts as Android, the mouse is one finger
+//                     and W/A/S/D a second one held on the on-screen stick (also when the
+//                     environment variable ORVELLE_PLATFORM is "android")
 //   --help
 #include <cstdint>
 #include <string>
@@ -34,6 +37,7 @@ struct LaunchOptions {
   int windowHeight = engine::Screen::DefaultHeight;
   bool hasSafeArea = false;
   engine::ScreenRect safeArea{};
+  bool touch = false;
 };
 
 // A desktop window never gets smaller than this (layouts are landscape).
@@ -48,5 +52,9 @@ struct LaunchParse {
 
 LaunchParse ParseLaunchOptions(int argc, const char* const* argv);
 const char* LaunchUsage();
+
+// The value of ORVELLE_PLATFORM (null when unset): "android", in any letter case, turns touch
+// play on; any other value leaves the options as they are.
+void ApplyPlatformVariable(LaunchOptions& options, const char* value);
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The game: parse the flags, make the world, register the scenes, open the platform, start in
 // "Boot" (or the scene asked for), run.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -9,7 +10,9 @@
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
 #include "engine/platform/FrameTimeProbe.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/RunningPlatform.h"
 #include "engine/render/Screenshot.h"
 #include "game/app/LaunchOptions.h"
 #include "game/contracts/MatchModeSelection.h"
@@ -47,7 +50,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvelle-skorrun: %s\n%s", parsed.error.c_str(), game::LaunchUsage());
     return 2;
   }
-  const game::LaunchOptions& launch = parsed.options;
+  game::LaunchOptions launch = parsed.options;
+  game::ApplyPlatformVariable(launch, std::getenv("ORVELLE_PLATFORM"));
   if (launch.help) {
     std::fputs(game::LaunchUsage(), stdout);
     return 0;
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (launch.hasSafeArea) world.Slot<engine::Screen>().SetEmulatedSafeArea(launch.safeArea);
+  if (launch.touch) {
+    world.Slot<engine::RunningPlatform>().SetAndroid(true);
+    world.Slot<engine::Input>().SetEmulateTouchFromMouse(true);
+  }
   game::MatchModeSelection::Select(launch.mode);
   engine::World::Scope scope(world);
   if (!StartIn(world, launch.scene)) return 1;

@@ -19,6 +19,7 @@
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
 #include "game/presentation/PlainProjectileView.h"
+#include "game/scenes/TouchHudBuilder.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
@@ -251,6 +252,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
   objects.match->AddWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
   if (options.humanSeat && !options.autoplay) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
+  BuildTouchHud(scene, objects, camera);
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 #include <cmath>
 
 #include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
 #include "game/contracts/CombatFeedback.h"
 #include "game/contracts/GameRules.h"
+#include "game/gameplay/participant/ParticipantStatusHook.h"
 
 namespace game {
+
+void ParticipantHealth::OnWake() {
+  const ParticipantStatusHook& hook = GetScene().GetWorld().Slot<ParticipantStatusHook>();
+  if (hook.onHealthWake) hook.onHealthWake(Owner());
+}
 
 bool ParticipantHealth::HealthEnabled() const { return GameRules::For(mode_).HealthEnabled(); }
 

@@ -16,6 +16,9 @@ class ParticipantHealth : public engine::Component {
   bool VoidExposed() const { return voidExposed_; }
   bool HealthEnabled() const;
 
+  // Hands the participant to the world's status hook (the overhead bars), when one is set.
+  void OnWake() override;
+
   // Raised after every effective change.
   engine::Event<> Changed;
 

@@ -226,6 +226,40 @@ TEST(UiEvents, LosingFocusCancelsWithoutAClick) {
   EXPECT_EQ(counter.clicks, 0);
 }
 
+TEST(UiEvents, TheApplicationPausingOrLosingFocusLetsGoOfEveryPointer) {
+  for (const bool pause : {true, false}) {
+    SCOPED_TRACE(pause ? "pause" : "focus");
+    uitest::UiScene ui;
+    Counter left, right;
+    engine::Button& a = ui.ButtonAt("Left", *ui.canvasObject, {-500, 0});
+    engine::Button& b = ui.ButtonAt("Right", *ui.canvasObject, {500, 0});
+    left.Wire(a);
+    right.Wire(b);
+    ASSERT_TRUE(ui.driver.TouchDownOn(0, "Canvas/Left"));
+    ASSERT_TRUE(ui.driver.TouchDownOn(1, "Canvas/Right"));
+    ui.driver.RunFrames(1);
+    ASSERT_TRUE(a.IsPressed() && b.IsPressed());
+    // Input still holds both fingers: only the notice reaches the interface.
+    if (pause) {
+      ui.app.NotifyPause(true);
+    } else {
+      ui.app.NotifyFocus(false);
+    }
+    EXPECT_FALSE(a.IsPressed());
+    EXPECT_FALSE(b.IsPressed());
+    ui.driver.TouchMove(0, ui.driver.CenterOf("Canvas/Right"));
+    ui.driver.TouchUp(0, ui.driver.CenterOf("Canvas/Right"));
+    ui.driver.TouchUp(1, ui.driver.CenterOf("Canvas/Right"));
+    ui.driver.RunFrames(1);
+    EXPECT_EQ(left.clicks + right.clicks, 0) << "the fingers' later lifts click nothing";
+    ASSERT_TRUE(ui.driver.TouchDownOn(2, "Canvas/Left"));
+    ui.driver.RunFrames(1);
+    ui.driver.TouchUp(2, ui.driver.CenterOf("Canvas/Left"));
+    ui.driver.RunFrames(1);
+    EXPECT_EQ(left.clicks, 1) << "and a new press works";
+  }
+}
+
 TEST(UiEvents, PointerOverUiAnswersTheGameSeam) {
   uitest::UiScene ui;
   ui.ButtonAt("Corner", *ui.canvasObject, {0, 0}, {100, 100}).Owner().Find<engine::UiRect>()->SetAnchors({0, 0}, {0, 0});

@@ -1,0 +1,198 @@
+// The touch layout of "PrototypeArena" rendered offscreen (the platform set to Android): at a
+// desktop window, at a 2340 × 1080 phone halved with a notch inset, and in a tall window. Saved
+// for review as <build>/screenshots/touch-layout-<W>x<H>.png and checked from the rectangles:
+// every control inside the safe area, none overlapping another, their labels drawn.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/core/Screen.h"
+#include "engine/core/World.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/RunningPlatform.h"
+#include "engine/render/Screenshot.h"
+#include "engine/ui/UiRect.h"
+#include "game/contracts/MatchModeSelection.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/scenes/PrototypeArenaScene.h"
+#include "game/ui/ProductionUi.h"
+#include "tests/support/UiDriver.h"
+
+namespace game {
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const {
+    const int row = height - 1 - y;
+    return &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(x)) * 3];
+  }
+};
+
+bool Load(const std::string& path, Picture& picture) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+  if (!data) return false;
+  picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
+  stbi_image_free(data);
+  return true;
+}
+
+// Near-white pixels (the ink of the labels) inside a box.
+int BrightIn(const Picture& picture, const engine::UiBox& box) {
+  int count = 0;
+  const int x0 = std::max(0, int(box.x)), x1 = std::min(picture.width, int(box.x + box.width));
+  const int y0 = std::max(0, int(box.y)), y1 = std::min(picture.height, int(box.y + box.height));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = picture.At(x, y);
+      count += (p[0] > 190 && p[1] > 190 && p[2] > 190);
+    }
+  }
+  return count;
+}
+
+struct Shot {
+  int width, height;
+  engine::ScreenRect safeArea;  // width 0: the whole window
+  bool tall;
+};
+
+void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
+
+std::string ShotName(const testing::TestParamInfo<Shot>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+bool Inside(const engine::UiBox& box, const engine::ScreenRect& area) {
+  constexpr float Slack = 0.5f;
+  return box.x >= area.x - Slack && box.y >= area.y - Slack && box.x + box.width <= area.x + area.width + Slack &&
+         box.y + box.height <= area.y + area.height + Slack;
+}
+
+bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+struct ArenaShot {
+  engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
+  engine::Application app{world};
+  std::unique_ptr<engine::Platform> platform;
+  std::unique_ptr<testsupport::UiDriver> driver;
+
+  explicit ArenaShot(const Shot& s) {
+    engine::World::Scope scope(world);
+    platform = std::make_unique<engine::Platform>(
+        app, engine::PlatformOptions{.headless = false, .width = s.width, .height = s.height});
+    if (!platform->Open()) {
+      ADD_FAILURE() << "no window under the offscreen driver: " << platform->LastError();
+      platform.reset();
+      return;
+    }
+    if (s.safeArea.width > 0.0f) world.Slot<engine::Screen>().SetEmulatedSafeArea(s.safeArea);
+    world.Slot<engine::RunningPlatform>().SetAndroid(true);
+    driver = std::make_unique<testsupport::UiDriver>(app);
+    MatchModeSelection::Select(GameMode::OrvelleSurvival);
+    PrototypeArenaScene::Register(world.Scenes(), {});
+    EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
+    // Into the round: the slots read READY.
+    for (int i = 0; i < 400; ++i) {
+      app.Frame(1.0 / 60.0);
+      auto* round = world.GetScene().FindFirst<RoundManager>();
+      if (round && round->State() == RoundState::Playing && i > 60) break;
+    }
+    Frames(4);
+  }
+  ~ArenaShot() {
+    if (platform) platform->Close();
+  }
+  explicit operator bool() const { return platform != nullptr; }
+  void Frames(int n) {
+    engine::World::Scope scope(world);
+    for (int i = 0; i < n; ++i) app.Frame(1.0 / 60.0);
+  }
+  engine::UiBox Box(std::string_view path) {
+    engine::World::Scope scope(world);
+    engine::Entity* e = driver->Find(path);
+    const auto* rect = e ? e->Find<engine::UiRect>() : nullptr;
+    return rect ? rect->ScreenBox() : engine::UiBox{};
+  }
+  bool Shown(std::string_view path) {
+    engine::World::Scope scope(world);
+    return driver->IsShown(path);
+  }
+  engine::ScreenRect SafeArea() {
+    engine::World::Scope scope(world);
+    return world.Slot<engine::Screen>().SafeArea();
+  }
+  bool Save(const std::string& name, Picture& picture, const Shot& shot) {
+    engine::World::Scope scope(world);
+    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + name + ".png";
+    if (!engine::Screenshot(world, path)) return false;
+    std::printf("screenshot: %s\n", path.c_str());
+    return Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
+  }
+};
+
+constexpr const char* Root = "HUD/SafeArea/TouchHUD";
+
+class TouchLayoutShot : public testing::TestWithParam<Shot> {};
+
+TEST_P(TouchLayoutShot, ControlsLieInsideTheSafeAreaApartAndDrawTheirLabels) {
+  const Shot shot = GetParam();
+  ArenaShot s(shot);
+  ASSERT_TRUE(s);
+  Picture picture;
+  ASSERT_TRUE(s.Save("touch-layout-" + std::to_string(shot.width) + "x" + std::to_string(shot.height), picture, shot));
+
+  std::vector<std::string> controls = {std::string(Root) + "/MoveStick"};
+  for (int slot = 0; slot < 4; ++slot) controls.push_back(std::string(Root) + "/AimButton" + std::to_string(slot));
+  if (!shot.tall) controls.push_back("HUD/SafeArea/LocalVitals");
+
+  const engine::ScreenRect area = shot.tall ? engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)}
+                                            : s.SafeArea();
+  std::vector<engine::UiBox> boxes;
+  for (const std::string& path : controls) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(s.Shown(path));
+    const engine::UiBox box = s.Box(path);
+    EXPECT_GT(box.width, 20.0f);
+    EXPECT_TRUE(Inside(box, area)) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    boxes.push_back(box);
+  }
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << controls[i] << " overlaps " << controls[j];
+    }
+  }
+  if (shot.tall) return;
+  for (int slot = 0; slot < 4; ++slot) {
+    const engine::UiBox label = s.Box(std::string(Root) + "/AimButton" + std::to_string(slot) + "/Label");
+    EXPECT_GT(BrightIn(picture, label), 20) << "the label of slot " << slot;
+  }
+  EXPECT_GT(BrightIn(picture, s.Box("HUD/SafeArea/LocalVitals/Impact")), 20) << "the impact line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TouchLayoutShot,
+    testing::Values(Shot{1280, 720, {}, false},
+                    // A 2340 × 1080 phone halved: the notch on the left, rounded corners on the
+                    // right, the home bar at the bottom.
+                    Shot{1170, 540, {60.0f, 16.0f, 1080.0f, 524.0f}, false}, Shot{540, 1170, {}, true}),
+    ShotName);
+
+}  // namespace
+}  // namespace game
