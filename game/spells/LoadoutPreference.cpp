@@ -60,9 +60,17 @@ PlayerLoadout LoadoutPreference::Load(const SpellCatalog& catalog, GameMode mode
 }
 
 PlayerLoadout LoadoutPreference::Load(engine::Prefs& prefs, const SpellCatalog& catalog, GameMode mode) {
-  const PlayerLoadout result = catalog.Repair(StoredIds(prefs), mode);
+  const PlayerLoadout result = Read(prefs, catalog, mode);
   Save(prefs, result);
   return result;
+}
+
+PlayerLoadout LoadoutPreference::Read(const SpellCatalog& catalog, GameMode mode) {
+  return Read(engine::World::Current().GetPrefs(), catalog, mode);
+}
+
+PlayerLoadout LoadoutPreference::Read(const engine::Prefs& prefs, const SpellCatalog& catalog, GameMode mode) {
+  return catalog.Repair(StoredIds(prefs), mode);
 }
 
 bool LoadoutPreference::Save(const PlayerLoadout& choices) {

@@ -33,6 +33,10 @@ class LoadoutPreference {
   // Reads the stored choice, repairs it for the mode and writes the repaired choice back.
   static PlayerLoadout Load(const SpellCatalog& catalog, GameMode mode);
   static PlayerLoadout Load(engine::Prefs& prefs, const SpellCatalog& catalog, GameMode mode);
+  // The stored choice repaired for the mode, writing nothing: a screen that only shows the
+  // choice must not overwrite what the player stored (a spell another mode offers stays stored).
+  static PlayerLoadout Read(const SpellCatalog& catalog, GameMode mode);
+  static PlayerLoadout Read(const engine::Prefs& prefs, const SpellCatalog& catalog, GameMode mode);
   // Stores the choice and flushes the store to disk at once; false when the write failed.
   static bool Save(const PlayerLoadout& choices);
   static bool Save(engine::Prefs& prefs, const PlayerLoadout& choices);
