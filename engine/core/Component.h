@@ -7,8 +7,15 @@
 //   OnPhysicsStep every physics step, OnFrame every frame, OnAfterFrame after every frame;
 //   OnDisabled    when it stops being enabled and active; OnDestroyed when destroyed (if it woke).
 // Within one phase components run by ExecutionOrder(), then creation order.
+//
+// Copying (Scene::Copy): Clone makes a new, unattached component of the same type holding this
+// one's settings (the fields a scene file would set) and nothing else: no event subscribers, no
+// runtime state such as a press in progress. The default returns null: the type cannot be
+// copied, and the copy leaves it out with a warning. RemapRefs runs on every clone once the
+// whole copy exists, so handles that named an object inside the original name its counterpart.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/core/Object.h"
 #include "engine/core/Sequence.h"
@@ -19,6 +26,7 @@ class Entity;
 class Transform;
 class Collider;
 class Scene;
+class EntityCopyMap;
 
 class Component : public Object {
  public:
@@ -36,6 +44,9 @@ class Component : public Object {
   bool IsDestroyPending() const { return destroyPending_; }
 
   virtual int ExecutionOrder() const { return 0; }
+
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+  virtual void RemapRefs(const EntityCopyMap& map) { (void)map; }
 
   // Sibling lookup (defined in Entity.h); FindRef gives the handle.
   template <class T>

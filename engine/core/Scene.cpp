@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <typeinfo>
+#include <cxxabi.h>
+#include <cstdlib>
 
+#include "engine/core/EntityCopyMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -107,6 +111,62 @@ void Scene::HierarchyDeactivated(Entity& object) {
   for (Transform* child : children) {
     if (child->Owner().activeSelf_) HierarchyDeactivated(child->Owner());
   }
+}
+
+namespace {
+
+std::string TypeName(const Component& c) {
+  const char* raw = typeid(c).name();
+  int status = 0;
+  char* readable = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+  std::string name = status == 0 && readable ? readable : raw;
+  std::free(readable);
+  return name;
+}
+
+}  // namespace
+
+Entity& Scene::Copy(const Entity& original, Transform* parent) {
+  BuildScope build(*this);
+  EntityCopyMap map;
+  std::vector<std::pair<Entity*, std::unique_ptr<Component>>> clones;
+  Entity& root = CopyTree(original, parent, map, clones);
+  for (auto& [owner, clone] : clones) clone->RemapRefs(map);
+  for (auto& [owner, clone] : clones) owner->Attach(std::move(clone));
+  return root;
+}
+
+Entity& Scene::CopyTree(const Entity& original, Transform* parent, EntityCopyMap& map,
+                        std::vector<std::pair<Entity*, std::unique_ptr<Component>>>& clones) {
+  Entity& copy = CreateEntity(original.Name(), parent);
+  map.Add(original, copy);
+  copy.activeSelf_ = original.activeSelf_;
+  copy.layer_ = original.layer_;
+  const Transform& from = original.GetTransform();
+  Transform& to = copy.GetTransform();
+  to.SetLocalPosition(from.LocalPosition());
+  to.SetLocalRotation(from.LocalRotation());
+  to.SetLocalScale(from.LocalScale());
+  for (const auto& component : original.Components()) {
+    if (component->IsDestroyPending()) continue;
+    std::unique_ptr<Component> clone = component->Clone();
+    if (!clone) {
+      Log::Warning("Copy of \"" + original.Name() + "\" leaves out a " + TypeName(*component) +
+                       ", which cannot be copied",
+                   &original);
+      continue;
+    }
+    clone->enabled_ = component->enabled_;
+    map.Add(*component, *clone);
+    clones.emplace_back(&copy, std::move(clone));
+  }
+  // Children first collected: copying under `parent` may add to the original's own children.
+  const std::vector<Transform*> children = from.Children();
+  for (Transform* child : children) {
+    if (child->Owner().IsDestroyPending()) continue;
+    CopyTree(child->Owner(), &to, map, clones);
+  }
+  return copy;
 }
 
 Scene::BuildScope::BuildScope(Scene& scene) : scene_(scene) { ++scene_.buildDepth_; }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -12,6 +13,7 @@
 namespace engine {
 
 class World;
+class EntityCopyMap;
 
 class Scene {
  public:
@@ -28,6 +30,13 @@ class Scene {
   void Destroy(Entity& object);
   void Destroy(Component& component);
   void KeepAcrossScenes(Entity& object);
+
+  // A copy of `original` and everything under it, placed under `parent` (a root when null) with
+  // the same local pose, names, layers and active flags. Each component is copied through its
+  // Clone (see Component.h): settings only, never event subscribers; handles into the original
+  // point into the copy. Components that cannot be copied are left out, with one warning each.
+  // The copy's components wake together once it is complete (later, inside a scene build).
+  Entity& Copy(const Entity& original, Transform* parent = nullptr);
 
   // While a BuildScope lives, components added to active objects wake only when it ends, so
   // that a builder can set their fields first (as a scene file would).
@@ -90,6 +99,8 @@ class Scene {
   void HierarchyActivated(Entity& object);
   void HierarchyDeactivated(Entity& object);
   void DestroyNow(Entity& object);
+  Entity& CopyTree(const Entity& original, Transform* parent, EntityCopyMap& map,
+                   std::vector<std::pair<Entity*, std::unique_ptr<Component>>>& clones);
   void DestroyComponentNow(Component& component);
   void DestroyEverything(bool keepPersistent);
   const std::vector<Component*>& Ordered();

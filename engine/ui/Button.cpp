@@ -2,6 +2,12 @@
 
 namespace engine {
 
+std::unique_ptr<Component> Button::Clone() const {
+  auto copy = std::make_unique<Button>();
+  CopyControlTo(*copy);
+  return copy;
+}
+
 void Button::OnPointerClicked(const PointerEvent&) { Press(); }
 
 void Button::Press() {

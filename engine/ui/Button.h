@@ -12,6 +12,8 @@ class Button : public UiControl {
   void OnPointerClicked(const PointerEvent& event) override;
   // Raises Clicked as a click would (when it can be used).
   void Press();
+
+  std::unique_ptr<Component> Clone() const override;
 };
 
 }  // namespace engine

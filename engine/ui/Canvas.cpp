@@ -78,4 +78,16 @@ float Canvas::PixelDensity() const {
   return root->mode_ == CanvasMode::WorldSpace ? root->worldPixelsPerUnit_ : ScaleFactor();
 }
 
+std::unique_ptr<Component> Canvas::Clone() const {
+  auto copy = std::make_unique<Canvas>();
+  copy->mode_ = mode_;
+  copy->sortingOrder_ = sortingOrder_;
+  copy->overrideSorting_ = overrideSorting_;
+  copy->eventCamera_ = eventCamera_;
+  copy->worldPixelsPerUnit_ = worldPixelsPerUnit_;
+  return copy;
+}
+
+std::unique_ptr<Component> UiRaycaster::Clone() const { return std::make_unique<UiRaycaster>(); }
+
 }  // namespace engine

@@ -60,6 +60,8 @@ class Canvas : public UiNode {
   // the world.
   float PixelDensity() const;
 
+  std::unique_ptr<Component> Clone() const override;
+
  private:
   CanvasMode mode_ = CanvasMode::ScreenOverlay;
   int sortingOrder_ = 0;
@@ -73,6 +75,7 @@ class Canvas : public UiNode {
 class UiRaycaster : public UiNode {
  public:
   UiRaycaster() : UiNode(UiNodeKind::Raycaster) {}
+  std::unique_ptr<Component> Clone() const override;
 };
 
 }  // namespace engine

@@ -11,6 +11,16 @@
 
 namespace engine {
 
+std::unique_ptr<Component> Image::Clone() const {
+  auto copy = std::make_unique<Image>();
+  CopyVisualTo(*copy);
+  copy->sprite_ = sprite_;
+  copy->preserveAspect_ = preserveAspect_;
+  copy->fill_ = fill_;
+  copy->fillAmount_ = fillAmount_;
+  return copy;
+}
+
 void Image::SetSprite(std::string_view name) {
   sprite_ = std::string(name);
   if (!sprite_.empty()) UiSprites::Current().Load(sprite_);  // warns now, not at the first draw

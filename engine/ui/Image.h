@@ -31,6 +31,7 @@ class Image : public UiVisual {
   void SetFillAmount(float amount);
 
   void BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) override;
+  std::unique_ptr<Component> Clone() const override;
 
  private:
   std::string sprite_;

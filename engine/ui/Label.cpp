@@ -40,6 +40,20 @@ bool Clip(Vec2& min, Vec2& max, Vec2& uvMin, Vec2& uvMax, Vec2 boxMin, Vec2 boxM
 
 Label::Label() { SetHitTarget(false); }
 
+std::unique_ptr<Component> Label::Clone() const {
+  auto copy = std::make_unique<Label>();
+  CopyVisualTo(*copy);
+  copy->text_ = text_;
+  copy->fontSize_ = fontSize_;
+  copy->bold_ = bold_;
+  copy->alignment_ = alignment_;
+  copy->wordWrap_ = wordWrap_;
+  copy->richText_ = richText_;
+  copy->outlineColor_ = outlineColor_;
+  copy->outlineWidth_ = outlineWidth_;
+  return copy;
+}
+
 void Label::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);

@@ -45,8 +45,10 @@ class Label : public UiVisual {
   // An outline of `width` canvas units around every glyph (0 turns it off).
   void SetOutline(const Color& color, float width);
   float OutlineWidth() const { return outlineWidth_; }
+  Color OutlineColor() const { return outlineColor_; }
 
   void BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) override;
+  std::unique_ptr<Component> Clone() const override;
 
   // After the last layout: how many times the label was laid out, its line count, and where a
   // caret after the last character stands (canvas units from the rectangle's bottom-left:

@@ -1,5 +1,7 @@
 #include "engine/ui/Slider.h"
 
+#include "engine/core/EntityCopyMap.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,6 +9,21 @@
 #include "engine/ui/UiRect.h"
 
 namespace engine {
+
+std::unique_ptr<Component> Slider::Clone() const {
+  auto copy = std::make_unique<Slider>();
+  CopyControlTo(*copy);
+  copy->value_ = value_;
+  copy->fill_ = fill_;
+  copy->handle_ = handle_;
+  return copy;
+}
+
+void Slider::RemapRefs(const EntityCopyMap& map) {
+  UiControl::RemapRefs(map);
+  fill_ = map.Remap(fill_);
+  handle_ = map.Remap(handle_);
+}
 
 void Slider::OnWake() {
   UiControl::OnWake();

@@ -27,6 +27,9 @@ class Slider : public UiControl {
   void OnPointerPressed(const PointerEvent& event) override;
   void OnPointerDragged(const PointerEvent& event) override;
 
+  std::unique_ptr<Component> Clone() const override;
+  void RemapRefs(const EntityCopyMap& map) override;
+
  private:
   bool Store(float value);
   void FollowPointer(const PointerEvent& event);

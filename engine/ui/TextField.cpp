@@ -1,5 +1,7 @@
 #include "engine/ui/TextField.h"
 
+#include "engine/core/EntityCopyMap.h"
+
 #include <cmath>
 
 #include "engine/core/Entity.h"
@@ -165,6 +167,25 @@ void TextField::OnFrame() {
   rect.SetSizeDelta({std::max(2.0f, size * 0.08f), height});
   rect.SetAnchoredPosition({at.x + 1.0f, at.y});
   caret->SetColor(label->GetColor());
+}
+
+std::unique_ptr<Component> TextField::Clone() const {
+  auto copy = std::make_unique<TextField>();
+  CopyControlTo(*copy);
+  copy->text_ = text_;
+  copy->limit_ = limit_;
+  copy->content_ = content_;
+  copy->textLabel_ = textLabel_;
+  copy->placeholder_ = placeholder_;
+  copy->caret_ = caret_;
+  return copy;
+}
+
+void TextField::RemapRefs(const EntityCopyMap& map) {
+  UiControl::RemapRefs(map);
+  textLabel_ = map.Remap(textLabel_);
+  placeholder_ = map.Remap(placeholder_);
+  caret_ = map.Remap(caret_);
 }
 
 }  // namespace engine

@@ -58,6 +58,9 @@ class TextField : public UiControl, public KeyboardHandler {
   void OnFocusChanged(bool focused) override;
   void OnKeyboardFrame() override;
 
+  std::unique_ptr<Component> Clone() const override;
+  void RemapRefs(const EntityCopyMap& map) override;
+
  private:
   std::string Filtered(std::string_view text, std::size_t room) const;
   void Store(std::string text, bool notify);

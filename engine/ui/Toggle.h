@@ -20,6 +20,9 @@ class Toggle : public UiControl {
 
   void OnPointerClicked(const PointerEvent& event) override;
 
+  std::unique_ptr<Component> Clone() const override;
+  void RemapRefs(const EntityCopyMap& map) override;
+
  private:
   bool Store(bool on);
   void UpdateVisuals();

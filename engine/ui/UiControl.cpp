@@ -1,11 +1,23 @@
 #include "engine/ui/UiControl.h"
 
+#include "engine/core/EntityCopyMap.h"
+
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/UiGroup.h"
 #include "engine/ui/UiVisual.h"
 
 namespace engine {
+
+void UiControl::CopyControlTo(UiControl& copy) const {
+  copy.target_ = target_;
+  copy.interactable_ = interactable_;
+  copy.transition_ = transition_;
+  copy.tints_ = tints_;
+  copy.targetChosen_ = targetChosen_;
+}
+
+void UiControl::RemapRefs(const EntityCopyMap& map) { target_ = map.Remap(target_); }
 
 void UiControl::OnWake() {
   if (!target_) target_ = Find<UiVisual>();

@@ -56,6 +56,12 @@ class UiControl : public UiNode, public PointerHandler {
   void OnPointerEntered(const PointerEvent& event) override;
   void OnPointerLeft(const PointerEvent& event) override;
 
+  void RemapRefs(const EntityCopyMap& map) override;
+
+ protected:
+  // The control's own settings onto a clone; its target visual is remapped by RemapRefs.
+  void CopyControlTo(UiControl& copy) const;
+
  private:
   Ref<UiVisual> target_;
   bool interactable_ = true;

@@ -32,4 +32,12 @@ UiGroupState UiGroup::StateOf(const Entity& entity) {
   return state;
 }
 
+std::unique_ptr<Component> UiGroup::Clone() const {
+  auto copy = std::make_unique<UiGroup>();
+  copy->alpha_ = alpha_;
+  copy->blocksPointers_ = blocksPointers_;
+  copy->interactable_ = interactable_;
+  return copy;
+}
+
 }  // namespace engine

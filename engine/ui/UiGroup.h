@@ -31,6 +31,8 @@ class UiGroup : public UiNode {
   // `state` combined with this group.
   UiGroupState Apply(UiGroupState state) const;
 
+  std::unique_ptr<Component> Clone() const override;
+
  private:
   float alpha_ = 1.0f;
   bool blocksPointers_ = true;

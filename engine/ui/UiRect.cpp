@@ -33,6 +33,17 @@ bool CanvasToScreen(const Canvas& root, Vec2 canvasPoint, Vec2& screen) {
 
 UiRect::UiRect() : UiNode(UiNodeKind::Rect), world_(World::CurrentOrNull()) {}
 
+std::unique_ptr<Component> UiRect::Clone() const {
+  auto copy = std::make_unique<UiRect>();
+  copy->world_ = world_;
+  copy->anchorMin_ = anchorMin_;
+  copy->anchorMax_ = anchorMax_;
+  copy->pivot_ = pivot_;
+  copy->sizeDelta_ = sizeDelta_;
+  copy->anchoredPosition_ = anchoredPosition_;
+  return copy;
+}
+
 void UiRect::Changed() {
   if (World* world = world_ ? world_ : World::CurrentOrNull()) ++world->Slot<UiLayoutClock>().generation;
 }

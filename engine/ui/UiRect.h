@@ -45,6 +45,7 @@ struct UiLayoutClock;
 class UiRect : public UiNode {
  public:
   UiRect();
+  std::unique_ptr<Component> Clone() const override;
   Vec2 AnchorMin() const { return anchorMin_; }
   Vec2 AnchorMax() const { return anchorMax_; }
   Vec2 Pivot() const { return pivot_; }

@@ -7,6 +7,12 @@
 
 namespace engine {
 
+void UiVisual::CopyVisualTo(UiVisual& copy) const {
+  copy.color_ = color_;
+  copy.tint_ = tint_;
+  copy.hitTarget_ = hitTarget_;
+}
+
 void UiVisual::OnWake() {
   Rect();
   UiSystem::Current().EnsureInstalled();

@@ -43,6 +43,10 @@ class UiVisual : public UiNode {
   // Whether a point in canvas units lies on this visual (its rectangle by default).
   virtual bool HitTest(Vec2 canvasPoint) const;
 
+ protected:
+  // The visual's own settings onto a clone (the derived Clone adds its own).
+  void CopyVisualTo(UiVisual& copy) const;
+
  private:
   Color color_ = Color::White();
   Color tint_ = Color::White();

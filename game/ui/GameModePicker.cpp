@@ -11,6 +11,7 @@
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/ArenaSelection.h"
 #include "game/arena/VoidTheme.h"
+#include "game/ui/OnlineAndroidBack.h"
 #include "game/ui/ProductionUi.h"
 
 namespace game {
@@ -33,9 +34,6 @@ void SetButtonText(engine::Button* button, const std::string& text) {
   if (!button) return;
   if (auto* label = button->Owner().FindInChildren<engine::Label>(true)) label->SetText(text);
 }
-
-// The back button, read once per frame by whichever screen consumes it first.
-bool BackPressed() { return false; }
 
 }  // namespace
 
@@ -164,7 +162,7 @@ void GameModePicker::Refresh() {
 
 void GameModePicker::OnFrame() {
   if (OpenPicker() != this) return;
-  if (BackPressed()) Close();
+  if (OnlineAndroidBack::TryConsume()) Close();
 }
 
 void GameModePicker::OnDestroyed() {

@@ -13,6 +13,7 @@
 #include "game/spells/LoadoutPreference.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/ui/ILoadoutPickerOwner.h"
+#include "game/ui/OnlineAndroidBack.h"
 #include "game/ui/ProductionUi.h"
 
 namespace game {
@@ -23,9 +24,6 @@ struct OpenLoadoutPicker {
 };
 
 OpenLoadoutPicker& Open() { return engine::PerWorld<OpenLoadoutPicker>::Get(); }
-
-// The back button, read once per frame by whichever screen consumes it first.
-bool BackPressed() { return false; }
 
 float UnscaledNow() { return engine::World::Current().GetTime().UnscaledTime(); }
 
@@ -270,7 +268,7 @@ void LoadoutPicker::Refresh() {
 
 void LoadoutPicker::OnFrame() {
   if (OpenPicker() != this) return;
-  if (BackPressed()) {
+  if (OnlineAndroidBack::TryConsume()) {
     Back();
     return;
   }

@@ -102,6 +102,36 @@ TEST_F(LoadoutPreferenceFixture, LoadRepairsAndWritesTheRepairedChoiceBack) {
   }
 }
 
+TEST_F(LoadoutPreferenceFixture, ReadRepairsForTheModeAndWritesNothing) {
+  std::vector<SpellCatalogEntry> entries = catalog.Entries();
+  for (auto& entry : entries) {
+    if (entry.id == SpellId::Meteor) entry.modes = SpellModes::Sudden;
+  }
+  const SpellCatalog suddenMeteor(entries);
+  struct Case {
+    const char* stored;  // null: no key
+    GameMode mode;
+    PlayerLoadout expected;
+  };
+  const Case cases[] = {
+      {nullptr, Survival, {SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield}},
+      {"2,11,3", Sudden, {SpellId::Repulse, SpellId::Meteor, SpellId::Blink}},
+      {"2,11,3", Survival, {SpellId::Repulse, SpellId::OrvelleShield, SpellId::Blink}},
+      {"junk", Sudden, {SpellId::Repulse, SpellId::Blink, SpellId::OrvelleShield}},
+  };
+  for (const Case& c : cases) {
+    engine::Prefs fresh;
+    if (c.stored) {
+      fresh.SetString(Key, c.stored);
+      ASSERT_TRUE(fresh.Save());
+    }
+    EXPECT_EQ(LoadoutPreference::Read(fresh, suddenMeteor, c.mode), c.expected) << (c.stored ? c.stored : "(none)");
+    EXPECT_EQ(fresh.HasKey(Key), c.stored != nullptr);
+    EXPECT_EQ(fresh.GetString(Key), c.stored ? c.stored : "");
+    EXPECT_FALSE(fresh.Dirty());
+  }
+}
+
 TEST_F(LoadoutPreferenceFixture, SaveFlushesToTheFileAtOnce) {
   const auto dir = std::filesystem::temp_directory_path() / ("orvelle-loadout-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
