@@ -9,12 +9,15 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiRect.h"
 #include "game/gameplay/match/RoundManager.h"
 #include "game/ui/GamePauseController.h"
 #include "game/ui/MatchHUDController.h"
 #include "game/ui/ProductionUi.h"
 #include "game/ui/SafeAreaPanel.h"
+#include "game/ui/SettingsPanelBuilder.h"
+#include "game/ui/SettingsPanelController.h"
 #include "game/ui/UpgradeSelectionController.h"
 
 namespace game {
@@ -92,6 +95,7 @@ std::string MatchHudView::ChoicePath(int index) {
 
 MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, bool humanPicks) {
   MatchHudView view;
+  if (!scene.FindFirst<engine::UiEventSystem>()) scene.CreateEntity("EventSystem").Add<engine::UiEventSystem>();
   engine::Entity& root = scene.CreateEntity(std::string(MatchHudView::RootName));
   root.Add<engine::Canvas>().SetSortingOrder(MatchHudView::HudOrder);
   root.Add<engine::UiRaycaster>();
@@ -162,6 +166,9 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
   engine::Button& pauseMenu =
       ProductionUi::Button(pausePanel, "MainMenuButton", "MAIN MENU", {0.0f, -175.0f}, {480.0f, 96.0f});
 
+  SettingsPanelController& settingsPanel = SettingsPanelBuilder::Build(
+      safeArea, SettingsPanelOptions{.sortingOrder = MatchHudView::SettingsOrder});
+
   view.hud = &root.AddWith<MatchHUDController>([&](MatchHUDController& hud) {
     hud.scoreText = top.score;
     hud.roundText = top.round;
@@ -193,6 +200,7 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
     pause.resumeButton = &resume;
     pause.settingsButton = &settings;
     pause.mainMenuButton = &pauseMenu;
+    pause.settingsPanel = &settingsPanel;
   });
 
   if (RoundManager* round = objects.roundManager) {

@@ -44,6 +44,7 @@ struct MatchHudView {
   static constexpr std::string_view ImpactReadoutPath = "HUD/SafeArea/ImpactReadout";
   static constexpr std::string_view PauseButtonPath = "HUD/SafeArea/PauseLayer/PauseButton";
   static constexpr std::string_view PausePanelPath = "HUD/SafeArea/PausePanel";
+  static constexpr std::string_view SettingsPanelPath = "HUD/SettingsPanel";
   static constexpr std::string_view ResumeButtonPath = "HUD/SafeArea/PausePanel/ResumeButton";
   static constexpr std::string_view SettingsButtonPath = "HUD/SafeArea/PausePanel/SettingsButton";
   static constexpr std::string_view PauseMainMenuButtonPath = "HUD/SafeArea/PausePanel/MainMenuButton";

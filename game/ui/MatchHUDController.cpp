@@ -18,7 +18,9 @@
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/participant/PlayerElimination.h"
 #include "game/presentation/PlainPalette.h"
+#include "game/shell/OnlineSessionIntent.h"
 #include "game/shell/SceneNavigator.h"
+#include "game/ui/LoadoutPicker.h"
 #include "game/ui/ProductionUi.h"
 
 namespace game {
@@ -275,9 +277,16 @@ void MatchHUDController::OpenChangeLoadout() {
   if (const auto* arena = scene.FindFirst<OrvelleCollapseController>()) {
     if (const auto& definition = arena->Definition()) arenaId = definition->ArenaId();
   }
-  // PICKER: LoadoutPicker::Show lands with the pickers branch.
-  (void)mode;
-  (void)arenaId;
+  // The picker saves the loadout before it calls back; the reloaded scene reads it.
+  LoadoutPicker::Show(
+      Owner(), mode,
+      [mode, arenaId](const PlayerLoadout&) {
+        OnlineSessionIntent::Clear();
+        MatchModeSelection::Select(mode);
+        ArenaSelection::Select(arenaId);
+        SceneNavigator::RestartMatch();
+      },
+      {}, {}, ChangeLoadoutConfirmLabel);
 }
 
 std::string MatchHUDController::Upper(const std::string& text) {
