@@ -26,7 +26,7 @@ namespace {
 using engine::Vec2;
 
 constexpr engine::Color Scrim{0.012f, 0.02f, 0.04f, 0.78f};
-constexpr engine::Color Glass{0.025f, 0.038f, 0.068f, 0.72f};
+constexpr engine::Color Glass{0.025f, 0.038f, 0.068f, 0.6f};
 constexpr engine::Color Card{0.05f, 0.08f, 0.125f, 0.97f};
 constexpr engine::Color Gold = ProductionUi::Gold;
 // The backdrop reaches this far past the safe area, so it covers the notch and the bars too.
@@ -77,13 +77,24 @@ TopLine BuildTopLine(engine::Entity& safeArea) {
   return {&score, &round};
 }
 
+// A large card: an accent stripe along its top, the spell's icon under it, and the text (which
+// the panel insets below the icon).
 engine::Button& Choice(engine::Entity& panel, int index) {
-  const float x = (static_cast<float>(index) - 1.0f) * 620.0f;
-  engine::Button& button = ProductionUi::Button(panel, "Choice" + std::to_string(index), "", {x, -50.0f}, {580.0f, 440.0f});
-  if (auto* label = button.Owner().FindInChildren<engine::Label>(true)) {
+  constexpr Vec2 size{560.0f, 400.0f};
+  const float x = (static_cast<float>(index) - 1.0f) * 600.0f;
+  engine::Button& button = ProductionUi::Button(panel, "Choice" + std::to_string(index), "", {x, -50.0f}, size);
+  engine::Entity& card = button.Owner();
+  if (auto* label = card.FindInChildren<engine::Label>(true)) {
     label->SetWordWrap(true);
     label->SetAlignment(engine::TextAlignment::TopCenter);
   }
+  engine::Image& stripe = ProductionUi::Panel(card, "Stripe", {}, {}, ProductionUi::Accent);
+  ProductionUi::Place(stripe.Rect(), {0.5f, 1.0f}, {0.0f, -3.0f}, {size.x, 6.0f});
+  stripe.SetHitTarget(false);
+  engine::Image& icon =
+      ProductionUi::Panel(card, std::string(ProductionUi::IconName), {0.0f, size.y / 2.0f - 46.0f}, {80.0f, 80.0f},
+                          engine::Color::White());
+  icon.SetHitTarget(false);
   return button;
 }
 
@@ -108,10 +119,10 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
 
   const TopLine top = BuildTopLine(safeArea);
 
-  engine::Image& message = ProductionUi::Panel(safeArea, "SkorrunPanel", {0.0f, 250.0f}, {980.0f, 150.0f}, Glass);
+  engine::Image& message = ProductionUi::Panel(safeArea, "SkorrunPanel", {0.0f, 240.0f}, {860.0f, 136.0f}, Glass);
   message.SetHitTarget(false);
   engine::Label& messageText =
-      Text(message.Owner(), "SkorrunText", "", {}, {940.0f, 140.0f}, 46.0f, true, Gold);
+      Text(message.Owner(), "SkorrunText", "", {}, {820.0f, 128.0f}, 44.0f, true, Gold);
   messageText.SetOutline(engine::Color::Black(), 3.0f);
 
   engine::UiRect& countdown = ProductionUi::Rect(safeArea, "CountdownPanel", {0.0f, 60.0f}, {760.0f, 240.0f});
@@ -159,7 +170,7 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
       ProductionUi::Button(pauseLayer.Owner(), "PauseButton", GamePauseController::PauseLabel, {}, {140.0f, 72.0f});
 
   engine::Entity& pausePanel = Overlay(safeArea, "PausePanel", MatchHudView::PauseOrder, &Scrim);
-  ProductionUi::Panel(pausePanel, "Card", {0.0f, 0.0f}, {720.0f, 620.0f}, Card).SetHitTarget(false);
+  ProductionUi::Panel(pausePanel, "Card", {0.0f, -5.0f}, {680.0f, 570.0f}, Card).SetHitTarget(false);
   Text(pausePanel, "Title", "PAUSED", {0.0f, 205.0f}, {640.0f, 100.0f}, 64.0f, true, ProductionUi::Accent);
   engine::Button& resume = ProductionUi::Button(pausePanel, "ResumeButton", "RESUME", {0.0f, 65.0f}, {480.0f, 96.0f});
   engine::Button& settings = ProductionUi::Button(pausePanel, "SettingsButton", "SETTINGS", {0.0f, -55.0f}, {480.0f, 96.0f});
