@@ -87,7 +87,8 @@ bool GamePauseController::IsSettingsOpen() const {
 }
 
 void GamePauseController::Pause() {
-  if (isPaused_) return;
+  // A switched-off pause menu pauses nothing (its buttons may still be clicked).
+  if (isPaused_ || !IsActiveAndEnabled()) return;
   if (const MatchHUDController* hud = matchHud.Get(); hud && hud->IsMatchResultVisible()) return;
   isPaused_ = true;
   GameSettings::Commit();
@@ -130,11 +131,20 @@ void GamePauseController::ReleasePause() {
   if (RoundManager* round = roundManager.Get()) round->SetPaused(false);
 }
 
-void GamePauseController::OnDisabled() { ReleasePause(); }
+void GamePauseController::OnEnabled() { ShowPanel(false); }
+
+// Switched off, the menu takes its panel and its MENU button away with the pause.
+void GamePauseController::OnDisabled() {
+  ReleasePause();
+  if (engine::Entity* panel = pausePanel.Get()) panel->SetActive(false);
+  if (engine::Button* button = pauseButton.Get()) button->Owner().SetActive(false);
+}
 
 void GamePauseController::OnDestroyed() {
   UnwireButtons();
   ReleasePause();
+  if (engine::Entity* panel = pausePanel.Get()) panel->SetActive(false);
+  if (engine::Button* button = pauseButton.Get()) button->Owner().SetActive(false);
 }
 
 void GamePauseController::OnAppPause(bool paused) {

@@ -8,7 +8,7 @@
 // panel and the MENU button are never shown together, and the button hides under the result.
 //
 // Disabled or destroyed while paused, it gives back everything it took: time, audio and the
-// driver's pause, so no scene is left frozen without a way out.
+// driver's pause, so no scene is left frozen without a way out; its panel and MENU go with it.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -43,6 +43,7 @@ class GamePauseController : public engine::Component {
 
   void OnWake() override;
   void OnStart() override;
+  void OnEnabled() override;
   void OnFrame() override;
   void OnDisabled() override;
   void OnDestroyed() override;

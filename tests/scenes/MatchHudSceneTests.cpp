@@ -479,6 +479,8 @@ TEST(MatchHudScene, ThePauseMenuDisabledOrDestroyedWhilePausedLetsTheMatchGoOn) 
     EXPECT_TRUE(w.Round().CanAcceptGameplayCommands());
     EXPECT_TRUE(w.Seat(1).Find<SpellCaster>()->CastingEnabled());
     EXPECT_TRUE(w.Seat(0).Find<ParticipantCommandSource>()->SubmitMove({1, 0}, {1, 0, 0}, true));
+    EXPECT_FALSE(w.driver.IsShown(V::PausePanelPath)) << "no panel left over the match";
+    EXPECT_FALSE(w.driver.IsShown(V::PauseButtonPath));
   }
 }
 
