@@ -4,7 +4,9 @@
 // named something inside the original names its counterpart; any other handle is kept.
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -19,6 +21,14 @@ class EntityCopyMap {
   }
   std::size_t Count() const { return copies_.size(); }
 
+  // The objects of the tree to copy, taken before the copy adds anything (a copy placed inside
+  // its original is not copied again).
+  void MarkOriginals(const Entity& root) {
+    originals_.insert(&root);
+    for (const Transform* child : root.GetTransform().Children()) MarkOriginals(child->Owner());
+  }
+  bool IsOriginal(const Entity& object) const { return originals_.count(&object) > 0; }
+
   template <class T>
   Ref<T> Remap(const Ref<T>& ref) const {
     if (!ref) return ref;
@@ -30,6 +40,7 @@ class EntityCopyMap {
 
  private:
   std::unordered_map<const Object*, Object*> copies_;
+  std::unordered_set<const Entity*> originals_;
 };
 
 }  // namespace engine

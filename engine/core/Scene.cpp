@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
+
 #include <cxxabi.h>
-#include <cstdlib>
 
 #include "engine/core/EntityCopyMap.h"
 #include "engine/core/Log.h"
@@ -129,6 +130,7 @@ std::string TypeName(const Component& c) {
 Entity& Scene::Copy(const Entity& original, Transform* parent) {
   BuildScope build(*this);
   EntityCopyMap map;
+  map.MarkOriginals(original);
   std::vector<std::pair<Entity*, std::unique_ptr<Component>>> clones;
   Entity& root = CopyTree(original, parent, map, clones);
   for (auto& [owner, clone] : clones) clone->RemapRefs(map);
@@ -160,10 +162,11 @@ Entity& Scene::CopyTree(const Entity& original, Transform* parent, EntityCopyMap
     map.Add(*component, *clone);
     clones.emplace_back(&copy, std::move(clone));
   }
-  // Children first collected: copying under `parent` may add to the original's own children.
+  // Children as they were before the copy began: a copy placed inside the original is not
+  // copied again.
   const std::vector<Transform*> children = from.Children();
   for (Transform* child : children) {
-    if (child->Owner().IsDestroyPending()) continue;
+    if (child->Owner().IsDestroyPending() || !map.IsOriginal(child->Owner())) continue;
     CopyTree(child->Owner(), &to, map, clones);
   }
   return copy;

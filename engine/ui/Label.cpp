@@ -127,6 +127,9 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
   quads_.clear();
   lineCount_ = 0;
   caret_ = Vec3(0.0f);
+  textBlock_ = Vec2(0.0f);
+  overflows_ = false;
+  bool brokeWord = false;
   const UiFaceMetrics metrics = atlas.Metrics(bold_, pixelSize);
   if (metrics.lineHeight <= 0.0f) return;  // no font
 
@@ -191,6 +194,7 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
         penX -= shift;
       } else {
         penX = 0.0f;
+        brokeWord = true;
       }
       lines.push_back(std::move(next));
       line = &lines.back();
@@ -213,6 +217,7 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
     default: firstBaseline = descent + lineHeight * float(lines.size() - 1); break;
   }
   firstBaseline = std::round(firstBaseline);
+  textBlock_.y = block;
 
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const Line& line = lines[l];
@@ -220,6 +225,7 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
     for (const Item& item : line.items) {
       if (!item.space) width = std::max(width, item.x + item.glyph.advance);
     }
+    textBlock_.x = std::max(textBlock_.x, width);
     float x0 = 0.0f;
     if (Column(alignment_) == 1) x0 = (rect.x - width) * 0.5f;
     if (Column(alignment_) == 2) x0 = rect.x - width;
@@ -244,6 +250,7 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
                     baseline - descent, ascent + descent);
     }
   }
+  overflows_ = brokeWord || textBlock_.x > rect.x + 0.5f || textBlock_.y > rect.y + 0.5f;
 }
 
 void Label::BuildGeometry(UiMeshBuilder& mesh, const UiDrawContext& context) {

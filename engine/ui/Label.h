@@ -56,6 +56,11 @@ class Label : public UiVisual {
   std::uint64_t LayoutCount() const { return layouts_; }
   int LineCount() const { return lineCount_; }
   Vec3 CaretAfterText() const { return caret_; }
+  // After the last layout: whether the text needs more room than its rectangle (its block is
+  // taller or a line wider than the rectangle, or wrapping had to break a word between
+  // characters), and the block's size in pixels of that layout.
+  bool Overflows() const { return overflows_; }
+  Vec2 TextBlockPixels() const { return textBlock_; }
   // Lays the text out for the current rectangle now (drawing does it when needed).
   void UpdateLayout(float pixelDensity);
 
@@ -104,6 +109,8 @@ class Label : public UiVisual {
   std::uint64_t layouts_ = 0;
   int lineCount_ = 0;
   Vec3 caret_{0.0f};
+  Vec2 textBlock_{0.0f};
+  bool overflows_ = false;
 };
 
 }  // namespace engine

@@ -1,11 +1,10 @@
 #include "engine/ui/Slider.h"
 
-#include "engine/core/EntityCopyMap.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/Entity.h"
+#include "engine/core/EntityCopyMap.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine {

@@ -1,10 +1,9 @@
 #include "engine/ui/TextField.h"
 
-#include "engine/core/EntityCopyMap.h"
-
 #include <cmath>
 
 #include "engine/core/Entity.h"
+#include "engine/core/EntityCopyMap.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/input/Clipboard.h"

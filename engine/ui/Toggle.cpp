@@ -1,7 +1,6 @@
 #include "engine/ui/Toggle.h"
 
 #include "engine/core/EntityCopyMap.h"
-
 #include "engine/ui/UiVisual.h"
 
 namespace engine {

@@ -1,8 +1,7 @@
 #include "engine/ui/UiControl.h"
 
-#include "engine/core/EntityCopyMap.h"
-
 #include "engine/core/Entity.h"
+#include "engine/core/EntityCopyMap.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/UiGroup.h"
 #include "engine/ui/UiVisual.h"

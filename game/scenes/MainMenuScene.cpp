@@ -5,41 +5,58 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/Label.h"
-#include "game/scenes/MainMenuActions.h"
+#include "engine/ui/Button.h"
 #include "game/scenes/ScreenCanvas.h"
+#include "game/ui/IOnlineMenuPanel.h"
+#include "game/ui/MainMenuController.h"
 #include "game/ui/ProductionUi.h"
+#include "game/ui/SettingsPanelBuilder.h"
+#include "game/ui/SettingsPanelController.h"
 
 namespace game {
+namespace {
 
-void MainMenuScene::Build(engine::Scene& scene) {
-  using UI = ProductionUi;
-  const ScreenCanvas screen = BuildScreenCanvas(scene);
-  scene.CreateEntity("MainMenu").Add<MainMenuActions>();
+using UI = ProductionUi;
 
-  engine::Image& menu = UI::Panel(*screen.safeArea, "ProductionMenu", {}, {}, UI::Background);
-  UI::Stretch(menu.Rect());
-  engine::UiRect& home = UI::Rect(menu.Owner(), "HomeScreen", {}, {});
-  UI::Stretch(home);
-  engine::Entity& h = home.Owner();
+// The buttons the scene file carries under "SafeArea"; the menu replaces them with its own.
+struct SceneButtons {
+  engine::Button* play = nullptr;
+  engine::Button* settings = nullptr;
+  engine::Button* quit = nullptr;
+  engine::Button* networkPrototype = nullptr;
+  engine::Button* online = nullptr;
+};
 
-  engine::Label& brand = UI::Label(h, "Brand", "ORVELLE\nSKORRUN", {-340.0f, 100.0f}, {620.0f, 240.0f}, 76.0f,
-                                   engine::TextAlignment::MiddleLeft);
-  brand.SetColor(UI::Accent);
-  brand.SetBold(true);
-  UI::Label(h, "Tagline", "Outplay. Outlast.\nBe the last wizard standing.", {-340.0f, -100.0f}, {620.0f, 120.0f},
-            30.0f, engine::TextAlignment::MiddleLeft)
-      .SetColor(UI::Muted);
-  UI::Label(h, "Rules", "2–4 players  •  First to 5 wins\nOffline against three bots", {-340.0f, -235.0f},
-            {620.0f, 100.0f}, 24.0f, engine::TextAlignment::MiddleLeft);
-
-  UI::Panel(h, "Divider", {60.0f, -10.0f}, {3.0f, 500.0f}, UI::Surface).SetHitTarget(false);
-
-  UI::Button(h, "PlayButton", "PLAY", {390.0f, 60.0f}, {460.0f, 105.0f}, &MainMenuActions::Play, true);
-  UI::Button(h, "QuitButton", "QUIT", {390.0f, -75.0f}, {460.0f, 75.0f}, &MainMenuActions::Quit, false);
+SceneButtons BuildSceneButtons(engine::Entity& safeArea) {
+  SceneButtons b;
+  b.play = &UI::Button(safeArea, "PlayButton", "PLAY", {390.0f, 145.0f}, {460.0f, 105.0f}, {}, true);
+  b.settings = &UI::Button(safeArea, "SettingsButton", "SETTINGS", {390.0f, -90.0f}, {460.0f, 90.0f});
+  b.quit = &UI::Button(safeArea, "QuitButton", "QUIT", {390.0f, -200.0f}, {460.0f, 75.0f});
+  b.networkPrototype = &UI::Button(safeArea, "NetworkPrototypeButton", "NETWORK", {0.0f, -400.0f}, {220.0f, 65.0f});
+  b.online = &UI::Button(safeArea, "OnlineButton", "ONLINE", {390.0f, 20.0f}, {460.0f, 90.0f});
+  return b;
 }
 
-void MainMenuScene::Register(engine::SceneLoader& scenes) { scenes.Register(std::string(Name), &Build); }
+SettingsPanelController& BuildMenuSettingsPanel(engine::Entity& safeArea) {
+  return SettingsPanelBuilder::Build(safeArea);
+}
+
+}  // namespace
+
+void MainMenuScene::Build(engine::Scene& scene) { Build(scene, {}); }
+
+void MainMenuScene::Build(engine::Scene& scene, const OnlineMenuBuilder& onlineMenuBuilder) {
+  const ScreenCanvas screen = BuildScreenCanvas(scene);
+  const SceneButtons buttons = BuildSceneButtons(*screen.safeArea);
+  SettingsPanelController& settings = BuildMenuSettingsPanel(*screen.safeArea);
+  const engine::Ref<IOnlineMenuPanel> onlineMenu =
+      onlineMenuBuilder ? onlineMenuBuilder(*screen.safeArea) : engine::Ref<IOnlineMenuPanel>();
+  screen.canvas->Add<MainMenuController>().Configure(buttons.play, buttons.settings, buttons.quit, &settings,
+                                                      buttons.networkPrototype, buttons.online, onlineMenu);
+}
+
+void MainMenuScene::Register(engine::SceneLoader& scenes) {
+  scenes.Register(std::string(Name), [](engine::Scene& scene) { Build(scene); });
+}
 
 }  // namespace game

@@ -7,6 +7,8 @@
 
 namespace game {
 
+std::unique_ptr<engine::Component> SafeAreaPanel::Clone() const { return std::make_unique<SafeAreaPanel>(); }
+
 void SafeAreaPanel::OnWake() { panel_ = &Owner().FindOrAdd<engine::UiRect>(); }
 
 void SafeAreaPanel::OnEnabled() { ApplySafeArea(true); }

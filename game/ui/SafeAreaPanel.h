@@ -4,6 +4,7 @@
 // area when enabled, and again in any frame the area or the screen size changed. A screen
 // without area (a minimised window) leaves the anchors as they were.
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -20,6 +21,8 @@ class SafeAreaPanel : public engine::Component {
   void OnWake() override;
   void OnEnabled() override;
   void OnFrame() override;
+  // A copy applies the safe area afresh.
+  std::unique_ptr<engine::Component> Clone() const override;
 
   // Fits the rectangle to the current safe area; unless `force`, only when it or the screen
   // size differs from the last one applied.

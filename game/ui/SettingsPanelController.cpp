@@ -216,7 +216,7 @@ void SettingsPanelController::OnStart() {
 }
 
 void SettingsPanelController::OnFrame() {
-  if (IsOpen() && AvailableHeight() != fittedHeight_) {
+  if (IsOpen() && AvailableArea() != fittedArea_) {
     Unfit();
     Fit();
   }
@@ -248,10 +248,10 @@ Entity* SettingsPanelController::ContentRoot() const {
   return nullptr;
 }
 
-float SettingsPanelController::AvailableHeight() const {
+Vec2 SettingsPanelController::AvailableArea() const {
   const Entity* content = ContentRoot();
   const auto* rect = content ? content->Find<engine::UiRect>() : nullptr;
-  return rect ? rect->LocalBox().height : 0.0f;
+  return rect ? rect->LocalBox().Size() : Vec2(0.0f);
 }
 
 void SettingsPanelController::Unfit() {
@@ -270,29 +270,33 @@ void SettingsPanelController::Unfit() {
   scaledRects_.clear();
   scaledLabels_.clear();
   scale_ = 1.0f;
-  fittedHeight_ = -1.0f;
+  fittedArea_ = Vec2(-1.0f);
 }
 
 void SettingsPanelController::Fit() {
   Entity* content = ContentRoot();
-  const float available = AvailableHeight();
-  fittedHeight_ = available;
-  if (!content || !(available > 0.0f)) return;
+  const auto* contentRect = content ? content->Find<engine::UiRect>() : nullptr;
+  fittedArea_ = AvailableArea();
+  if (!contentRect) return;
+  const engine::UiBox area = contentRect->LocalBox();
+  if (!(area.width > 0.0f) || !(area.height > 0.0f)) return;
 
-  // The half-height the layout needs about the content's centre: centre-anchored children only
+  // The half-extents the layout needs about the content's centre: centre-anchored children only
   // (a stretched backdrop follows the panel anyway).
-  float half = 0.0f;
+  Vec2 half{0.0f};
   for (engine::Transform* child : content->GetTransform().Children()) {
     const Entity& object = child->Owner();
     const auto* rect = object.Find<engine::UiRect>();
-    if (!object.ActiveSelf() || !rect || rect->AnchorMin().y != rect->AnchorMax().y) continue;
-    const float anchorOffset = (rect->AnchorMin().y - 0.5f) * available;
-    const float top = anchorOffset + rect->AnchoredPosition().y + rect->SizeDelta().y * (1.0f - rect->Pivot().y);
-    const float bottom = anchorOffset + rect->AnchoredPosition().y - rect->SizeDelta().y * rect->Pivot().y;
-    half = std::max({half, std::abs(top), std::abs(bottom)});
+    if (!object.ActiveSelf() || !rect || rect->AnchorMin() != rect->AnchorMax()) continue;
+    const Vec2 anchor = (rect->AnchorMin() - Vec2(0.5f)) * area.Size();
+    const Vec2 low = anchor + rect->AnchoredPosition() - rect->SizeDelta() * rect->Pivot();
+    const Vec2 high = anchor + rect->AnchoredPosition() + rect->SizeDelta() * (Vec2(1.0f) - rect->Pivot());
+    half.x = std::max({half.x, std::abs(low.x), std::abs(high.x)});
+    half.y = std::max({half.y, std::abs(low.y), std::abs(high.y)});
   }
-  if (!(half > 0.0f)) return;
-  const float scale = std::min(1.0f, available * 0.5f / (half + FitMargin));
+  if (!(half.y > 0.0f)) return;
+  const float scale = std::min({1.0f, area.height * 0.5f / (half.y + FitMargin),
+                                half.x > 0.0f ? area.width * 0.5f / (half.x + FitMargin) : 1.0f});
   if (scale >= 1.0f) return;
   scale_ = scale;
 

@@ -11,10 +11,12 @@
 // also holds a text child "Label"; each toggle has a text child "Label"; the panel may carry an
 // image. Missing controls are skipped.
 //
-// Fitting: when the panel's rectangle is shorter than the layout needs (a 20:9 phone's canvas is
-// 966 units tall, a bottom inset takes more), everything under the controls' parent is scaled
-// down uniformly about its centre (positions, sizes, text sizes) until the layout fits; it is
-// never scaled up, and the positions below are kept otherwise.
+// Fitting: when the rectangle that holds the controls (their parent, kept in the safe area) is
+// shorter or narrower than the layout needs (a 20:9 phone's canvas is 966 units tall, a bottom
+// inset takes more), everything under it is scaled down uniformly about its centre (positions,
+// sizes, text sizes) until the layout fits with FitMargin to spare. It is never scaled up, is
+// undone before every layout, and follows the safe area while the panel is open; the positions
+// below hold unscaled otherwise.
 #include <functional>
 #include <vector>
 
@@ -118,7 +120,7 @@ class SettingsPanelController : public engine::Component {
   void Unfit();
   void Fit();
   engine::Entity* ContentRoot() const;
-  float AvailableHeight() const;
+  engine::Vec2 AvailableArea() const;
 
   engine::Ref<engine::Entity> panel_;
   engine::Ref<engine::Slider> master_, sfx_, music_;
@@ -129,7 +131,7 @@ class SettingsPanelController : public engine::Component {
   std::vector<ScaledRect> scaledRects_;
   std::vector<ScaledLabel> scaledLabels_;
   float scale_ = 1.0f;
-  float fittedHeight_ = -1.0f;
+  engine::Vec2 fittedArea_{-1.0f};
 };
 
 }  // namespace game

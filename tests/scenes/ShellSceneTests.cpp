@@ -77,6 +77,17 @@ struct GameWorld {
   }
 };
 
+// PLAY → OFFLINE → CHOOSE LOADOUT → START MATCH with the stored (or default) choices.
+testing::AssertionResult StartOfflineMatch(testsupport::UiDriver& driver) {
+  driver.RunFrames(1);  // the menu builds its screens when it starts
+  for (std::string_view path : {MainMenuScene::PlayButtonPath, MainMenuScene::OfflineButtonPath,
+                                std::string_view("Canvas/GameModePicker/SafeArea/Continue"),
+                                std::string_view("Canvas/LoadoutPicker/SafeArea/Ready")}) {
+    if (auto clicked = driver.Click(path); !clicked) return clicked;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(ShellScenes, BootOpensTheMainMenuAfterOneFrameWithTheSettingsAlreadySaved) {
   GameWorld w("boot");
   ASSERT_TRUE(w.world.Scenes().Load(BootScene::Name));
@@ -106,12 +117,14 @@ TEST(ShellScenes, AGarbledPreferencesFileAtBootIsMovedAsideAndTheGameStartsWithD
 
 TEST(ShellScenes, APausedMatchLeftForTheMenuArrivesRunningWithSoundAndTheSystemSleep) {
   GameWorld w("paused-leave");
+  testsupport::UiDriver driver(w.app);
   ASSERT_TRUE(w.world.Scenes().Load(BootScene::Name));
   w.Frame();
   w.Frame();
   ASSERT_EQ(w.Active(), "MainMenu");
 
-  w.Tap(engine::Key::Enter);  // the menu's shortcut for PLAY
+  ASSERT_TRUE(StartOfflineMatch(driver));
+  w.Frame();
   ASSERT_EQ(w.Active(), "PrototypeArena");
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
   for (int i = 0; i < 30; ++i) w.Frame();
@@ -176,15 +189,14 @@ TEST(ShellScenes, TheMenuSavesTheSettingsWhenTheAppGoesToTheBackground) {
   EXPECT_FALSE(engine::ApplicationEvents::Current().QuitRequested());
 }
 
-TEST(ShellScenes, ClickingPlayInTheMenuStartsTheMatch) {
+TEST(ShellScenes, ClickingThroughTheMenuStartsTheMatch) {
   GameWorld w("menu-play");
   testsupport::UiDriver driver(w.app);
   ASSERT_TRUE(w.world.Scenes().Load(BootScene::Name));
   w.Frame();
   w.Frame();
   ASSERT_EQ(w.Active(), "MainMenu");
-  EXPECT_EQ(driver.Text(MainMenuScene::PlayButtonPath), "PLAY");
-  EXPECT_TRUE(driver.Click(MainMenuScene::PlayButtonPath));
+  EXPECT_TRUE(StartOfflineMatch(driver));
   w.Frame();
   EXPECT_EQ(w.Active(), "PrototypeArena");
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);

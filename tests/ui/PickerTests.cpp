@@ -534,6 +534,18 @@ TEST(LoadoutPickerOwner, WithoutConfirmationItUnlocksAfterFiveSecondsAndMaySendA
   EXPECT_EQ(ui.sent.size(), 2u);
 }
 
+TEST(LoadoutPickerOwner, AConfirmBetweenTheMatchStartAndTheNextCheckShowsTheLockedText) {
+  OwnerWorld ui;
+  ASSERT_TRUE(ui.driver.Click(SpellButton(SpellId::Meteor)));
+  ui.owner->canSelect = false;
+  ui.driver.Find(L("Ready"))->Find<engine::Button>()->Press();  // before any frame sees the start
+  EXPECT_EQ(ui.driver.Text(L("Validation")), LoadoutPicker::LockedText);
+  EXPECT_TRUE(ui.sent.empty());
+  ui.Frame();
+  EXPECT_EQ(LoadoutPicker::OpenPicker(), nullptr);
+  EXPECT_EQ(ui.Stored(), "5,6,7");
+}
+
 TEST(LoadoutPickerOwner, ClosesWhenTheMatchStartsOrTheParticipantGoes) {
   for (bool destroy : {false, true}) {
     OwnerWorld ui;

@@ -24,7 +24,10 @@
 #include "game/scenes/KitGalleryScene.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/shell/PendingOnlineRequest.h"
+#include "game/ui/MainMenuController.h"
 #include "game/ui/ProductionUi.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -162,7 +165,7 @@ TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) 
   const float canvasScale = std::sqrt((float(shot.width) / 1920.0f) * (float(shot.height) / 1080.0f));
   EXPECT_NEAR(play.width, 460.0f * canvasScale, 1.0f);
   EXPECT_NEAR(play.Center().x, left + areaWidth / 2.0f + 390.0f * canvasScale, 1.0f);
-  EXPECT_NEAR(play.Center().y, float(shot.height) / 2.0f + 60.0f * canvasScale, 1.0f);
+  EXPECT_NEAR(play.Center().y, float(shot.height) / 2.0f + 145.0f * canvasScale, 1.0f);
 
   // A solid Accent fill around the label, the label itself in the background colour.
   const unsigned char* edge = picture.At(int(play.x + 8.0f), int(play.Center().y));
@@ -189,6 +192,59 @@ TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MenuShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
+                         ShotName);
+
+// Home and Play (idle, and while an earlier connection is still finishing): drawn where the
+// layout puts them, every control inside the safe area, no text overflowing its rectangle.
+class MenuScreensShot : public testing::TestWithParam<Shot> {};
+
+TEST_P(MenuScreensShot, HomeAndPlayFitTheSafeAreaAndDrawTheirButtons) {
+  const Shot shot = GetParam();
+  ScreenShot s(shot, MainMenuScene::Name);
+  ASSERT_TRUE(s);
+  engine::World::Scope scope(s.world);
+  testsupport::UiDriver& driver = *s.driver;
+  EXPECT_TRUE(testsupport::ControlsInsideSafeArea(driver, "Canvas"));
+  EXPECT_TRUE(testsupport::LabelsFitTheirRects(driver, "Canvas"));
+  driver.PressKey(engine::Key::F3);
+  EXPECT_TRUE(testsupport::ControlsInsideSafeArea(driver, "Canvas")) << "with the developer entry";
+  driver.PressKey(engine::Key::F3);
+
+  ASSERT_TRUE(driver.Click(MainMenuScene::PlayButtonPath));
+  s.Frames(2);
+  Picture play;
+  ASSERT_TRUE(s.Save(Name("main-menu-play", shot), play));
+  EXPECT_TRUE(testsupport::ControlsInsideSafeArea(driver, "Canvas"));
+  EXPECT_TRUE(testsupport::LabelsFitTheirRects(driver, "Canvas"));
+  const engine::UiBox title = s.Box(std::string(MainMenuScene::PlayPath) + "/Title");
+  EXPECT_GT(CountIn(play, title, ProductionUi::Accent, 20), 300) << "the PLAY title in Accent";
+  const engine::UiBox quick = s.Box(MainMenuScene::QuickPlayButtonPath);
+  EXPECT_TRUE(Near(play.At(int(quick.x + 8.0f), int(quick.Center().y)), ProductionUi::Accent));
+  EXPECT_GT(CountIn(play, quick, ProductionUi::Background, 24), 100) << "QUICK PLAY's two lines";
+  for (std::string_view path : {MainMenuScene::PrivateRoomButtonPath, MainMenuScene::OfflineButtonPath,
+                                MainMenuScene::PlayBackPath}) {
+    const engine::UiBox box = s.Box(path);
+    EXPECT_TRUE(Near(play.At(int(box.x + 8.0f), int(box.Center().y)), ProductionUi::Surface)) << path;
+    EXPECT_GT(CountIn(play, box, ProductionUi::Ink, 30), 30) << path;
+  }
+  const engine::UiBox status = s.Box(MainMenuScene::ServiceStatusPath);
+  EXPECT_EQ(CountIn(play, status, ProductionUi::Ink, 60), 0) << "no status while nothing is pending";
+  if (shot.phone) ExpectEmptyInset(play);
+
+  PendingOnlineRequest::SetSource([] { return true; });
+  s.Frames(2);
+  Picture pending;
+  ASSERT_TRUE(s.Save(Name("main-menu-play-pending", shot), pending));
+  EXPECT_EQ(driver.Text(MainMenuScene::ServiceStatusPath), MainMenuController::PendingServiceText);
+  EXPECT_TRUE(testsupport::LabelsFitTheirRects(driver, "Canvas"));
+  EXPECT_GT(CountIn(pending, status, ProductionUi::Ink, 40), 100) << "the status line";
+  const unsigned char* faded = pending.At(int(quick.x + 8.0f), int(quick.Center().y));
+  EXPECT_FALSE(Near(faded, ProductionUi::Accent, 4)) << "QUICK PLAY disabled looks disabled: " << Describe(faded);
+  if (shot.phone) ExpectEmptyInset(pending);
+  PendingOnlineRequest::ClearSource();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MenuScreensShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
                          ShotName);
 
 class GalleryShot : public testing::TestWithParam<Shot> {};

@@ -143,7 +143,7 @@ void RiftSwap(IconCanvas& c) {
     d = Union(d, Polygon(x, y, {-0.30f, -0.72f, -0.88f, -0.36f, -0.30f, 0.00f}));
     return d;
   };
-  c.Silhouette(swap, {0.40f, 1.0f, 0.86f});
+  c.Silhouette(swap, {0.80f, 0.64f, 1.0f});
   c.Detail([](float x, float y) {
     float d = Segment(x, y, 0.02f, 0.95f, -0.10f, 0.55f, 0.035f);
     d = Union(d, Segment(x, y, -0.10f, 0.55f, 0.08f, 0.15f, 0.035f));

@@ -58,6 +58,54 @@ TEST(SliderControl, SetWithoutNotifyAndBadValues) {
   EXPECT_EQ(ui.slider->Value(), 1.0f);
 }
 
+// A copied control works on its own: its fill, handle, checkmark and target visual are the
+// copy's, nothing subscribed to the original hears it, and the original is untouched.
+TEST(ControlCopy, ACopiedSliderToggleAndButtonWorkOnTheirOwnParts) {
+  SliderScene ui;
+  ui.slider->SetValue(0.25f);
+  ui.changes.clear();
+  engine::Entity& copy = ui.GetScene().Copy(ui.slider->Owner(), &ui.canvasObject->GetTransform());
+  copy.SetName("Copy");
+  copy.Find<engine::UiRect>()->SetAnchoredPosition({0.0f, -300.0f});
+  auto* slider = copy.Find<engine::Slider>();
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->Value(), 0.25f);
+  EXPECT_EQ(slider->ValueChanged.Count(), 0u);
+  EXPECT_EQ(slider->TargetVisual(), copy.Find<engine::Image>());
+
+  const engine::UiBox box = copy.Find<engine::UiRect>()->ScreenBox();
+  ui.driver.ClickAt({box.x + box.width * 0.5f, box.Center().y});
+  EXPECT_NEAR(slider->Value(), 0.5f, 1e-3f);
+  EXPECT_EQ(ui.slider->Value(), 0.25f);
+  EXPECT_TRUE(ui.changes.empty());
+  EXPECT_NEAR(copy.FindChild("Fill")->Find<engine::UiRect>()->CanvasBox().width, 300.0f, 0.5f);
+  EXPECT_NEAR(ui.fill->CanvasBox().width, 150.0f, 0.5f) << "the original's fill stays";
+
+  engine::Image& box2 = ui.Panel("Switch", *ui.canvasObject, {0, 300}, {80, 80});
+  engine::Image& check = ui.Panel("Check", box2.Owner(), {0, 0}, {40, 40});
+  auto& toggle = box2.Owner().Add<engine::Toggle>();
+  toggle.SetCheckmark(&check);
+  int flips = 0;
+  toggle.ValueChanged.Subscribe([&](bool) { ++flips; });
+  engine::Entity& toggleCopy = ui.GetScene().Copy(box2.Owner(), &ui.canvasObject->GetTransform());
+  auto* copiedToggle = toggleCopy.Find<engine::Toggle>();
+  ASSERT_NE(copiedToggle, nullptr);
+  EXPECT_EQ(copiedToggle->Checkmark(), toggleCopy.FindChild("Check")->Find<engine::Image>());
+  copiedToggle->SetIsOn(true);
+  EXPECT_EQ(flips, 0);
+  EXPECT_FALSE(toggle.IsOn());
+  EXPECT_FALSE(check.Enabled());
+
+  engine::Button& button = ui.ButtonAt("Press", *ui.canvasObject, {600, 300});
+  int clicks = 0;
+  button.Clicked.Subscribe([&] { ++clicks; });
+  button.SetInteractable(false);
+  auto* copiedButton = ui.GetScene().Copy(button.Owner()).Find<engine::Button>();
+  ASSERT_NE(copiedButton, nullptr);
+  EXPECT_FALSE(copiedButton->Interactable());
+  EXPECT_EQ(copiedButton->Clicked.Count(), 0u);
+}
+
 TEST(ToggleControl, ClicksFlipAndTheCheckmarkFollows) {
   uitest::UiScene ui;
   engine::Image& box = ui.Panel("Vibration", *ui.canvasObject, {0, 0}, {60, 60});

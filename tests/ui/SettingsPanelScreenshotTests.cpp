@@ -1,0 +1,219 @@
+// The settings panel rendered offscreen over a menu background: at a desktop window, at a phone
+// in landscape with a 100-pixel left inset, and at the same phone with a bottom inset too, where
+// the panel shrinks to fit. Saved as <build>/screenshots/<screen>-<W>x<H>.png and checked where
+// the layout puts things.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/core/Screen.h"
+#include "engine/core/World.h"
+#include "engine/platform/Platform.h"
+#include "engine/render/Screenshot.h"
+#include "engine/ui/UiRect.h"
+#include "game/scenes/ScreenCanvas.h"
+#include "game/ui/ProductionUi.h"
+#include "game/ui/SettingsPanelBuilder.h"
+#include "game/ui/SettingsPanelController.h"
+#include "tests/support/UiDriver.h"
+
+namespace game {
+namespace {
+
+constexpr const char* PreviewScene = "SettingsPanelPreview";
+constexpr const char* Content = "Canvas/SettingsPanel/SafeArea/Content/";
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Screen pixels, origin at the bottom-left like the layout.
+  const unsigned char* At(int x, int y) const {
+    const int row = height - 1 - y;
+    return &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(x)) * 3];
+  }
+};
+
+bool Near(const unsigned char* p, const engine::Color& c, int tolerance = 10) {
+  return std::abs(int(p[0]) - int(std::lround(c.r * 255.0f))) <= tolerance &&
+         std::abs(int(p[1]) - int(std::lround(c.g * 255.0f))) <= tolerance &&
+         std::abs(int(p[2]) - int(std::lround(c.b * 255.0f))) <= tolerance;
+}
+
+int CountIn(const Picture& picture, const engine::UiBox& box, const engine::Color& c, int tolerance = 10) {
+  int count = 0;
+  const int x0 = std::max(0, int(box.x)), x1 = std::min(picture.width, int(box.x + box.width));
+  const int y0 = std::max(0, int(box.y)), y1 = std::min(picture.height, int(box.y + box.height));
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) count += Near(picture.At(x, y), c, tolerance);
+  }
+  return count;
+}
+
+// Pixels other than the background in a screen region.
+int ForeignIn(const Picture& picture, const engine::UiBox& box) {
+  const int all = int(std::max(0.0f, std::min(box.width, float(picture.width) - box.x))) *
+                  int(std::max(0.0f, std::min(box.height, float(picture.height) - box.y)));
+  return all - CountIn(picture, box, ProductionUi::Background, 3);
+}
+
+// A menu screen behind the panel, as the scenes that use it have one.
+void BuildPreview(engine::Scene& scene) {
+  const ScreenCanvas screen = BuildScreenCanvas(scene);
+  ProductionUi::Label(*screen.safeArea, "Brand", "ORVELLE\nSKORRUN", {-340.0f, 100.0f}, {620.0f, 240.0f}, 76.0f)
+      .SetColor(ProductionUi::Accent);
+  // Above the panel's title, clear of its controls: only the cover may be drawn there.
+  ProductionUi::Button(*screen.safeArea, "SettingsButton", "SETTINGS", {560.0f, 380.0f}, {460.0f, 90.0f});
+  SettingsPanelBuilder::Build(*screen.safeArea);
+}
+
+struct Shot {
+  const char* name;
+  int width, height;
+  engine::ScreenRect safe;  // empty: the whole screen
+};
+
+void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.name << "-" << shot.width << "x" << shot.height; }
+
+struct PanelShot {
+  engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
+  engine::Application app{world};
+  std::unique_ptr<engine::Platform> platform;
+  std::unique_ptr<testsupport::UiDriver> driver;
+  SettingsPanelController* panel = nullptr;
+
+  explicit PanelShot(const Shot& s) {
+    engine::World::Scope scope(world);
+    platform = std::make_unique<engine::Platform>(
+        app, engine::PlatformOptions{.headless = false, .width = s.width, .height = s.height});
+    if (!platform->Open()) {
+      ADD_FAILURE() << "no window under the offscreen driver: " << platform->LastError();
+      platform.reset();
+      return;
+    }
+    if (s.safe.width > 0.0f) world.Slot<engine::Screen>().SetEmulatedSafeArea(s.safe);
+    driver = std::make_unique<testsupport::UiDriver>(app);
+    world.Scenes().Register(PreviewScene, &BuildPreview);
+    EXPECT_TRUE(world.Scenes().Load(PreviewScene));
+    Frames(3);
+    panel = world.GetScene().FindFirst<SettingsPanelController>(true);
+    if (panel) panel->Show();
+    Frames(6);
+  }
+  ~PanelShot() {
+    if (platform) platform->Close();
+  }
+  explicit operator bool() const { return platform && panel; }
+  void Frames(int n) {
+    engine::World::Scope scope(world);
+    for (int i = 0; i < n; ++i) app.Frame(1.0 / 60.0);
+  }
+  engine::UiBox Box(const std::string& path) {
+    engine::World::Scope scope(world);
+    engine::Entity* e = driver->Find(path);
+    const auto* rect = e ? e->Find<engine::UiRect>() : nullptr;
+    return rect ? rect->ScreenBox() : engine::UiBox{};
+  }
+  bool Save(const std::string& name, const Shot& shot, Picture& picture) {
+    engine::World::Scope scope(world);
+    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + name + ".png";
+    if (!engine::Screenshot(world, path)) return false;
+    std::printf("screenshot: %s\n", path.c_str());
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (!data) return false;
+    picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
+    stbi_image_free(data);
+    return picture.width == shot.width && picture.height == shot.height;
+  }
+};
+
+class SettingsShot : public testing::TestWithParam<Shot> {};
+
+TEST_P(SettingsShot, ThePanelCoversTheMenuItsControlsDrawInsideTheSafeArea) {
+  const Shot shot = GetParam();
+  PanelShot s(shot);
+  ASSERT_TRUE(s);
+  Picture picture;
+  ASSERT_TRUE(s.Save(std::string(shot.name) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height),
+                     shot, picture));
+  const engine::ScreenRect safe = shot.safe.width > 0.0f
+                                      ? shot.safe
+                                      : engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)};
+
+  // The menu below is covered: where its SETTINGS button was there is only the background.
+  const engine::UiBox menuButton = s.Box("Canvas/SafeArea/SettingsButton");
+  EXPECT_EQ(CountIn(picture, menuButton, ProductionUi::Surface, 4), 0);
+
+  // The title in Accent; the close button a Surface fill with its label in Ink.
+  EXPECT_GT(CountIn(picture, s.Box(std::string(Content) + "Title"), ProductionUi::Accent, 24), 300);
+  const engine::UiBox close = s.Box(std::string(Content) + "CloseButton");
+  EXPECT_GT(float(CountIn(picture, close, ProductionUi::Surface)), 0.6f * close.width * close.height);
+  EXPECT_GT(CountIn(picture, close, ProductionUi::Ink, 30), 30) << "the CLOSE label";
+  // The volumes' fills (all full by default) and the three checkmarks in Accent, labels in Ink.
+  for (const char* row : {"MasterVolume", "SfxVolume", "MusicVolume"}) {
+    const engine::UiBox fill = s.Box(std::string(Content) + row + "/Slider/Fill");
+    EXPECT_GT(float(CountIn(picture, fill, ProductionUi::Accent)), 0.5f * fill.width * fill.height) << row;
+    EXPECT_GT(CountIn(picture, s.Box(std::string(Content) + row + "/Label"), ProductionUi::Ink, 40), 100) << row;
+  }
+  for (const char* row : {"MusicEnabled", "HapticsEnabled", "CameraShakeEnabled"}) {
+    const engine::UiBox check = s.Box(std::string(Content) + row + "/Box/Checkmark");
+    EXPECT_GT(float(CountIn(picture, check, ProductionUi::Accent)), 0.6f * check.width * check.height) << row;
+  }
+
+  // Every control inside the safe area, and nothing but the background outside it.
+  for (const char* name : {"Title", "MasterVolume", "SfxVolume", "MusicVolume", "MusicEnabled", "HapticsEnabled",
+                           "CameraShakeEnabled", "CloseButton"}) {
+    const engine::UiBox b = s.Box(std::string(Content) + name);
+    EXPECT_GE(b.x, safe.x - 0.5f) << name;
+    EXPECT_GE(b.y, safe.y - 0.5f) << name;
+    EXPECT_LE(b.x + b.width, safe.x + safe.width + 0.5f) << name;
+    EXPECT_LE(b.y + b.height, safe.y + safe.height + 0.5f) << name;
+  }
+  EXPECT_EQ(ForeignIn(picture, {0.0f, 0.0f, safe.x, float(shot.height)}), 0) << "left inset";
+  EXPECT_EQ(ForeignIn(picture, {0.0f, 0.0f, float(shot.width), safe.y}), 0) << "bottom inset";
+  EXPECT_GT(close.y, safe.y + 4.0f) << "the close button ends inside the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SettingsShot,
+    testing::Values(Shot{"settings-panel", 1280, 720, {}},
+                    Shot{"settings-panel", 2400, 1080, {100.0f, 0.0f, 2300.0f, 1080.0f}},
+                    Shot{"settings-panel-fit", 2400, 1080, {100.0f, 120.0f, 2300.0f, 960.0f}}),
+    [](const testing::TestParamInfo<Shot>& info) {
+      return std::string(info.index == 2 ? "Fit" : "Plain") + std::to_string(info.param.width) + "x" +
+             std::to_string(info.param.height);
+    });
+
+// The fitted panel at the phone with both insets is smaller than the one with the left inset
+// only, and the plain 1280 × 720 one is at full size.
+TEST(SettingsShotScale, TheFitShrinksOnlyWhatDoesNotFit) {
+  float scales[3];
+  const Shot shots[] = {{"", 1280, 720, {}},
+                        {"", 2400, 1080, {100.0f, 0.0f, 2300.0f, 1080.0f}},
+                        {"", 2400, 1080, {100.0f, 120.0f, 2300.0f, 960.0f}}};
+  for (int i = 0; i < 3; ++i) {
+    PanelShot s(shots[i]);
+    ASSERT_TRUE(s);
+    scales[i] = s.panel->ContentScale();
+  }
+  EXPECT_FLOAT_EQ(scales[0], 1.0f);
+  EXPECT_LT(scales[1], 1.0f);
+  EXPECT_LT(scales[2], scales[1]);
+  std::printf("content scale: 1280x720 %.3f, 2400x1080 inset %.3f, with bottom inset %.3f\n", scales[0], scales[1],
+              scales[2]);
+}
+
+}  // namespace
+}  // namespace game
