@@ -4,6 +4,7 @@
 // pause, and the human's upgrade choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -163,6 +164,34 @@ TEST(MatchHudScene, AWonRoundCountsOnTheTopLineAndTheNextRoundIsAnnounced) {
   EXPECT_EQ(w.driver.Text(V::CountdownTextPath), "ROUND 2");
   EXPECT_TRUE(w.driver.IsShown(V::CountdownPanelPath));
   EXPECT_EQ(w.driver.Text(V::RoundTextPath), "ROUND 2  \xE2\x80\xA2  FIRST TO 5");
+}
+
+// With a bot in the human's seat (--autoplay) or no human at all, the HUD shows the match but no
+// upgrade panel is set: every seat keeps the random pick and the next round starts at once.
+TEST(MatchHudScene, BotOnlyRunsShowTheHudAndKeepTheRandomUpgrade) {
+  struct Row {
+    PrototypeArenaScene::Options options;
+    const char* name;
+  };
+  for (const Row& row : {Row{{.autoplay = true}, "autoplay"}, Row{{.humanSeat = false}, "no human seat"}}) {
+    SCOPED_TRACE(row.name);
+    engine::World world(engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false});
+    engine::World::Scope scope(world);
+    engine::Application app(world);
+    PrototypeArenaScene::Register(world.Scenes(), row.options);
+    ASSERT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
+    RoundManager& round = *world.GetScene().FindFirst<RoundManager>();
+    EXPECT_EQ(round.matchHudController.Get(), world.GetScene().FindFirst<MatchHUDController>());
+    EXPECT_EQ(round.upgradeSelectionController.Get(), nullptr);
+    std::vector<RoundState> states;
+    round.StateChanged().Subscribe([&](RoundState s) { states.push_back(s); });
+    for (int i = 0; i < 60 * 300 && round.CurrentRound() < 2; ++i) app.Frame(1.0 / 60.0);
+    ASSERT_EQ(round.CurrentRound(), 2);
+    const auto upgrade = std::find(states.begin(), states.end(), RoundState::UpgradeSelection);
+    ASSERT_NE(upgrade, states.end());
+    EXPECT_EQ(*(upgrade + 1), RoundState::Resetting) << "no panel to wait for";
+    EXPECT_FALSE(world.GetScene().FindFirst<UpgradeSelectionController>()->IsShowing());
+  }
 }
 
 // ---- Messages in real time ---------------------------------------------------------------------
