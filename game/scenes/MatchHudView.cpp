@@ -124,6 +124,7 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
   engine::Label& messageText =
       Text(message.Owner(), "SkorrunText", "", {}, {820.0f, 128.0f}, 44.0f, true, Gold);
   messageText.SetOutline(engine::Color::Black(), 3.0f);
+  message.Owner().SetActive(false);  // until the first knock-out
 
   engine::UiRect& countdown = ProductionUi::Rect(safeArea, "CountdownPanel", {0.0f, 60.0f}, {760.0f, 240.0f});
   engine::Label& countdownText =

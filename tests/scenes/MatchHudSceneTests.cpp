@@ -124,6 +124,7 @@ struct HudArena {
 
 TEST(MatchHudScene, TheScoreAndRoundLinesFollowTheTable) {
   HudArena w("lines");
+  EXPECT_FALSE(w.driver.IsShown(V::MessagePanelPath)) << "no empty message panel at the start";
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   EXPECT_EQ(w.driver.Text(V::RoundTextPath), "ROUND 1  \xE2\x80\xA2  FIRST TO 5");
 
