@@ -1,7 +1,7 @@
 // The offline arena's HUD, pause menu and upgrade panel in a frame where nothing they show
 // changes, on the real "PrototypeArena" (headless, the human's seat, bots standing still):
 //  - MatchHudQuietViews: the views' own per-frame work (the pause menu's frame: back button and
-//    the MENU button's visibility) plus the driver's score refresh with unchanged scores (the
+//    the MENU button's visibility; the impact read-out's comparison) plus the driver's score refresh with unchanged scores (the
 //    line rebuilt in its reused buffer and compared). Goal: under 20 µs, no allocation.
 //    Counter "allocations" is heap allocations per iteration.
 //  - MatchHudQuietFrame: one whole headless application frame of the arena in play with the HUD
@@ -25,6 +25,7 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/ui/GamePauseController.h"
+#include "game/ui/ImpactReadout.h"
 #include "game/ui/MatchHUDController.h"
 
 // Every heap allocation of the process is counted here; the benchmark reads the difference.
@@ -64,12 +65,14 @@ void BM_MatchHudQuietViews(benchmark::State& state) {
   Arena arena;
   auto* hud = arena.world.GetScene().FindFirst<game::MatchHUDController>();
   auto* pause = arena.world.GetScene().FindFirst<game::GamePauseController>();
+  auto* impact = arena.world.GetScene().FindFirst<game::ImpactReadout>();
   const std::vector<int> scores = arena.round->RoundWins();
   const int currentRound = arena.round->CurrentRound();
   hud->SetScores(arena.round->participants, scores, currentRound);
   const std::uint64_t before = allocations.load();
   for (auto _ : state) {
     pause->OnFrame();
+    impact->OnFrame();
     hud->SetScores(arena.round->participants, scores, currentRound);
   }
   state.counters["allocations"] =

@@ -12,7 +12,9 @@
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiRect.h"
 #include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/participant/PlayerImpact.h"
 #include "game/ui/GamePauseController.h"
+#include "game/ui/ImpactReadout.h"
 #include "game/ui/MatchHUDController.h"
 #include "game/ui/ProductionUi.h"
 #include "game/ui/SafeAreaPanel.h"
@@ -136,6 +138,12 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
   impact.SetHitTarget(false);
   view.impactBackground = &impact.Owner();
   view.impactText = &Text(impact.Owner(), "ImpactText", "IMPACT 0%", {}, {210.0f, 64.0f}, 30.0f, true, Gold);
+  impact.Owner().AddWith<ImpactReadout>([&](ImpactReadout& readout) {
+    for (PlayerElimination* p : objects.participants) {
+      if (p->Owner().Name() == MatchHUDController::HumanObjectName) readout.impact = p->Find<PlayerImpact>();
+    }
+    readout.text = view.impactText;
+  });
 
   // The upgrade panel: the round's result as title over three large choices.
   engine::Entity& upgrade = Overlay(safeArea, "UpgradePanel", MatchHudView::UpgradeOrder, &Scrim);

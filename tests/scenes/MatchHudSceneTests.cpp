@@ -31,6 +31,7 @@
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/gameplay/match/RoundManager.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/PlayerImpact.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/MatchHudView.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -165,6 +166,22 @@ TEST(MatchHudScene, AWonRoundCountsOnTheTopLineAndTheNextRoundIsAnnounced) {
   EXPECT_EQ(w.driver.Text(V::CountdownTextPath), "ROUND 2");
   EXPECT_TRUE(w.driver.IsShown(V::CountdownPanelPath));
   EXPECT_EQ(w.driver.Text(V::RoundTextPath), "ROUND 2  \xE2\x80\xA2  FIRST TO 5");
+}
+
+TEST(MatchHudScene, TheImpactReadOutFollowsTheHumansImpactRounded) {
+  HudArena w("impact");
+  ASSERT_TRUE(w.RunUntil(RoundState::Playing));
+  EXPECT_EQ(w.driver.Text(V::ImpactReadoutPath), "IMPACT 0%");
+  auto* impact = w.Seat(0).Find<PlayerImpact>();
+  const struct {
+    float value;
+    const char* text;
+  } rows[] = {{42.4f, "IMPACT 42%"}, {42.5f, "IMPACT 42%"}, {43.5f, "IMPACT 44%"}, {187.0f, "IMPACT 187%"}};
+  for (const auto& row : rows) {
+    impact->ApplyAuthoritativeImpact(row.value);
+    w.Frame();
+    EXPECT_EQ(w.driver.Text(V::ImpactReadoutPath), row.text) << row.value;
+  }
 }
 
 // With a bot in the human's seat (--autoplay) or no human at all, the HUD shows the match but no
