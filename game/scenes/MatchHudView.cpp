@@ -109,13 +109,22 @@ std::string MatchHudView::ChoicePath(int index) {
 MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, bool humanPicks) {
   MatchHudView view;
   if (!scene.FindFirst<engine::UiEventSystem>()) scene.CreateEntity("EventSystem").Add<engine::UiEventSystem>();
-  engine::Entity& root = scene.CreateEntity(std::string(MatchHudView::RootName));
-  root.Add<engine::Canvas>().SetSortingOrder(MatchHudView::HudOrder);
-  root.Add<engine::UiRaycaster>();
-  engine::UiRect& safe = ProductionUi::Rect(root, std::string(ProductionUi::SafeAreaName), {}, {});
-  ProductionUi::Stretch(safe);
-  safe.Owner().Add<SafeAreaPanel>();
-  engine::Entity& safeArea = safe.Owner();
+  // The touch HUD may have made the canvas first; both share it.
+  engine::Entity* existing = scene.Find(MatchHudView::RootName);
+  engine::Entity* existingSafe = existing && existing->Find<engine::Canvas>()
+                                     ? existing->FindChild(ProductionUi::SafeAreaName)
+                                     : nullptr;
+  if (!existingSafe) {
+    existing = &scene.CreateEntity(std::string(MatchHudView::RootName));
+    existing->Add<engine::Canvas>().SetSortingOrder(MatchHudView::HudOrder);
+    existing->Add<engine::UiRaycaster>();
+    engine::UiRect& safe = ProductionUi::Rect(*existing, std::string(ProductionUi::SafeAreaName), {}, {});
+    ProductionUi::Stretch(safe);
+    safe.Owner().Add<SafeAreaPanel>();
+    existingSafe = &safe.Owner();
+  }
+  engine::Entity& root = *existing;
+  engine::Entity& safeArea = *existingSafe;
   view.root = &root;
   view.safeArea = &safeArea;
 
