@@ -7,10 +7,15 @@
 //  - MatchHudQuietFrame: one whole headless application frame of the arena in play with the HUD
 //    up (simulation, physics, event system, layout), for scale; "playing" is 1 when the round
 //    was still on at the end.
+//  - MatchHudRenderedFrame/0 and /1: the real arena drawn at 1280×720 on whatever GL the machine
+//    offers (llvmpipe through SDL's offscreen driver), without and with the HUD, waiting for the
+//    GPU: the difference is the HUD's share of a frame.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/gameplay/match/RoundManager.h"
@@ -47,9 +53,15 @@ struct Arena {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Application app{world};
+  std::unique_ptr<engine::Platform> platform;
   game::RoundManager* round = nullptr;
 
-  Arena() {
+  explicit Arena(bool window = false) {
+    if (window) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+      platform = std::make_unique<engine::Platform>(app, engine::PlatformOptions{.width = 1280, .height = 720});
+      if (!platform->Open()) platform.reset();
+    }
     engine::Input::Install(app);
     game::MatchModeSelection::Select(game::GameMode::SuddenSkorrun);
     game::PrototypeArenaScene::Register(world.Scenes(), {});
@@ -58,6 +70,9 @@ struct Arena {
     for (auto* bot : world.GetScene().FindAll<game::SimpleArenaBot>()) bot->SetEnabled(false);
     for (int i = 0; i < 600 && round->State() != game::RoundState::Playing; ++i) app.Frame(1.0 / 60.0);
     app.RunFrames(10);
+  }
+  ~Arena() {
+    if (platform) platform->Close();
   }
 };
 
@@ -89,6 +104,22 @@ void BM_MatchHudQuietFrame(benchmark::State& state) {
   state.counters["playing"] = arena.round->State() == game::RoundState::Playing ? 1.0 : 0.0;
 }
 BENCHMARK(BM_MatchHudQuietFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchHudRenderedFrame(benchmark::State& state) {
+  Arena arena(true);
+  if (!arena.platform) {
+    state.SkipWithError("no window under the offscreen driver");
+    return;
+  }
+  if (engine::Entity* hud = arena.world.GetScene().Find("HUD")) hud->SetActive(state.range(0) != 0);
+  arena.app.RunFrames(3);
+  for (auto _ : state) {
+    arena.app.Frame(1.0 / 60.0);
+    glFinish();
+  }
+  state.SetLabel(arena.platform->RendererDescription());
+}
+BENCHMARK(BM_MatchHudRenderedFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
