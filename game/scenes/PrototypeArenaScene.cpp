@@ -14,7 +14,7 @@
 #include "game/input/InputModeController.h"
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
-#include "game/input/RematchShortcut.h"
+#include "game/scenes/MatchHudView.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
@@ -243,15 +243,16 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
-// The plain match view: the fixed camera and light, arena boxes, wizard capsules, and the rematch
-// key; the human's input unless a bot plays its seat.
+// The plain match view: the fixed camera and light, arena boxes, wizard capsules, the HUD with
+// its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
   objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
   objects.arena->Add<PlainArenaView>();
   for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
-  objects.match->AddWith<RematchShortcut>([&](RematchShortcut& r) { r.roundManager = objects.roundManager; });
-  if (options.humanSeat && !options.autoplay) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
+  const bool humanPlays = options.humanSeat && !options.autoplay;
+  if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
+  BuildMatchHud(scene, objects, humanPlays);
   BuildTouchHud(scene, objects, camera);
 }
 

@@ -5,8 +5,9 @@
 // through component fields before anything wakes, as a scene file would be.
 //
 // With `view` on (the game) it also holds the plain match view: the camera and light, arena
-// boxes, wizard capsules, projectile spheres, the rematch key and, unless a bot plays the human's
-// seat, the keyboard, mouse and touch input of "Player". Headless runs build the same objects;
+// boxes, wizard capsules, projectile spheres, the HUD (scores, messages, result, pause menu,
+// upgrade panel) and, unless a bot plays the human's seat, the keyboard, mouse and touch input
+// of "Player"; only then does the human choose upgrades on the panel. Headless runs build the same objects;
 // they just draw nothing.
 #include <functional>
 #include <string_view>

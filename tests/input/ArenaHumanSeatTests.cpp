@@ -129,22 +129,4 @@ TEST(ArenaHumanSeat, KeyOneCastsAFireOrbTowardThePointer) {
   EXPECT_NEAR(direction.z, 1.0f, 0.05f);
 }
 
-TEST(ArenaHumanSeat, ROrEnterStartsARematchOnlyOnceTheMatchIsOver) {
-  GameArena arena(game::GameMode::SuddenSkorrun, /*autoplay=*/true);
-  arena.Round().roundWinsToWinMatch = 1;
-  ASSERT_TRUE(arena.RunUntilPlaying());
-  arena.input.Tap(Key::R);
-  arena.app.Frame(1.0 / 60.0);
-  EXPECT_EQ(arena.Round().State(), game::RoundState::Playing) << "no restart in the middle of a round";
-
-  for (int i = 0; i < 60 * 180 && arena.Round().State() != game::RoundState::MatchOver; ++i) arena.app.Frame(1.0 / 60.0);
-  ASSERT_EQ(arena.Round().State(), game::RoundState::MatchOver);
-  arena.Run(1.0);
-  EXPECT_EQ(arena.Round().State(), game::RoundState::MatchOver) << "it waits for the player";
-  arena.input.Tap(Key::Enter);
-  arena.app.Frame(1.0 / 60.0);
-  EXPECT_EQ(arena.Round().State(), game::RoundState::Waiting);
-  EXPECT_TRUE(arena.RunUntilPlaying());
-}
-
 }  // namespace

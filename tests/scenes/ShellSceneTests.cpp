@@ -133,6 +133,7 @@ TEST(ShellScenes, APausedMatchLeftForTheMenuArrivesRunningWithSoundAndTheSystemS
   RoundManager* round = w.world.GetScene().FindFirst<RoundManager>();
   ASSERT_NE(round, nullptr);
   round->SetPaused(true);
+  w.world.GetTime().SetTimeScale(0.0f);
   engine::AudioListener::Current().SetPaused(true);
   ScreenSleepPolicy::UseSystemDefault();
   ASSERT_EQ(w.world.GetTime().TimeScale(), 0.0f);

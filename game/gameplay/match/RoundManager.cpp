@@ -55,11 +55,7 @@ void RoundManager::OnStart() {
   RestartMatch();
 }
 
-void RoundManager::OnDestroyed() {
-  UnhookHud();
-  // Leaving the scene mid-pause must not leave the world frozen.
-  if (isPaused_) GetScene().GetWorld().GetTime().SetTimeScale(timeScaleBeforePause_);
-}
+void RoundManager::OnDestroyed() { UnhookHud(); }
 
 void RoundManager::SetState(RoundState state) {
   state_ = state;
@@ -192,19 +188,12 @@ void RoundManager::RequestElimination(PlayerElimination& participant) {
 }
 
 void RoundManager::SetPaused(bool paused) {
-  engine::Time& time = GetScene().GetWorld().GetTime();
-  if (paused && !isPaused_) {
-    timeScaleBeforePause_ = time.TimeScale() > 0.0f ? time.TimeScale() : 1.0f;
-  }
-  const bool wasPaused = isPaused_;
   isPaused_ = paused;
   if (paused) {
     SetAllActions(false, false);
-    time.SetTimeScale(0.0f);
-    return;
+  } else if (state_ == RoundState::Playing) {
+    SetAllActions(true, true);
   }
-  if (wasPaused) time.SetTimeScale(timeScaleBeforePause_);
-  if (state_ == RoundState::Playing) SetAllActions(true, true);
 }
 
 void RoundManager::ReturnToMainMenu() { SceneNavigator::LoadMainMenu(); }

@@ -14,9 +14,9 @@
 //   UpgradeSelection --human's accepted choice / random fallback--> Resetting, then Waiting
 //   MatchOver      --HUD rematch-->                       Resetting, then Waiting
 //
-// Pausing keeps the state: it closes the command gate, switches every participant's actions off
-// and sets the time scale to 0, so no physics step runs and every timer (intro, upgrade delay,
-// cooldowns, timed spell effects, meteors) holds until the pause ends.
+// Pausing keeps the state: it closes the command gate and switches every participant's actions
+// off. Freezing time is the pause menu's part (time scale 0: no physics step runs and every
+// timer of the intro, upgrade delay, cooldowns, timed spell effects and meteors holds).
 //
 // The views (HUD, upgrade panel, touch HUD root) and the arena are optional: without them the
 // driver runs headless, and a human without an upgrade panel gets a random upgrade.
@@ -121,6 +121,8 @@ class RoundManager : public engine::Component,
   // Submits an elimination of the participant at its position; the result is not used.
   void RequestElimination(PlayerElimination& participant) override;
   void RestartMatch();
+  // Stores the flag; pausing switches every participant's actions off, unpausing in Playing
+  // switches them on for those still in the round. The time scale is the pause menu's.
   void SetPaused(bool paused);
   // Loads the main menu (time scale back to 1 first, the way every scene change leaves it).
   static void ReturnToMainMenu();
@@ -172,7 +174,6 @@ class RoundManager : public engine::Component,
   engine::SequenceId introSequence_ = 0;
   std::string lastRoundResult_ = InitialRoundResult;
   bool isPaused_ = false;
-  float timeScaleBeforePause_ = 1.0f;
   bool authorityInitialized_ = false;
   RoundState state_ = RoundState::Waiting;
   engine::Event<RoundState> stateChanged_;

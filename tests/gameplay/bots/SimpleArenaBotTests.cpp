@@ -37,7 +37,7 @@ TEST(SimpleArenaBot, APausedMatchMakesNoDecisionsAndNoCasts) {
   MatchScene m({.participants = 2, .human = -1, .bots = true});
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
   m.RunSeconds(1.0);
-  m.round->SetPaused(true);
+  m.Pause(true);
   m.Step();
   std::vector<std::uint32_t> moves, casts;
   for (auto* p : m.participants) {
@@ -49,7 +49,7 @@ TEST(SimpleArenaBot, APausedMatchMakesNoDecisionsAndNoCasts) {
     EXPECT_EQ(Source(m.participants[i]).MoveSequence(), moves[i]);
     EXPECT_EQ(Source(m.participants[i]).CastSequence(), casts[i]);
   }
-  m.round->SetPaused(false);
+  m.Pause(false);
   m.RunSeconds(1.0);
   EXPECT_GT(Source(m.participants[0]).MoveSequence(), moves[0]);
 }

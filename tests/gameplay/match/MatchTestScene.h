@@ -201,6 +201,11 @@ struct MatchScene {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) app.Frame(0.02);
   }
+  // What the pause menu does to a match: the driver's pause and the world's clock stopped.
+  void Pause(bool paused) {
+    round->SetPaused(paused);
+    world.GetTime().SetTimeScale(paused ? 0.0f : 1.0f);
+  }
   void RunSeconds(double seconds) { Step(static_cast<int>(seconds / 0.02 + 0.5)); }
   // Steps until the predicate holds; false when it did not within `maxSeconds`.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 30.0) {

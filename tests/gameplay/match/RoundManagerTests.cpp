@@ -70,8 +70,7 @@ TEST(RoundManagerStart, EveryoneButTheHumanPlaysTheModesDefaultWhateverTheHumanP
 TEST(RoundManagerPause, APauseDuringTheCountdownHoldsItAndNoPhysicsStepRuns) {
   MatchScene m;
   ASSERT_TRUE(m.RunUntil([&] { return m.hud->LastCountdown() == "2"; }, 2.0));
-  m.round->SetPaused(true);
-  EXPECT_EQ(m.world.GetTime().TimeScale(), 0.0f);
+  m.Pause(true);
   const auto steps = m.world.PhysicsStepCount();
   const double frozenAt = m.world.GetTime().GameTimeAsDouble();
   m.RunSeconds(5.0);
@@ -80,8 +79,7 @@ TEST(RoundManagerPause, APauseDuringTheCountdownHoldsItAndNoPhysicsStepRuns) {
   EXPECT_EQ(m.world.PhysicsStepCount(), steps);
   EXPECT_EQ(m.world.GetTime().GameTimeAsDouble(), frozenAt);
 
-  m.round->SetPaused(false);
-  EXPECT_EQ(m.world.GetTime().TimeScale(), 1.0f);
+  m.Pause(false);
   // Unpausing during the intro does not switch anyone's actions on early.
   EXPECT_FALSE(m.participants[0]->Find<SpellCaster>()->CastingEnabled());
   // The rest of "2", then "1" and "FIGHT!".
@@ -97,6 +95,7 @@ TEST(RoundManagerPause, APauseInPlayClosesTheGateAndKeepsState) {
   m.round->SetPaused(true);
   EXPECT_EQ(m.round->State(), RoundState::Playing);
   EXPECT_TRUE(m.round->IsPaused());
+  EXPECT_EQ(m.world.GetTime().TimeScale(), 1.0f) << "the clock is the pause menu's";
   EXPECT_FALSE(m.round->CanAcceptGameplayCommands());
   auto& source = Source(m.participants[0]);
   EXPECT_FALSE(source.SubmitMove({1, 0}, {1, 0, 0}, true));
@@ -113,8 +112,8 @@ TEST(RoundManagerPause, APauseInPlayClosesTheGateAndKeepsState) {
   EXPECT_TRUE(source.SubmitCast(0, {1, 0, 0}).Accepted);
 }
 
-// Pausing stops the world's time itself, so cooldowns and flying projectiles survive a pause
-// unchanged even without a pause menu.
+// A paused match (the driver paused, the clock stopped) keeps cooldowns and flying projectiles
+// unchanged.
 TEST(RoundManagerPause, CooldownsAndProjectilesHoldWhilePaused) {
   MatchScene m;
   ASSERT_TRUE(m.RunUntilState(RoundState::Playing));
@@ -127,13 +126,13 @@ TEST(RoundManagerPause, CooldownsAndProjectilesHoldWhilePaused) {
   ASSERT_EQ(Projectile::ActiveProjectiles().size(), 1u);
   const engine::Vec3 flying = Projectile::ActiveProjectiles().front()->GetTransform().Position();
 
-  m.round->SetPaused(true);
+  m.Pause(true);
   m.RunSeconds(3.0);
   EXPECT_FLOAT_EQ(caster->GetRemainingCooldown(0), cooldown);
   ASSERT_EQ(Projectile::ActiveProjectiles().size(), 1u);
   EXPECT_EQ(Projectile::ActiveProjectiles().front()->GetTransform().Position(), flying);
 
-  m.round->SetPaused(false);
+  m.Pause(false);
   m.Step(5);
   EXPECT_LT(caster->GetRemainingCooldown(0), cooldown);
   EXPECT_NE(Projectile::ActiveProjectiles().front()->GetTransform().Position(), flying);
@@ -146,11 +145,11 @@ TEST(RoundManagerPause, TimedSpellEffectsOutlastAPauseUnchanged) {
   auto* effects = m.participants[1]->Find<ParticipantSpellState>();
   effects->SetShield(ParticipantSpellState::Clock() + 0.5);
   effects->SetMeteor({0, 0.5f, 0}, 2.0f, ParticipantSpellState::Clock() + 0.5);
-  m.round->SetPaused(true);
+  m.Pause(true);
   m.RunSeconds(4.0);
   EXPECT_TRUE(effects->ShieldActive());
   EXPECT_TRUE(effects->MeteorActive());
-  m.round->SetPaused(false);
+  m.Pause(false);
   m.RunSeconds(0.3);
   EXPECT_TRUE(effects->ShieldActive());
   m.RunSeconds(0.3);
@@ -173,12 +172,12 @@ TEST(RoundManagerPause, APendingMeteorLandsOnlyAfterThePause) {
   const engine::Vec3 impact = effects->MeteorCenter();
   m.participants[1]->GetTransform().SetPosition({impact.x, 1.5f, impact.z});
   m.Step();
-  m.round->SetPaused(true);
+  m.Pause(true);
   m.RunSeconds(3.0);
   EXPECT_TRUE(meteorHits.empty());
   EXPECT_TRUE(effects->MeteorActive());
 
-  m.round->SetPaused(false);
+  m.Pause(false);
   m.RunSeconds(1.5);
   ASSERT_EQ(meteorHits.size(), 1u);
   EXPECT_EQ(meteorHits[0].TargetParticipantId, ParticipantId(1));
