@@ -14,6 +14,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiRect.h"
+#include "game/gameplay/match/RoundManager.h"
 #include "game/gameplay/participant/IAimPreview.h"
 #include "game/gameplay/participant/ISpellAimButton.h"
 #include "game/gameplay/participant/ParticipantStatusHook.h"
@@ -169,6 +170,7 @@ void BuildTouchHud(engine::Scene& scene, const PrototypeArenaScene::Objects& obj
   if (auto* mode = human->Find<InputModeController>()) {
     mode->Configure(human->Find<PlayerInputController>(), touch, views.root);
   }
+  if (objects.roundManager) objects.roundManager->mobileGameplayHud = engine::RefTo(views.root);
 }
 
 }  // namespace game

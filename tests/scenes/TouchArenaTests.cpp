@@ -272,6 +272,26 @@ TEST(TouchArena, WithoutTouchTheTouchHudIsHiddenAndKeyboardAndMousePlay) {
   ASSERT_EQ(arena.Accepted(), 1) << "key 1 casts the Fire Orb";
 }
 
+// The round driver shows the touch HUD for the round and hides it for the upgrade choice; on the
+// desktop it stays hidden all along.
+TEST(TouchArena, TheTouchHudShowsOnlyWhileARoundIsOnAndOnlyForTouch) {
+  for (const bool android : {true, false}) {
+    SCOPED_TRACE(android ? "android" : "desktop");
+    TouchArena arena(android);
+    ASSERT_TRUE(arena.RunUntilPlaying());
+    EXPECT_EQ(arena.Round().mobileGameplayHud.Get(), arena.driver.Find("HUD/SafeArea/TouchHUD"));
+    EXPECT_EQ(arena.driver.IsShown(Stick), android);
+    // The human falls first, so the round goes to a bot and the human chooses an upgrade.
+    for (const char* seat : {"Player", "Bot 1", "Bot 2"}) {
+      engine::Entity& p = *arena.Scene().Find(seat);
+      p.Find<ParticipantCommandSource>()->SubmitElimination(p.GetTransform().Position());
+    }
+    for (int i = 0; i < 600 && arena.Round().State() != RoundState::UpgradeSelection; ++i) arena.driver.RunFrames(1);
+    ASSERT_EQ(arena.Round().State(), RoundState::UpgradeSelection);
+    EXPECT_FALSE(arena.driver.IsShown(Stick));
+  }
+}
+
 TEST(TouchArena, PausingOrLosingFocusLetsGoOfEveryFinger) {
   for (const bool pause : {true, false}) {
     SCOPED_TRACE(pause ? "pause" : "focus");

@@ -245,7 +245,14 @@ void RoundManager::RefreshScores() {
 }
 
 void RoundManager::SetTouchHudVisible(bool visible) {
-  if (engine::Entity* root = mobileGameplayHud.Get()) root->SetActive(visible);
+  engine::Entity* root = mobileGameplayHud.Get();
+  if (!root) return;
+  root->SetActive(visible);
+  // Shown for the round only where the human plays by touch: the input switch decides that.
+  if (!visible) return;
+  if (PlayerElimination* human = humanParticipant.Get()) {
+    if (auto* input = human->Owner().Find<IInputModeSwitch>()) input->ApplyInputMode();
+  }
 }
 
 // ---- Round flow ------------------------------------------------------------------------------------
