@@ -160,6 +160,7 @@ TEST_P(TouchLayoutShot, ControlsLieInsideTheSafeAreaApartAndDrawTheirLabels) {
 
   std::vector<std::string> controls = {std::string(Root) + "/MoveStick"};
   for (int slot = 0; slot < 4; ++slot) controls.push_back(std::string(Root) + "/AimButton" + std::to_string(slot));
+  controls.push_back("HUD/SafeArea/PauseLayer/PauseButton");  // MENU
   if (!shot.tall) controls.push_back("HUD/SafeArea/LocalVitals");
 
   const engine::ScreenRect area = shot.tall ? engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)}
