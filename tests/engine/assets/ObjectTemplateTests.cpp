@@ -10,7 +10,10 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshAsset.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderFrame.h"
+#include "engine/render/RenderSettings.h"
 
 namespace {
 
@@ -236,6 +239,20 @@ TEST_F(TemplateFixture, RendererLoadsMeshAssetByNameAndKeepsThePrimitiveWhenItFa
   EXPECT_FALSE(other.Asset());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("indices"), std::string::npos) << errors[0];
+}
+
+// The frame carries the asset to the device, and the asset stays alive while the frame does.
+TEST_F(TemplateFixture, FrameDrawsCarryTheMeshAsset) {
+  auto& cameraObject = world.GetScene().CreateEntity("Camera");
+  cameraObject.GetTransform().SetPositionAndRotation({0, 2, -8}, engine::LookRotation({0, -2, 8}));
+  cameraObject.Add<engine::Camera>();
+  ASSERT_NE(engine::Instantiate(world.GetScene(), "Tests/Wand"), nullptr);
+  engine::RenderFrame frame;
+  engine::BuildRenderFrame(world.GetScene(), engine::RenderSettings{}, 640, 360, 0.0f, frame);
+  int assetDraws = 0, primitiveDraws = 0;
+  for (const engine::MeshDraw& draw : frame.opaque) (draw.asset ? assetDraws : primitiveDraws)++;
+  EXPECT_EQ(assetDraws, 1);
+  EXPECT_EQ(primitiveDraws, 2) << "staff and hat; the inactive sphere is not drawn";
 }
 
 }  // namespace
