@@ -29,6 +29,9 @@ bool ParsePrimitive(std::string_view text, PrimitiveType& out) {
   return false;
 }
 
+// Deeper nesting than any model needs is refused before it can exhaust the stack.
+constexpr int MaxDepth = 64;
+
 bool ReadVec3(JsonReader& reader, const char* key, Vec3& out) {
   std::vector<float> values;
   reader.FloatList(key, values);
@@ -139,7 +142,11 @@ struct Parser {
 
   // Reads the object and its children; components are checked afterwards, once every path exists.
   bool ReadNode(const nlohmann::json& doc, const std::string& path, bool isRoot, ObjectTemplate::Node& node,
-                std::string& error) {
+                std::string& error, int depth = 0) {
+    if (depth > MaxDepth) {
+      error = Context(path) + ": field \"children\" nests deeper than " + std::to_string(MaxDepth) + " levels";
+      return false;
+    }
     if (!doc.is_object()) {
       error = Context(path) + ": must be an object";
       return false;
@@ -165,7 +172,7 @@ struct Parser {
                                     : "child " + std::to_string(i);
         const std::string childPath = path.empty() ? childName : path + "/" + childName;
         node.children.emplace_back();
-        if (!ReadNode(child, childPath, false, node.children.back(), error)) return false;
+        if (!ReadNode(child, childPath, false, node.children.back(), error, depth + 1)) return false;
       }
     }
     return true;

@@ -17,7 +17,7 @@
 //   "components": [ { "type": registered type name, "fields": { ... } }, ... ]
 //                 (ComponentRegistry.h; a field like "anchor": "@Staff/Head" names another
 //                 object of the template by its path from the root, "@" the root itself)
-//   "children":   [ object, ... ]
+//   "children":   [ object, ... ]  (at most 64 levels deep)
 // Any other key, a value of the wrong shape, an unknown type or a path naming no object
 // refuses the whole template: one error naming the template, the object and the field, and
 // nothing is built. Each object's material is shared by every instance of the template.
@@ -83,7 +83,8 @@ class ObjectTemplate {
 // world's ComponentRegistry slot.
 class ObjectTemplates {
  public:
-  // The checked template, or null (the reason logged once as an error).
+  // The checked template, or null (the reason logged once as an error). Reads the current
+  // world's resources and registry: call it inside that world's scope (Instantiate does).
   std::shared_ptr<const ObjectTemplate> Load(std::string_view name);
   // Drops every cached template (and remembered failures).
   void ClearCache() { cache_.clear(); }

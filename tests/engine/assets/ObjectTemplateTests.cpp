@@ -126,7 +126,7 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
     const char* field;
   };
   const json gem = {{"name", "G"}, {"meshAsset", "Tests/Meshes/Gem"}};
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"unknown key", {{"colour", 1}}, "\"colour\""},
       {"unknown key on a child", {{"children", {{{"name", "A"}, {"sizes", 2}}}}}, "\"sizes\""},
       {"child without name", {{"children", {{{"mesh", "Cube"}}}}}, "\"name\""},
@@ -155,6 +155,9 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
        {{"children", {{{"name", "A"}, {"components", {{{"type", "Probe"}, {"fields", {{"anchor", "@B"}}}}}}}}}},
        "\"anchor\""},
   };
+  json deep = {{"name", "L"}};
+  for (int i = 0; i < 80; ++i) deep = {{"name", "L"}, {"children", {deep}}};
+  cases.push_back({"nesting too deep", deep, "\"children\""});
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string name = "Tests/Broken" + std::to_string(i);
     world.GetResources().Register(name, cases[i].doc);
