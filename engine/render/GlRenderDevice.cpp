@@ -13,6 +13,7 @@
 #include "engine/render/GlMesh.h"
 #include "engine/render/GlShaderProgram.h"
 #include "engine/render/GlUiPass.h"
+#include "engine/render/MeshAsset.h"
 #include "engine/render/RenderFrame.h"
 
 namespace engine {
@@ -102,6 +103,7 @@ std::size_t GlRenderDevice::UiDrawCalls() const { return uiPass_ ? uiPass_->Draw
 
 GlRenderDevice::~GlRenderDevice() {
   uiPass_.reset();
+  assetMeshes_.clear();
   ReleaseTarget();
   if (lineVao_) glDeleteVertexArrays(1, &lineVao_);
   if (lineVertexBuffer_) glDeleteBuffers(1, &lineVertexBuffer_);
@@ -192,6 +194,7 @@ void GlRenderDevice::DrawInto(const RenderFrame& frame, unsigned int framebuffer
 
 void GlRenderDevice::Draw(const RenderFrame& frame) {
   if (frame.width <= 0 || frame.height <= 0) return;
+  SweepAssetMeshes();
   if (drawIntoWindow_) {
     DrawInto(frame, 0);
   } else {
@@ -232,8 +235,22 @@ void GlRenderDevice::DrawMeshes(const RenderFrame& frame) {
   glDisable(GL_BLEND);
 }
 
+const GlMesh& GlRenderDevice::AssetMesh(const std::shared_ptr<const MeshAsset>& asset) {
+  UploadedAsset& entry = assetMeshes_[asset.get()];
+  // The address may belong to a newer asset once the old one is gone.
+  if (!entry.mesh || entry.asset.lock() != asset) {
+    entry.mesh = std::make_unique<GlMesh>(asset->Data());
+    entry.asset = asset;
+  }
+  return *entry.mesh;
+}
+
+void GlRenderDevice::SweepAssetMeshes() {
+  std::erase_if(assetMeshes_, [](const auto& entry) { return entry.second.asset.expired(); });
+}
+
 void GlRenderDevice::DrawMesh(const MeshDraw& draw) {
-  const GlMesh& mesh = *meshes_[static_cast<std::size_t>(draw.mesh)];
+  const GlMesh& mesh = draw.asset ? AssetMesh(draw.asset) : *meshes_[static_cast<std::size_t>(draw.mesh)];
   if (mesh.DoubleSided()) {
     glDisable(GL_CULL_FACE);
   } else {

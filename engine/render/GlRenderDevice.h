@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/render/PrimitiveMesh.h"
 #include "engine/render/RenderDevice.h"
@@ -17,6 +18,7 @@
 namespace engine {
 
 class GlMesh;
+class MeshAsset;
 class GlShaderProgram;
 class GlUiPass;
 struct MeshDraw;
@@ -62,6 +64,14 @@ class GlRenderDevice : public RenderDevice {
   MeshUniforms mesh_;
   int lineViewProjection_ = -1;
   std::array<std::unique_ptr<GlMesh>, PrimitiveTypeCount> meshes_;
+  // Mesh assets uploaded on first draw; an entry whose asset is gone is rebuilt or swept.
+  struct UploadedAsset {
+    std::weak_ptr<const MeshAsset> asset;
+    std::unique_ptr<GlMesh> mesh;
+  };
+  const GlMesh& AssetMesh(const std::shared_ptr<const MeshAsset>& asset);
+  void SweepAssetMeshes();
+  std::unordered_map<const MeshAsset*, UploadedAsset> assetMeshes_;
   unsigned int lineVao_ = 0, lineVertexBuffer_ = 0, lineIndexBuffer_ = 0;
   unsigned int framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;

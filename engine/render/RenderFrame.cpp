@@ -32,6 +32,7 @@ void AddMesh(const MeshRenderer& renderer, const Camera& camera, RenderFrame& fr
   if (!IsFiniteMatrix(model) || std::fabs(glm::determinant(linear)) < 1e-12f) return;
   MeshDraw draw;
   draw.mesh = renderer.Mesh();
+  draw.asset = renderer.Asset();
   draw.model = model;
   draw.normalMatrix = glm::inverseTranspose(linear);
   const MaterialPropertyBlock* block = renderer.HasPropertyBlock() ? &renderer.PropertyBlock() : nullptr;
@@ -105,7 +106,10 @@ void BuildRenderFrame(const Scene& scene, const RenderSettings& settings, int wi
 
   // Fewer state changes: opaque draws grouped by mesh; blending needs far-to-near order.
   std::stable_sort(frame.opaque.begin(), frame.opaque.end(),
-                   [](const MeshDraw& a, const MeshDraw& b) { return a.mesh < b.mesh; });
+                   [](const MeshDraw& a, const MeshDraw& b) {
+                     if (a.asset != b.asset) return a.asset < b.asset;
+                     return !a.asset && a.mesh < b.mesh;
+                   });
   std::stable_sort(frame.transparent.begin(), frame.transparent.end(),
                    [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
 }

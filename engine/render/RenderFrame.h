@@ -4,6 +4,7 @@
 // transparent ones far to near) and the camera-facing ribbons of every line in one buffer.
 // The GL device consumes it; tests inspect it headless.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/mat3x3.hpp>
@@ -21,8 +22,11 @@ namespace engine {
 class Scene;
 struct RenderSettings;
 
+class MeshAsset;
+
 struct MeshDraw {
   PrimitiveType mesh = PrimitiveType::Cube;
+  std::shared_ptr<const MeshAsset> asset;  // drawn instead of `mesh` when set
   glm::mat4 model{1.0f};
   glm::mat3 normalMatrix{1.0f};
   SurfaceParameters surface;
