@@ -112,10 +112,10 @@ std::size_t TrailRenderer::AppendRibbon(const Vec3& eye, const Color& tint, std:
   const auto first = static_cast<std::uint32_t>(vertices.size());
   std::uint32_t added = 0;
   Vec3 lastSide = Right;
+  Vec3 ahead = PointPosition(0);
+  Vec3 p = ahead;
   for (int i = 0; i < n; ++i) {
-    const Vec3 p = PointPosition(i);
     // Direction along the trail at this point, from its neighbours.
-    const Vec3 ahead = i > 0 ? PointPosition(i - 1) : p;
     const Vec3 behind = i + 1 < n ? PointPosition(i + 1) : p;
     const Vec3 tangent = SafeNormalize(ahead - behind);
     Vec3 side = SafeNormalize(glm::cross(tangent, eye - p));
@@ -134,6 +134,8 @@ std::size_t TrailRenderer::AppendRibbon(const Vec3& eye, const Color& tint, std:
       indices.insert(indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
     }
     added += 2;
+    ahead = p;
+    p = behind;
   }
   return added;
 }
