@@ -53,4 +53,29 @@ float Dot(const Quat& a, const Quat& b);
 Vec3 Rotate(const Quat& q, const Vec3& v);
 Vec3 ForwardOf(const Quat& q);
 
+// Euler angles in degrees, applied z first, then x, then y (the rotation is Ry * Rx * Rz):
+// roll about the forward axis, pitch about the right axis, then yaw about up.
+Quat EulerToRotation(const Vec3& degrees);
+// The inverse of EulerToRotation: x in [-90, 90], y and z in (-180, 180]. At x = ±90 the
+// yaw and roll turn about one axis; the whole turn is given to y and z is 0.
+Vec3 RotationToEuler(const Quat& q);
+// The shortest rotation turning direction `from` onto `to` (lengths ignored). A zero or
+// non-finite direction gives the identity; opposite directions turn 180° about an axis
+// perpendicular to `from`.
+Quat FromToRotation(const Vec3& from, const Vec3& to);
+
+// Two-dimensional gradient noise in 0..1, smooth, the same for the same inputs on every run;
+// repeats every 256 units. Non-finite coordinates give 0.5.
+float PerlinNoise(float x, float y);
+
+// Critically damped smoothing toward `target`: reaches it in about `smoothTime` seconds
+// without overshoot. `velocity` carries the rate between calls (in and out); `maxSpeed`
+// caps the rate (infinite when not positive or not finite). A non-positive or non-finite
+// `deltaTime` returns `current` unchanged; a non-finite value, target or smoothing time
+// also leaves `current` as is and zeroes the velocity.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
+                 float maxSpeed = -1.0f);
+Vec3 SmoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float deltaTime,
+                float maxSpeed = -1.0f);
+
 }  // namespace engine

@@ -41,6 +41,8 @@ class Transform {
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
   Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
+  // World direction into this object's axes (rotation only; length kept).
+  Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(Rotation()) * world; }
 
   Transform* Parent() const { return parent_; }
   // Re-parents; with worldPositionStays the world pose is kept. A null parent makes a root.

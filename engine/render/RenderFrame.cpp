@@ -12,6 +12,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/TrailRenderer.h"
 
 namespace engine {
 namespace {
@@ -59,6 +60,12 @@ void AddLine(const LineRenderer& line, RenderFrame& frame) {
   AppendLineRibbon(line.WorldPositions(), style, frame.cameraPosition, frame.lineVertices, frame.lineIndices);
 }
 
+void AddTrail(const TrailRenderer& trail, RenderFrame& frame) {
+  const MaterialPropertyBlock* block = trail.HasPropertyBlock() ? &trail.PropertyBlock() : nullptr;
+  const Color tint = SurfaceParameters::Resolve(trail.SharedMaterial().get(), block).baseColor;
+  trail.AppendRibbon(frame.cameraPosition, tint, frame.lineVertices, frame.lineIndices);
+}
+
 }  // namespace
 
 void RenderFrame::Clear() {
@@ -103,6 +110,7 @@ void BuildRenderFrame(const Scene& scene, const RenderSettings& settings, int wi
 
   for (const MeshRenderer* mesh : scene.FindAll<MeshRenderer>()) AddMesh(*mesh, *camera, frame);
   for (const LineRenderer* line : scene.FindAll<LineRenderer>()) AddLine(*line, frame);
+  for (const TrailRenderer* trail : scene.FindAll<TrailRenderer>()) AddTrail(*trail, frame);
 
   // Fewer state changes: opaque draws grouped by mesh; blending needs far-to-near order.
   std::stable_sort(frame.opaque.begin(), frame.opaque.end(),

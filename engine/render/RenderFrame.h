@@ -1,7 +1,8 @@
 #pragma once
 // Everything one frame draws, gathered from a scene without touching the graphics device:
 // the view, the clear colour, the light, the mesh draws (opaque ones grouped by mesh,
-// transparent ones far to near) and the camera-facing ribbons of every line in one buffer.
+// transparent ones far to near) and the camera-facing ribbons of every line and trail in one
+// buffer.
 // The GL device consumes it; tests inspect it headless.
 #include <cstdint>
 #include <memory>

@@ -26,6 +26,13 @@ void UiMeshBuilder::BeginCanvas(const Canvas& root) {
   if (world_) toWorld_ = LocalToWorldMatrix(root.GetTransform());
 }
 
+void UiMeshBuilder::BeginWorld(const glm::mat4& toWorld) {
+  world_ = true;
+  batches_ = &list_.worldBatches;
+  scale_ = 1.0f;
+  toWorld_ = toWorld;
+}
+
 UiVertex UiMeshBuilder::Vertex(Vec2 p, Vec2 uv, const std::uint8_t rgba[4]) const {
   UiVertex v;
   if (world_) {

@@ -22,6 +22,8 @@ class UiMeshBuilder {
 
   // Geometry from now on belongs to this root canvas.
   void BeginCanvas(const Canvas& root);
+  // Geometry from now on is in an object's units, mapped to the world by `toWorld`.
+  void BeginWorld(const glm::mat4& toWorld);
 
   void Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, const Color& color, std::uint32_t texture);
   // A triangle fan around points[0] (a convex polygon), texture coordinates per point.

@@ -10,6 +10,7 @@
 #include "engine/render/UiDrawList.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/PointerHandler.h"
+#include "engine/ui/TextMesh.h"
 #include "engine/ui/UiControl.h"
 #include "engine/ui/UiGlyphAtlas.h"
 #include "engine/ui/UiMeshBuilder.h"
@@ -209,6 +210,7 @@ void UiSystem::BuildDrawList(const Scene& scene, UiDrawList& list) {
       ++stats_.visuals;
     }
   }
+  for (TextMesh* text : scene.FindAll<TextMesh>()) text->BuildGeometry(mesh);
   // Listed last: drawing may have added glyph pages or loaded sprites.
   UiGlyphAtlas::Current().ListTextures(list);
   UiSprites::Current().ListTextures(list);
