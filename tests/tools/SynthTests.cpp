@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -84,6 +85,20 @@ TEST(SynthClips, EveryNamedClipIsRenderedAndWrittenByTheBuildAsTheSameBytes) {
     const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(onDisk == synth::EncodeWav(clip->samples)) << "another render gave other bytes";
   }
+}
+
+TEST(SynthClips, TheBuildListsExactlyTheRenderedClips) {
+  std::vector<std::string> listed, rendered;
+  std::string all = ORVELLE_SYNTH_CLIP_LIST;
+  for (std::size_t at = 0; at <= all.size();) {
+    const std::size_t comma = std::min(all.find(',', at), all.size());
+    listed.push_back(all.substr(at, comma - at));
+    at = comma + 1;
+  }
+  for (const Clip& c : Clips()) rendered.push_back(c.name);
+  std::sort(listed.begin(), listed.end());
+  std::sort(rendered.begin(), rendered.end());
+  EXPECT_EQ(listed, rendered);
 }
 
 TEST(SynthClips, WavHeaderIsMono16Bit44100) {

@@ -154,7 +154,7 @@ Buffer BrassChord(const std::vector<double>& notes, double seconds, Noise& n) {
   for (std::size_t i = 0; i < notes.size(); ++i) voices.emplace_back(Wave::Saw, 3, 10.0, n);
   Biquad lp(FilterType::LowPass, 1000, 0.8);
   return Render(seconds, [&](double t) {
-    const double env = Swell(t, 0.05, seconds) * (t < 0.05 ? 1.0 : 1.0);
+    const double env = Swell(t, 0.05, seconds);
     lp.Set(600 + 2600 * env, 0.9);
     double s = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) s += voices[i].Next(MidiToHz(notes[i]));
