@@ -29,6 +29,7 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
     backend->subsystemStarted_ = false;
     return nullptr;
   }
+  backend->open_ = true;
   Mix_AllocateChannels(StartChannels);
   Mix_ReserveChannels(2);
   backend->channels_.resize(StartChannels);
@@ -37,9 +38,11 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
 }
 
 MixerAudioBackend::~MixerAudioBackend() {
-  Mix_HaltChannel(-1);
-  for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk);
-  Mix_CloseAudio();
+  if (open_) {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+  }
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

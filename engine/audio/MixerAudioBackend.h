@@ -44,6 +44,7 @@ class MixerAudioBackend : public AudioBackend {
   std::vector<Channel> channels_;
   std::map<const AudioClip*, Mix_Chunk*> chunks_;
   bool subsystemStarted_ = false;
+  bool open_ = false;  // the device opened: close it on the way out
 };
 
 }  // namespace engine
