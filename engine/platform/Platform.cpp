@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/ApplicationEvents.h"
 #include "engine/core/ApplicationSettings.h"
@@ -152,6 +153,8 @@ bool Platform::OpenWindow() {
     return false;
   }
   app_.GetWorld().Slot<RenderSystem>().SetDevice(std::move(device));
+  // The sound device opens with the window; without one the world stays on the silent backend.
+  if (options_.audio) app_.GetWorld().Slot<AudioSystem>().OpenDevice();
 
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(sdl_->window.get());

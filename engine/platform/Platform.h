@@ -42,6 +42,8 @@ struct PlatformOptions {
   int height = Screen::DefaultHeight;
   std::string title = "OrvelleSkorrun";
   bool resizable = true;
+  // Open the sound device with the window (a failure is one warning, and silence).
+  bool audio = true;
   // The smallest size the player may shrink the window to; 0 leaves it free.
   int minimumWidth = 0;
   int minimumHeight = 0;

@@ -64,9 +64,9 @@ TEST(ApplicationEvents, QuitRequestsAndListenerPauseArePerWorld) {
     engine::AudioListener::Current().SetPaused(true);
   }
   EXPECT_TRUE(a.Slot<engine::ApplicationEvents>().QuitRequested());
-  EXPECT_TRUE(a.Slot<engine::AudioListener>().IsPaused());
+  EXPECT_TRUE(a.Slot<engine::AudioListener::State>().IsPaused());
   EXPECT_FALSE(b.Slot<engine::ApplicationEvents>().QuitRequested());
-  EXPECT_FALSE(b.Slot<engine::AudioListener>().IsPaused());
+  EXPECT_FALSE(b.Slot<engine::AudioListener::State>().IsPaused());
 }
 
 TEST(ScreenTests, AnEmulatedSafeAreaWinsOverTheReportedOneAndStaysOnScreen) {

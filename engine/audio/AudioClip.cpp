@@ -1,0 +1,104 @@
+#include "engine/audio/AudioClip.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t MaxClipBytes = 64u * 1024u * 1024u;
+
+struct ClipCache {
+  std::string generated = [] {
+    const char* env = std::getenv("ORVELLE_GENERATED_RESOURCES_DIR");
+    return std::string(env ? env : "");
+  }();
+  std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
+};
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  if (size < 0 || static_cast<std::size_t>(size) > MaxClipBytes) return false;
+  in.seekg(0);
+  out.resize(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(out.data()), size);
+  return static_cast<bool>(in) || out.empty();
+}
+
+}  // namespace
+
+void AudioClip::SetGeneratedFolder(std::string folder) {
+  auto& cache = World::Current().Slot<ClipCache>();
+  cache.generated = std::move(folder);
+  cache.clips.clear();
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromBytes(std::string name, std::vector<std::uint8_t> bytes,
+                                                      std::string& error) {
+  if (bytes.empty()) {
+    error = "the file is empty";
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_AudioSpec spec{};
+  Uint8* samples = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length)) {
+    error = std::string("not a readable WAV (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  SDL_FreeWAV(samples);
+  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  if (frameBytes <= 0 || spec.freq <= 0 || length < static_cast<Uint32>(frameBytes)) {
+    error = "the clip holds no sample";
+    return nullptr;
+  }
+  auto clip = std::make_shared<AudioClip>();
+  clip->name_ = std::move(name);
+  clip->bytes_ = std::move(bytes);
+  clip->rate_ = spec.freq;
+  clip->channels_ = spec.channels;
+  clip->length_ = static_cast<double>(length / static_cast<Uint32>(frameBytes)) / spec.freq;
+  return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view name) {
+  auto& cache = World::Current().Slot<ClipCache>();
+  if (auto it = cache.clips.find(name); it != cache.clips.end()) return it->second;
+  std::shared_ptr<const AudioClip> clip;
+  std::string error;
+  if (!Resources::IsSafeName(name)) {
+    error = "the name is not a resource name";
+  } else {
+    const std::string file = std::string(name) + ".wav";
+    std::vector<std::uint8_t> bytes;
+    bool found = false;
+    if (!cache.generated.empty()) found = ReadFile(cache.generated + "/" + file, bytes);
+    if (!found) found = ReadFile(World::Current().GetResources().Root() + "/" + file, bytes);
+    if (!found) {
+      error = "no such file";
+    } else {
+      clip = FromBytes(std::string(name), std::move(bytes), error);
+    }
+  }
+  if (!clip) Log::Error("Audio clip \"" + std::string(name) + "\" refused: " + error);
+  cache.clips.emplace(std::string(name), clip);
+  return clip;
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// The sound device through SDL2_mixer: one mixer channel per source, the first two reserved for
+// the music crossfade. Open() opens the device (and SDL's audio subsystem); null when none
+// opens, with the reason in `error`. Closing the backend halts every channel and the device.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class MixerAudioBackend : public AudioBackend {
+ public:
+  static std::unique_ptr<MixerAudioBackend> Open(std::string& error);
+  ~MixerAudioBackend() override;
+  MixerAudioBackend(const MixerAudioBackend&) = delete;
+  MixerAudioBackend& operator=(const MixerAudioBackend&) = delete;
+
+  const char* Name() const override { return "SDL2_mixer"; }
+  int AcquireChannel() override;
+  void ReleaseChannel(int channel) override;
+  void Prepare(const AudioClip& clip) override;
+  void Start(int channel, const AudioClip& clip, bool loop, double now) override;
+  void Stop(int channel) override;
+  void SetPaused(int channel, bool paused, double now) override;
+  void SetGains(int channel, float left, float right) override;
+  bool IsPlaying(int channel, double now) const override;
+  double PlayTime(int channel, double now) const override;
+
+ private:
+  struct Channel {
+    bool used = false;
+    bool paused = false;
+    bool loop = false;
+    double length = 0.0, offset = 0.0, since = 0.0;
+  };
+  MixerAudioBackend() = default;
+  Mix_Chunk* ChunkFor(const AudioClip& clip);
+  bool Valid(int channel) const { return channel >= 0 && channel < static_cast<int>(channels_.size()); }
+  std::vector<Channel> channels_;
+  std::map<const AudioClip*, Mix_Chunk*> chunks_;
+  bool subsystemStarted_ = false;
+  bool open_ = false;  // the device opened: close it on the way out
+};
+
+}  // namespace engine
