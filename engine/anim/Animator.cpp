@@ -97,7 +97,16 @@ void Animator::SetController(std::shared_ptr<const AnimationController> controll
     parameters_.push_back(p.defaultValue);
     parameterIds_.push_back(ParameterId(p.name));
   }
-  Rebind();
+  // Before waking (a scene or template still building), binding waits for OnEnabled.
+  if (IsAwake()) Rebind();
+}
+
+std::unique_ptr<Component> Animator::Clone() const {
+  auto copy = std::make_unique<Animator>();
+  copy->controller_ = controller_;
+  copy->parameters_ = parameters_;
+  copy->parameterIds_ = parameterIds_;
+  return copy;
 }
 
 bool Animator::Rebind() {

@@ -28,6 +28,7 @@ class Entity;
 class Animator : public Component {
  public:
   // The controller by resource name ("Duelist/DuelistAnimation"), or an already loaded one.
+  // Binds at once when awake, else when first enabled.
   void SetController(std::string_view resourceName);
   void SetController(std::shared_ptr<const AnimationController> controller);
   const AnimationController* Controller() const { return controller_.get(); }
@@ -57,6 +58,9 @@ class Animator : public Component {
 
   // Advances by `deltaTime` seconds and writes the pose (the frame hook calls it).
   void Evaluate(float deltaTime);
+
+  // A copy plays the same controller with the same parameter values, bound to its own children.
+  std::unique_ptr<Component> Clone() const override;
 
   void OnEnabled() override;
   void OnDisabled() override;

@@ -216,6 +216,19 @@ TEST_F(AnimatorFixture, PosesBetweenFrameAndAfterFrameOnGameTime) {
   EXPECT_FLOAT_EQ(layer.seenInAfterFrame, before);
 }
 
+TEST_F(AnimatorFixture, ACopyAnimatesItsOwnChildren) {
+  animator->SetInteger("State", 99);
+  Entity& copy = scene.Copy(root);
+  Animator* copied = copy.GetTransform().Owner().Find<Animator>();
+  ASSERT_NE(copied, nullptr);
+  ASSERT_TRUE(copied->HasController()) << copied->BindError();
+  EXPECT_EQ(copied->GetInteger("State"), 99);
+  ASSERT_TRUE(copied->Play("Once"));
+  copied->Evaluate(1.0f);
+  EXPECT_NEAR(copy.FindChild("Body/Arm")->GetTransform().LocalPosition().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(ArmPosition().y, 0.0f, 1e-5f);
+}
+
 TEST_F(AnimatorFixture, MissingPathIsRefusedWithItsName) {
   json doc = {{"states", json::array({{{"name", "A"}, {"clip", ConstantClip("Body/Missing", Vec3(1.0f))}}})}};
   std::string error;
