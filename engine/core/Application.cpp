@@ -56,6 +56,7 @@ void Application::Frame(double realDelta) {
   world_.Slot<FrameHooks>().BeforeUpdate.Invoke();
   scene.RunUpdate();
   world_.Sequences().ResumeFrameWaiters();
+  RunHook(world_.Slot<FrameHooks>().Animate, "Animate");
   scene.RunLateUpdate();
   RunHook(Render, "Render");
   scene.FlushDestroyed();

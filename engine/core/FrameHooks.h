@@ -3,12 +3,18 @@
 // Application knowing them (a world slot). BeforeUpdate is raised every frame after the physics
 // steps and just before the OnFrame pass: the UI event system dispatches pointer and keyboard
 // events there, so that OnFrame code sees the effects of this frame's clicks.
+// Animate runs after the OnFrame pass (and the sequences it wakes) and before OnAfterFrame: the
+// animation layer poses its hierarchies there, so after-frame code layers motion on top. It is
+// one plain function (set by that layer), so calling it every frame allocates nothing.
+#include <functional>
+
 #include "engine/core/Event.h"
 
 namespace engine {
 
 struct FrameHooks {
   Event<> BeforeUpdate;
+  std::function<void()> Animate;
 };
 
 }  // namespace engine
