@@ -18,8 +18,13 @@ constexpr std::size_t MaxClipBytes = 64u * 1024u * 1024u;
 
 struct ClipCache {
   std::string generated = [] {
-    const char* env = std::getenv("ORVELLE_GENERATED_RESOURCES_DIR");
-    return std::string(env ? env : "");
+    // The build writes the game's clips there; the environment can point elsewhere.
+    if (const char* env = std::getenv("ORVELLE_GENERATED_RESOURCES_DIR")) return std::string(env);
+#ifdef ORVELLE_DEFAULT_GENERATED_RESOURCES_DIR
+    return std::string(ORVELLE_DEFAULT_GENERATED_RESOURCES_DIR);
+#else
+    return std::string();
+#endif
   }();
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> clips;
 };
