@@ -200,14 +200,14 @@ struct Parser {
           reader.FailField("components", "entry " + std::to_string(i) + " must be an object");
           break;
         }
-        JsonReader spec = reader.Nested(item, "component " + std::to_string(i));
+        JsonReader declared = reader.Nested(item, "component " + std::to_string(i));
         ObjectTemplate::ComponentSpec component;
-        spec.RequiredText("type", component.type);
-        const nlohmann::json* fields = spec.Raw("fields");
-        if (spec.Ok() && fields && !fields->is_object()) spec.FailField("fields", "must be an object");
-        const ComponentRegistry::Entry* entry = spec.Ok() ? registry.Find(component.type) : nullptr;
-        if (spec.Ok() && !entry) spec.FailField("type", "names no registered component type " + JsonReader::Quote(component.type));
-        if (!reader.Adopt(spec)) break;
+        declared.RequiredText("type", component.type);
+        const nlohmann::json* fields = declared.Raw("fields");
+        if (declared.Ok() && fields && !fields->is_object()) declared.FailField("fields", "must be an object");
+        const ComponentRegistry::Entry* entry = declared.Ok() ? registry.Find(component.type) : nullptr;
+        if (declared.Ok() && !entry) declared.FailField("type", "names no registered component type " + JsonReader::Quote(component.type));
+        if (!reader.Adopt(declared)) break;
         component.entry = *entry;
         component.fields = fields ? *fields : nlohmann::json::object();
         // Checked on a scratch component, so a bad field refuses the template before any build.
@@ -251,11 +251,11 @@ Entity& BuildNode(Scene& scene, const ObjectTemplate::Node& node, Transform* par
       renderer.SetSharedMaterial(node.material);
     });
   }
-  for (const auto& spec : node.components) {
-    Component& component = spec.entry.add(object);
-    JsonReader reader(spec.fields, "Object template component " + JsonReader::Quote(spec.type));
+  for (const auto& declared : node.components) {
+    Component& component = declared.entry.add(object);
+    JsonReader reader(declared.fields, "Object template component " + JsonReader::Quote(declared.type));
     ComponentFields fields(reader, [](std::string_view) { return true; });
-    spec.entry.setFields(component, fields);
+    declared.entry.setFields(component, fields);
     for (auto& reference : fields.PendingReferences()) pending.push_back(std::move(reference));
   }
   for (const auto& child : node.children) BuildNode(scene, child, &transform, pending);
@@ -309,7 +309,7 @@ std::shared_ptr<const ObjectTemplate> ObjectTemplates::Load(std::string_view nam
   return loaded;
 }
 
-Entity* Instantiate(Scene& scene, std::string_view name, Transform* parent) {
+Entity* BuildFromTemplate(Scene& scene, std::string_view name, Transform* parent) {
   World::Scope scope(scene.GetWorld());
   auto found = scene.GetWorld().Slot<ObjectTemplates>().Load(name);
   if (!found) return nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // Object templates: a named hierarchy of objects authored as JSON, checked once, cached per world
-// and built into a scene as often as wanted (ObjectTemplates::Instantiate).
+// and built into a scene as often as wanted (ObjectTemplates::BuildFromTemplate).
 //
 // The document is the root object; every object reads:
 //   "name":       text; required on children, the root defaults to the last part of the
@@ -84,7 +84,7 @@ class ObjectTemplate {
 class ObjectTemplates {
  public:
   // The checked template, or null (the reason logged once as an error). Reads the current
-  // world's resources and registry: call it inside that world's scope (Instantiate does).
+  // world's resources and registry: call it inside that world's scope (BuildFromTemplate does).
   std::shared_ptr<const ObjectTemplate> Load(std::string_view name);
   // Drops every cached template (and remembered failures).
   void ClearCache() { cache_.clear(); }
@@ -95,7 +95,7 @@ class ObjectTemplates {
 
 // Builds template `name` into `scene` under `parent` (a root when null); null when the template
 // is missing or broken (logged once per world).
-Entity* Instantiate(Scene& scene, std::string_view name, Transform* parent = nullptr);
+Entity* BuildFromTemplate(Scene& scene, std::string_view name, Transform* parent = nullptr);
 
 // Euler degrees applied about z, then x, then y (the order templates use).
 Quat EulerDegreesToRotation(const Vec3& degrees);

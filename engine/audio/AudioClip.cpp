@@ -60,25 +60,25 @@ std::shared_ptr<const AudioClip> AudioClip::FromBytes(std::string name, std::vec
     error = SDL_GetError();
     return nullptr;
   }
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length)) {
+  if (!SDL_LoadWAV_RW(rw, 1, &format, &samples, &length)) {
     error = std::string("not a readable WAV (") + SDL_GetError() + ")";
     return nullptr;
   }
   SDL_FreeWAV(samples);
-  const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-  if (frameBytes <= 0 || spec.freq <= 0 || length < static_cast<Uint32>(frameBytes)) {
+  const int frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
+  if (frameBytes <= 0 || format.freq <= 0 || length < static_cast<Uint32>(frameBytes)) {
     error = "the clip holds no sample";
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
   clip->name_ = std::move(name);
   clip->bytes_ = std::move(bytes);
-  clip->rate_ = spec.freq;
-  clip->channels_ = spec.channels;
-  clip->length_ = static_cast<double>(length / static_cast<Uint32>(frameBytes)) / spec.freq;
+  clip->rate_ = format.freq;
+  clip->channels_ = format.channels;
+  clip->length_ = static_cast<double>(length / static_cast<Uint32>(frameBytes)) / format.freq;
   return clip;
 }
 

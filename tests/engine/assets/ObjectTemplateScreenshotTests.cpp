@@ -28,7 +28,7 @@ TEST(ObjectTemplateShot, CustomMeshTemplateDrawsWhereItStands) {
   auto& camera = cameraObject.Add<engine::Camera>();
   camera.SetClearFlags(engine::CameraClear::SolidColor);
   camera.SetBackgroundColor({0.02f, 0.02f, 0.1f});
-  ASSERT_NE(engine::Instantiate(scene, "Tests/GemShowcase"), nullptr);
+  ASSERT_NE(engine::BuildFromTemplate(scene, "Tests/GemShowcase"), nullptr);
 
   app.RunFrames(3);
   engine::PixelImage frame;

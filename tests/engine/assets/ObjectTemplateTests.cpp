@@ -52,7 +52,7 @@ struct TemplateFixture : ::testing::Test {
 
 TEST_F(TemplateFixture, BuildsHierarchyMeshesMaterialsAndComponentsBeforeWake) {
   engine::Entity& parent = world.GetScene().CreateEntity("Holder");
-  engine::Entity* wand = engine::Instantiate(world.GetScene(), "Tests/Wand", &parent.GetTransform());
+  engine::Entity* wand = engine::BuildFromTemplate(world.GetScene(), "Tests/Wand", &parent.GetTransform());
   ASSERT_NE(wand, nullptr) << (errors.empty() ? "" : errors.front());
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(wand->Name(), "Wand");
@@ -96,9 +96,9 @@ TEST_F(TemplateFixture, BuildsHierarchyMeshesMaterialsAndComponentsBeforeWake) {
 }
 
 TEST_F(TemplateFixture, InstancesAreIndependentAndTheTemplateIsParsedOnce) {
-  engine::Entity* a = engine::Instantiate(world.GetScene(), "Tests/Wand");
+  engine::Entity* a = engine::BuildFromTemplate(world.GetScene(), "Tests/Wand");
   auto first = world.Slot<engine::ObjectTemplates>().Load("Tests/Wand");
-  engine::Entity* b = engine::Instantiate(world.GetScene(), "Tests/Wand");
+  engine::Entity* b = engine::BuildFromTemplate(world.GetScene(), "Tests/Wand");
   ASSERT_TRUE(a && b);
   EXPECT_NE(a, b);
   EXPECT_EQ(world.Slot<engine::ObjectTemplates>().Load("Tests/Wand"), first);
@@ -163,8 +163,8 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
     world.GetResources().Register(name, cases[i].doc);
     errors.clear();
     const std::size_t before = world.GetScene().ObjectCount();
-    EXPECT_EQ(engine::Instantiate(world.GetScene(), name), nullptr) << cases[i].what;
-    EXPECT_EQ(engine::Instantiate(world.GetScene(), name), nullptr) << cases[i].what;
+    EXPECT_EQ(engine::BuildFromTemplate(world.GetScene(), name), nullptr) << cases[i].what;
+    EXPECT_EQ(engine::BuildFromTemplate(world.GetScene(), name), nullptr) << cases[i].what;
     EXPECT_EQ(world.GetScene().ObjectCount(), before) << cases[i].what;
     ASSERT_EQ(errors.size(), 1u) << cases[i].what << ": logged once, however often it is asked for";
     EXPECT_NE(errors[0].find(name), std::string::npos) << cases[i].what << ": " << errors[0];
@@ -175,7 +175,7 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
 TEST_F(TemplateFixture, BadJsonAndMissingTemplatesBuildNothing) {
   for (const char* name : {"Tests/BadJson", "Tests/NoSuchTemplate", "../Tests/Wand"}) {
     errors.clear();
-    EXPECT_EQ(engine::Instantiate(world.GetScene(), name), nullptr) << name;
+    EXPECT_EQ(engine::BuildFromTemplate(world.GetScene(), name), nullptr) << name;
     ASSERT_EQ(errors.size(), 1u) << name;
     EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
   }
@@ -249,7 +249,7 @@ TEST_F(TemplateFixture, FrameDrawsCarryTheMeshAsset) {
   auto& cameraObject = world.GetScene().CreateEntity("Camera");
   cameraObject.GetTransform().SetPositionAndRotation({0, 2, -8}, engine::LookRotation({0, -2, 8}));
   cameraObject.Add<engine::Camera>();
-  ASSERT_NE(engine::Instantiate(world.GetScene(), "Tests/Wand"), nullptr);
+  ASSERT_NE(engine::BuildFromTemplate(world.GetScene(), "Tests/Wand"), nullptr);
   engine::RenderFrame frame;
   engine::BuildRenderFrame(world.GetScene(), engine::RenderSettings{}, 640, 360, 0.0f, frame);
   int assetDraws = 0, primitiveDraws = 0;
