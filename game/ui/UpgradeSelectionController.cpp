@@ -140,9 +140,8 @@ void UpgradeSelectionController::ShowChoices(ParticipantCommandSource* commandSo
                               : std::string(ProductionUi::UnavailableSpellName));
     }
     engine::Image* icon = choiceIcons[i].Get();
-    const SpellCatalogEntry* entry = available && catalog && choice->TargetSpellId() != SpellId::None
-                                         ? catalog->Find(choice->TargetSpellId())
-                                         : nullptr;
+    // The icon of the spell the card names, also for upgrades aimed at a slot rather than a spell.
+    const SpellCatalogEntry* entry = available && catalog ? catalog->Find(spell->StableId()) : nullptr;
     if (entry) {
       ProductionUi::SetIcon(icon, entry->icon);
     } else if (icon) {
