@@ -3,6 +3,8 @@
 // - BM_AnimatorFrame: a whole frame of a world holding only them; "allocs_per_frame" counts heap
 //   allocations after the warm-up (expected 0).
 // - BM_AnimatorEvaluate: the four Evaluate calls alone.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,26 +21,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -109,7 +91,7 @@ void BM_AnimatorFrame(benchmark::State& state) {
     rig.Drive();
     rig.app.Frame(1.0 / 60.0);
   }
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = bench::AllocationCount();
   std::uint64_t frames = 0;
   for (auto _ : state) {
     rig.Drive();
@@ -117,7 +99,7 @@ void BM_AnimatorFrame(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocs_per_frame"] =
-      static_cast<double>(allocations.load() - before) / static_cast<double>(frames ? frames : 1);
+      static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames ? frames : 1);
   state.counters["animated_transforms"] = Animators * Bones;
 }
 BENCHMARK(BM_AnimatorFrame)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,8 @@
 //   blend, priority, volume, play); "allocs_per_start" is expected to be 0 once clips are decoded.
 // - BM_AudioFrame: the per-frame work of 12 spatial sources and two music loops with a moving
 //   listener (pause check and the pan/attenuation mix sent to the device).
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -25,20 +27,6 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -118,7 +106,7 @@ void BM_PooledSoundStart(benchmark::State& state) {
   std::size_t next = 0;
   float x = 0.0f;
   for (int warm = 0; warm < 24; ++warm) rig.pool[warm % 12]->Play();
-  const auto before = allocations.load();
+  const auto before = bench::AllocationCount();
   for (auto _ : state) {
     auto& s = *rig.pool[next];
     next = (next + 1) % rig.pool.size();
@@ -131,7 +119,7 @@ void BM_PooledSoundStart(benchmark::State& state) {
     s.Play();
   }
   state.counters["allocs_per_start"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
   state.SetLabel(engine::AudioSystem::Current().Backend().Name());
 }
 BENCHMARK(BM_PooledSoundStart)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -144,7 +132,7 @@ void BM_AudioFrame(benchmark::State& state) {
     s->Play();
   }
   float t = 0.0f;
-  const auto before = allocations.load();
+  const auto before = bench::AllocationCount();
   for (auto _ : state) {
     t += 1.0f / 60.0f;
     rig.ear->SetPosition({std::sin(t) * 4.0f, 12.0f, -8.0f});
@@ -152,7 +140,7 @@ void BM_AudioFrame(benchmark::State& state) {
     for (auto* s : rig.music) s->OnAfterFrame();
   }
   state.counters["allocs_per_frame"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
   state.SetLabel(engine::AudioSystem::Current().Backend().Name());
 }
 BENCHMARK(BM_AudioFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,8 @@
 //  - MatchHudRenderedFrame/0 and /1: the real arena drawn at 1280×720 on whatever GL the machine
 //    offers (llvmpipe through SDL's offscreen driver), without and with the HUD, waiting for the
 //    GPU: the difference is the HUD's share of a frame.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -35,17 +37,6 @@
 #include "game/ui/MatchHUDController.h"
 
 // Every heap allocation of the process is counted here; the benchmark reads the difference.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -84,23 +75,23 @@ void BM_MatchHudQuietViews(benchmark::State& state) {
   const std::vector<int> scores = arena.round->RoundWins();
   const int currentRound = arena.round->CurrentRound();
   hud->SetScores(arena.round->participants, scores, currentRound);
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = bench::AllocationCount();
   for (auto _ : state) {
     pause->OnFrame();
     impact->OnFrame();
     hud->SetScores(arena.round->participants, scores, currentRound);
   }
   state.counters["allocations"] =
-      benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MatchHudQuietViews)->Unit(benchmark::kMicrosecond);
 
 void BM_MatchHudQuietFrame(benchmark::State& state) {
   Arena arena;
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = bench::AllocationCount();
   for (auto _ : state) arena.app.Frame(1.0 / 60.0);
   state.counters["allocations"] =
-      benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
   state.counters["playing"] = arena.round->State() == game::RoundState::Playing ? 1.0 : 0.0;
 }
 BENCHMARK(BM_MatchHudQuietFrame)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,8 @@
 //   nothing themselves. "allocs_per_step" is expected to be 0.
 // - BM_MatchRoundAllocations: a bot match in its first round, after the warm-up, for the whole
 //   frame (game code included), to follow the figure over time.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,27 +30,6 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/scenes/PrototypeArenaScene.h"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-// The pairs below are malloc and free underneath; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -122,9 +103,9 @@ void BM_EngineStepAllocations(benchmark::State& state) {
   std::uint64_t steps = 0;
   for (auto _ : state) {
     const std::uint64_t stepsBefore = world.PhysicsStepCount();
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench::AllocationCount();
     app.Frame(FrameSeconds);
-    counted += allocations.load(std::memory_order_relaxed) - before;
+    counted += bench::AllocationCount() - before;
     steps += world.PhysicsStepCount() - stepsBefore;
   }
   state.counters["allocs_per_step"] = static_cast<double>(counted) / static_cast<double>(steps ? steps : 1);
@@ -146,9 +127,9 @@ void BM_MatchRoundAllocations(benchmark::State& state) {
   std::uint64_t steps = 0;
   for (auto _ : state) {
     const std::uint64_t stepsBefore = world.PhysicsStepCount();
-    const std::uint64_t before = allocations.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench::AllocationCount();
     app.Frame(FrameSeconds);
-    counted += allocations.load(std::memory_order_relaxed) - before;
+    counted += bench::AllocationCount() - before;
     steps += world.PhysicsStepCount() - stepsBefore;
   }
   state.counters["allocs_per_step"] = static_cast<double>(counted) / static_cast<double>(steps ? steps : 1);

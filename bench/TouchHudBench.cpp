@@ -3,6 +3,8 @@
 // and the stick, on the real "PrototypeArena" at 1280×720 with the platform set to Android, in
 // a round with the bots standing still. Counters: allocations per frame (must be 0) and the
 // time per frame in these views (an iteration is one frame; goal: under 20 µs).
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,19 +28,6 @@
 #include "game/ui/ParticipantStatusDisplay.h"
 #include "game/ui/SpellSlotUI.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Counting every allocation of the process; the pair below replaces the global one.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,7 +61,7 @@ void TouchHudStillFrame(benchmark::State& state) {
     state.SkipWithError("touch HUD incomplete");
     return;
   }
-  long before = allocations.load();
+  long before = bench::AllocationCount();
   std::int64_t frames = 0;
   for (auto _ : state) {
     for (game::SpellSlotUI* slot : slots) slot->OnFrame();
@@ -84,7 +73,7 @@ void TouchHudStillFrame(benchmark::State& state) {
     stick->OnFrame();
     ++frames;
   }
-  const long allocated = allocations.load() - before;
+  const long allocated = bench::AllocationCount() - before;
   state.counters["allocs_per_frame"] = frames ? double(allocated) / double(frames) : 0.0;
 }
 BENCHMARK(TouchHudStillFrame)->Unit(benchmark::kMicrosecond);

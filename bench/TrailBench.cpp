@@ -3,6 +3,8 @@
 // - BM_TrailRibbons: building their camera-facing ribbons into a reused vertex buffer.
 // "allocs_per_frame" counts heap allocations after the warm-up (replaced operator new); 0 is
 // expected for both.
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,21 +19,6 @@
 #include "engine/core/World.h"
 #include "engine/render/TrailRenderer.h"
 
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -64,13 +51,13 @@ struct Rig {
 void BM_TrailSample(benchmark::State& state) {
   Rig rig;
   for (int i = 0; i < 120; ++i) rig.Frame();
-  const auto before = allocations.load();
+  const auto before = bench::AllocationCount();
   std::uint64_t frames = 0;
   for (auto _ : state) {
     rig.Frame();
     ++frames;
   }
-  state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames);
+  state.counters["allocs_per_frame"] = double(bench::AllocationCount() - before) / double(frames);
 }
 BENCHMARK(BM_TrailSample);
 
@@ -87,7 +74,7 @@ void BM_TrailRibbons(benchmark::State& state) {
   }
   vertices.reserve(vertices.size() * 2);
   indices.reserve(indices.size() * 2);
-  const auto before = allocations.load();
+  const auto before = bench::AllocationCount();
   std::uint64_t frames = 0;
   for (auto _ : state) {
     rig.Frame();
@@ -97,7 +84,7 @@ void BM_TrailRibbons(benchmark::State& state) {
     benchmark::DoNotOptimize(vertices.data());
     ++frames;
   }
-  state.counters["allocs_per_frame"] = double(allocations.load() - before) / double(frames);
+  state.counters["allocs_per_frame"] = double(bench::AllocationCount() - before) / double(frames);
   state.counters["vertices"] = double(vertices.size());
 }
 BENCHMARK(BM_TrailRibbons);
