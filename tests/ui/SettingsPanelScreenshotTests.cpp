@@ -27,6 +27,7 @@
 #include "game/ui/ProductionUi.h"
 #include "game/ui/SettingsPanelBuilder.h"
 #include "game/ui/SettingsPanelController.h"
+#include "tests/support/ScreenPicture.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -35,31 +36,9 @@ namespace {
 constexpr const char* PreviewScene = "SettingsPanelPreview";
 constexpr const char* Content = "Canvas/SettingsPanel/SafeArea/Content/";
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  // Screen pixels, origin at the bottom-left like the layout.
-  const unsigned char* At(int x, int y) const {
-    const int row = height - 1 - y;
-    return &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(x)) * 3];
-  }
-};
-
-bool Near(const unsigned char* p, const engine::Color& c, int tolerance = 10) {
-  return std::abs(int(p[0]) - int(std::lround(c.r * 255.0f))) <= tolerance &&
-         std::abs(int(p[1]) - int(std::lround(c.g * 255.0f))) <= tolerance &&
-         std::abs(int(p[2]) - int(std::lround(c.b * 255.0f))) <= tolerance;
-}
-
-int CountIn(const Picture& picture, const engine::UiBox& box, const engine::Color& c, int tolerance = 10) {
-  int count = 0;
-  const int x0 = std::max(0, int(box.x)), x1 = std::min(picture.width, int(box.x + box.width));
-  const int y0 = std::max(0, int(box.y)), y1 = std::min(picture.height, int(box.y + box.height));
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) count += Near(picture.At(x, y), c, tolerance);
-  }
-  return count;
-}
+using testsupport::Picture;
+using testsupport::Near;
+using testsupport::CountIn;
 
 // Pixels other than the background in a screen region.
 int ForeignIn(const Picture& picture, const engine::UiBox& box) {

@@ -28,28 +28,14 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/ui/ProductionUi.h"
+#include "tests/support/ScreenPicture.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* At(int x, int y) const {
-    const int row = height - 1 - y;
-    return &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(x)) * 3];
-  }
-};
-
-bool Load(const std::string& path, Picture& picture) {
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!data) return false;
-  picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
-  stbi_image_free(data);
-  return true;
-}
+using testsupport::Picture;
+using testsupport::Load;
 
 // Near-white pixels (the ink of the labels) inside a box.
 int BrightIn(const Picture& picture, const engine::UiBox& box) {
