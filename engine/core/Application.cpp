@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/TaskScheduler.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/World.h"
@@ -43,6 +44,8 @@ void Application::Frame(double realDelta) {
   time.time_ += time.deltaTime_;
   ++time.frameCount_;
 
+  // Completions posted by workers and due delays resume first, so this frame sees them.
+  world_.Tasks().Pump(time.unscaledTime_);
   RunHook(BeforeFrame, "BeforeFrame");
   scene.RunStarts();
 

@@ -7,6 +7,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/TaskScheduler.h"
 
 #ifndef ORVELLE_DEFAULT_RESOURCES_DIR
 #define ORVELLE_DEFAULT_RESOURCES_DIR "resources"
@@ -33,6 +34,7 @@ World::World(WorldOptions options)
   log_.SetEcho(options_.logEcho);
   prefs_ = std::make_unique<Prefs>(options_.prefsPath);
   resources_ = std::make_unique<Resources>(ResolveResources(options_.resourcesDir));
+  tasks_ = std::make_unique<TaskScheduler>();
   scenes_ = std::make_unique<SceneLoader>(*this);
   scene_ = std::make_unique<Scene>(*this);
   // A new world becomes current only when no other one is.
@@ -44,6 +46,7 @@ World::~World() {
   currentWorld = this;
   scenes_->SetInFrame(true);  // a load asked for by a dying component must not run any more
   scene_.reset();  // components go before the stores they use
+  tasks_.reset();  // suspended tasks may use the stores too
   slots_.clear();
   currentWorld = previous;
 }

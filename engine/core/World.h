@@ -20,6 +20,7 @@ class SceneLoader;
 class Prefs;
 class Resources;
 class IPhysicsSimulation;
+class TaskScheduler;
 
 struct WorldOptions {
   // Preferences file; empty keeps preferences in memory only (tests).
@@ -62,6 +63,8 @@ class World {
   Prefs& GetPrefs() { return *prefs_; }
   Resources& GetResources() { return *resources_; }
   SequenceRunner& Sequences() { return sequences_; }
+  // Tasks of the online layer; they outlive scene loads and die with the world, before its slots.
+  TaskScheduler& Tasks() { return *tasks_; }
   const WorldOptions& Options() const { return options_; }
 
   // Per-world store of type T, created on first use and destroyed with the world (after the
@@ -103,6 +106,7 @@ class World {
   SequenceRunner sequences_;
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Resources> resources_;
+  std::unique_ptr<TaskScheduler> tasks_;
   std::unordered_map<std::type_index, std::unique_ptr<SlotBase>> slots_;
   std::unique_ptr<SceneLoader> scenes_;
   std::unique_ptr<Scene> scene_;
