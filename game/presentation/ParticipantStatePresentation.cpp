@@ -169,7 +169,7 @@ void ParticipantStatePresentation::OnAfterFrame() {
   const PlayerElimination* elimination = elimination_.Get();
   const bool eliminated = elimination && elimination->IsEliminated();
   UpdateGravity(t);
-  UpdateMeteor(t);
+  UpdateMeteor();
   UpdateShield(t, eliminated);
   UpdateFragments(t, eliminated);
   UpdateDanger(t, eliminated);
@@ -205,8 +205,7 @@ void ParticipantStatePresentation::UpdateGravity(float t) {
   Show(GravityInner, active);
 }
 
-void ParticipantStatePresentation::UpdateMeteor(float t) {
-  (void)t;
+void ParticipantStatePresentation::UpdateMeteor() {
   const ParticipantSpellState* spells = spells_.Get();
   const bool active = spells && spells->MeteorActive() && engine::IsFinite(spells->MeteorCenter());
   engine::Entity* body = meteorBody_.Get();

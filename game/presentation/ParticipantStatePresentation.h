@@ -72,7 +72,7 @@ class ParticipantStatePresentation : public engine::Component {
   void ShowColor(Line line, const engine::Color& color);
 
   void UpdateGravity(float t);
-  void UpdateMeteor(float t);
+  void UpdateMeteor();
   void UpdateMeteorBody(const engine::Vec3& center, float remaining);
   void UpdateShield(float t, bool eliminated);
   void UpdateFragments(float t, bool eliminated);
