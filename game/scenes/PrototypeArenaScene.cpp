@@ -19,6 +19,7 @@
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
 #include "game/presentation/PlainProjectileView.h"
+#include "game/scenes/ParticipantOverlayWiring.h"
 #include "game/scenes/TouchHudBuilder.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
@@ -254,6 +255,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
   BuildMatchHud(scene, objects, humanPlays);
   BuildTouchHud(scene, objects, camera);
+  WireParticipantOverlays(scene, objects);
 }
 
 }  // namespace

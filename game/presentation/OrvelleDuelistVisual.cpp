@@ -1,0 +1,20 @@
+#include "game/presentation/OrvelleDuelistVisual.h"
+
+#include "engine/core/Entity.h"
+#include "engine/core/Transform.h"
+
+namespace game {
+
+void OrvelleDuelistVisual::ConfigureIdentity(bool isHumanPlayer, engine::Transform* configuredNameplate) {
+  localIdentity_ = isHumanPlayer;
+  nameplate_ = configuredNameplate ? engine::RefTo(&configuredNameplate->Owner()) : engine::Ref<engine::Entity>{};
+}
+
+void OrvelleDuelistVisual::ConfigureHierarchy(engine::Transform*, engine::Transform*, engine::Transform*,
+                                              engine::Transform*, engine::Transform*, engine::Transform*,
+                                              engine::Transform*, engine::Entity*,
+                                              std::vector<engine::Ref<engine::Renderer>> renderers) {
+  presentationRenderers_ = std::move(renderers);
+}
+
+}  // namespace game

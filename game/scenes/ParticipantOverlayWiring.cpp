@@ -1,0 +1,41 @@
+#include "game/scenes/ParticipantOverlayWiring.h"
+
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "game/contracts/INetworkOwnershipQuery.h"
+#include "game/contracts/ParticipantIdentity.h"
+#include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/presentation/NetworkParticipantPresentation.h"
+#include "game/presentation/ParticipantStatePresentation.h"
+#include "game/presentation/ParticipantVisualFeedback.h"
+
+namespace game {
+
+void SeatIdentityPresentation::OnStart() { Present(); }
+
+void SeatIdentityPresentation::Present() {
+  const auto* identity = Find<ParticipantIdentity>();
+  if (!identity) return;
+  ParticipantOwnership ownership;
+  if (const auto online = INetworkOwnershipQuery::Ask(Owner())) {
+    ownership = *online;
+  } else {
+    ownership.isBot = Find<SimpleArenaBot>() != nullptr;
+    ownership.isLocalOwner = !ownership.isBot;
+  }
+  NetworkParticipantPresentation::Apply(&Owner(), identity->participantId, ownership.isLocalOwner, ownership.isBot);
+}
+
+void WireParticipantOverlays(engine::Scene& scene, const PrototypeArenaScene::Objects& objects) {
+  for (PlayerElimination* participant : objects.participants) {
+    engine::Entity& seat = participant->Owner();
+    engine::Entity* visual = seat.FindChild("VisualRoot");
+    if (!visual) visual = &scene.CreateEntity("VisualRoot", &seat.GetTransform());
+    visual->FindOrAdd<ParticipantStatePresentation>();
+    seat.FindOrAdd<ParticipantVisualFeedback>();
+    seat.FindOrAdd<SeatIdentityPresentation>();
+  }
+}
+
+}  // namespace game
