@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "services/server/SessionRecords.h"
+#include "services/common/SessionRecords.h"
 
 namespace services {
 

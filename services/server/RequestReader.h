@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/server/SessionRecords.h"
+#include "services/common/SessionRecords.h"
 
 namespace services {
 

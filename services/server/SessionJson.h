@@ -3,7 +3,7 @@
 // every property; its own relay token is the only secret in an answer.
 #include <nlohmann/json.hpp>
 
-#include "services/server/SessionRecords.h"
+#include "services/common/SessionRecords.h"
 
 namespace services::SessionJson {
 

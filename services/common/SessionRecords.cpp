@@ -1,4 +1,4 @@
-#include "services/server/SessionRecords.h"
+#include "services/common/SessionRecords.h"
 
 namespace services {
 
