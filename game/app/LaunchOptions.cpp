@@ -58,6 +58,12 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
       }
     } else if (arg == "--touch") {
       o.touch = true;
+    } else if (arg == "--services-url") {
+      if (!hasValue || std::string_view(argv[i + 1]).empty()) {
+        result.error = "--services-url needs an address such as http://127.0.0.1:8787";
+        return result;
+      }
+      o.servicesUrl = argv[++i];
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--measure-frames") {
@@ -121,7 +127,7 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
 const char* LaunchUsage() {
   return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
-         "                      [--window WxH] [--safe-area x,y,w,h] [--touch]\n"
+         "                      [--window WxH] [--safe-area x,y,w,h] [--touch] [--services-url URL]\n"
          "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
          "                      PrototypeArena (the offline match) or KitGallery (the interface kit)\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
@@ -133,6 +139,7 @@ const char* LaunchUsage() {
          "  --window WxH        window size in pixels (default 1280x720, at least 960x540)\n"
          "  --safe-area x,y,w,h emulate a phone's safe area in pixels, origin bottom-left\n"
          "  --touch             play as on a phone: mouse as a finger, W/A/S/D on the stick\n"
+         "  --services-url URL  the online services (else ORVELLE_SERVICES_URL, else http://127.0.0.1:8787)\n"
          "\n"
          "menu: click PLAY or press Enter to play, QUIT to leave\n"
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";

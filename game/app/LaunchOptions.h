@@ -15,6 +15,8 @@
 //   --touch           play as on a phone: the world acts as Android, the mouse is one finger
 //                     and W/A/S/D a second one held on the on-screen stick (also when the
 //                     environment variable ORVELLE_PLATFORM is "android")
+//   --services-url URL  the online services to use (else ORVELLE_SERVICES_URL, else the local
+//                     default); checked when the game first goes online
 //   --help
 #include <cstdint>
 #include <string>
@@ -38,6 +40,7 @@ struct LaunchOptions {
   bool hasSafeArea = false;
   engine::ScreenRect safeArea{};
   bool touch = false;
+  std::string servicesUrl;
 };
 
 // A desktop window never gets smaller than this (layouts are landscape).

@@ -9,6 +9,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "services/client/ServicesClient.h"
 #include "engine/platform/FrameTimeProbe.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     world.Slot<engine::Input>().SetEmulateTouchFromMouse(true);
   }
   game::MatchModeSelection::Select(launch.mode);
+  if (!launch.servicesUrl.empty()) world.Slot<services::ServicesClient>().SetConfiguredUrl(launch.servicesUrl);
   engine::World::Scope scope(world);
   if (!StartIn(world, launch.scene)) return 1;
   if (launch.measureFrames > 0) {

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/core/Application.h"
+#include "engine/core/World.h"
+#include "services/client/ServicesClient.h"
+#include "services/client/ServicesFailure.h"
+#include "services/server/MemorySessionStore.h"
+#include "services/server/ServicesServer.h"
+
+namespace {
+
+using namespace services;
+using Clock = std::chrono::steady_clock;
+
+// One device: a world with its own services client, run in real time.
+struct Device {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  Clock::time_point last = Clock::now();
+
+  ServicesClient& Client() { return world.Slot<ServicesClient>(); }
+  void Frame() {
+    const auto now = Clock::now();
+    app.Frame(std::chrono::duration<double>(now - last).count());
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  template <class T>
+  void RunUntilDone(const engine::Task<T>& task, double seconds = 5.0) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!task.IsDone() && Clock::now() < end) Frame();
+  }
+  void RunFor(double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) Frame();
+  }
+};
+
+std::string FailureText(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ServicesFailureBase& f) {
+    return f.FullDescription();
+  } catch (const std::exception& e) {
+    return std::string("other: ") + e.what();
+  }
+}
+
+struct ClientFixture : ::testing::Test {
+  MemorySessionStore store;
+  std::unique_ptr<ServicesServer> server;
+  std::string url;
+
+  void SetUp() override {
+    server = std::make_unique<ServicesServer>(ServerOptions{}, store);
+    std::string error;
+    ASSERT_TRUE(server->Start(error)) << error;
+    url = "http://127.0.0.1:" + std::to_string(server->Port());
+  }
+
+  void Ready(Device& d) {
+    engine::World::Scope scope(d.world);
+    d.Client().SetConfiguredUrl(url);
+    auto init = d.Client().InitializeAsync();
+    EXPECT_TRUE(d.Client().InitializeAsync().State() == init.State()) << "a second initialise shares the first";
+    d.RunUntilDone(init);
+    ASSERT_TRUE(init.Succeeded()) << FailureText(init.Failure());
+    auto signIn = d.Client().SignInAnonymouslyAsync();
+    d.RunUntilDone(signIn);
+    ASSERT_TRUE(signIn.Succeeded()) << FailureText(signIn.Failure());
+    ASSERT_TRUE(d.Client().IsSignedIn());
+  }
+};
+
+TEST_F(ClientFixture, TwoDevicesMeetInARoomAndSeeEachOthersEvents) {
+  Device host, guest;
+  Ready(host);
+  Ready(guest);
+
+  std::shared_ptr<SessionHandle> room;
+  {
+    engine::World::Scope scope(host.world);
+    SessionRequestOptions options;
+    options.session.name = "OrvelleSkorrun Private Room";
+    options.session.isPrivate = true;
+    auto created = host.Client().CreateSessionAsync(options);
+    host.RunUntilDone(created);
+    ASSERT_TRUE(created.Succeeded()) << FailureText(created.Failure());
+    room = created.Value();
+  }
+  ASSERT_TRUE(room->IsHost());
+  std::vector<std::string> hostSaw;
+  room->PlayerJoined.Subscribe([&](const std::string& p) { hostSaw.push_back("joined " + p); });
+  room->PlayerLeft.Subscribe([&](const std::string& p) { hostSaw.push_back("left " + p); });
+
+  std::shared_ptr<SessionHandle> joined;
+  {
+    engine::World::Scope scope(guest.world);
+    auto join = guest.Client().JoinSessionByCodeAsync(room->Code(), false);
+    guest.RunUntilDone(join);
+    ASSERT_TRUE(join.Succeeded()) << FailureText(join.Failure());
+    joined = join.Value();
+  }
+  EXPECT_FALSE(joined->IsHost());
+  EXPECT_EQ(joined->PlayerCount(), 2);
+  int deleted = 0;
+  joined->Deleted.Subscribe([&] { ++deleted; });
+
+  host.RunFor(2.3);  // one heartbeat
+  ASSERT_EQ(hostSaw.size(), 1u);
+  EXPECT_EQ(hostSaw[0], "joined " + guest.Client().PlayerId());
+  EXPECT_EQ(room->PlayerCount(), 2);
+
+  {
+    engine::World::Scope scope(host.world);
+    auto del = room->DeleteAsync();
+    host.RunUntilDone(del);
+    ASSERT_TRUE(del.Succeeded()) << FailureText(del.Failure());
+  }
+  guest.RunFor(2.3);
+  guest.RunFor(2.1);
+  EXPECT_EQ(deleted, 1) << "raised once";
+  EXPECT_THROW(joined->PlayerCount(), SessionFailure);
+}
+
+TEST_F(ClientFixture, RefusalsArriveAsSessionFailuresWithTheServersWords) {
+  Device d;
+  Ready(d);
+  engine::World::Scope scope(d.world);
+  auto join = d.Client().JoinSessionByCodeAsync("ZZZZZZ", false);
+  d.RunUntilDone(join);
+  ASSERT_TRUE(join.IsFailed());
+  try {
+    std::rethrow_exception(join.Failure());
+  } catch (const SessionFailure& f) {
+    EXPECT_EQ(f.Code(), SessionFailureCode::SessionNotFound);
+    EXPECT_STREQ(f.what(), "Session not found.");
+  }
+}
+
+int ListenerThatNeverAnswers(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  listen(fd, 8);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+TEST(ServicesClientFailures, UnreachableSilentAndBadAddressesEachFailClearly) {
+  {
+    Device d;
+    engine::World::Scope scope(d.world);
+    d.Client().SetConfiguredUrl("http://127.0.0.1:1");  // nothing listens there
+    auto init = d.Client().InitializeAsync();
+    d.RunUntilDone(init);
+    ASSERT_TRUE(init.IsFailed());
+    EXPECT_NE(FailureText(init.Failure()).find("Connection refused"), std::string::npos) << FailureText(init.Failure());
+  }
+  {
+    int port = 0;
+    const int silent = ListenerThatNeverAnswers(port);
+    Device d;
+    engine::World::Scope scope(d.world);
+    d.Client().SetConfiguredUrl("http://127.0.0.1:" + std::to_string(port));
+    d.Client().SetCallCap(0.5);
+    auto init = d.Client().InitializeAsync();
+    d.RunUntilDone(init, 3.0);
+    ASSERT_TRUE(init.IsFailed());
+    const std::string text = FailureText(init.Failure());
+    EXPECT_NE(text.find("ServicesRequestFailure"), std::string::npos) << text;
+    EXPECT_NE(text.find("timed out"), std::string::npos) << text;
+    close(silent);
+  }
+  {
+    Device d;
+    engine::World::Scope scope(d.world);
+    for (const char* bad : {"ftp://x", "http://host/path", "http://a:99999", "nonsense"}) {
+      d.Client().SetConfiguredUrl(bad);
+      auto init = d.Client().InitializeAsync();
+      d.RunUntilDone(init);
+      EXPECT_TRUE(init.IsFailed()) << bad;
+    }
+  }
+}
+
+TEST(ServicesClientFailures, AWorldTornDownMidCallEndsWithinASecond) {
+  int port = 0;
+  const int silent = ListenerThatNeverAnswers(port);
+  const auto start = Clock::now();
+  {
+    Device d;
+    engine::World::Scope scope(d.world);
+    d.Client().SetConfiguredUrl("http://127.0.0.1:" + std::to_string(port));
+    auto init = d.Client().InitializeAsync();
+    d.RunFor(0.2);
+    EXPECT_FALSE(init.IsDone());
+  }
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.6);
+  close(silent);
+}
+
+}  // namespace
