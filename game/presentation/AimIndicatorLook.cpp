@@ -64,7 +64,7 @@ AimIndicatorLook::Parts AimIndicatorLook::Apply(engine::Entity& indicator) {
   engine::Entity* marker = indicator.FindChild(MarkerName);
   if (!marker) {
     marker = &indicator.GetScene().CreateEntity(MarkerName, &indicator.GetTransform());
-    AddRing(*marker, "MarkerRing", MarkerRadius, 0.07f, LineStart);
+    AddRing(*marker, "MarkerRing", MarkerRadius, 0.09f, LineStart);
     AddRing(*marker, "MarkerCore", MarkerRadius * 0.3f, 0.05f, {1.0f, 1.0f, 1.0f, 0.9f});
     marker->SetActive(false);
   }

@@ -18,7 +18,7 @@ struct AimIndicatorLook {
   static constexpr engine::Color LineEnd{0.35f, 0.9f, 1.0f, 0.3f};
   static constexpr float LineStartWidth = 0.16f;
   static constexpr float LineEndWidth = 0.055f;
-  static constexpr float MarkerRadius = 0.45f;
+  static constexpr float MarkerRadius = 0.6f;
 
   struct Parts {
     engine::LineRenderer* line = nullptr;

@@ -3,6 +3,7 @@
 // match is loaded and its bots held still, so nothing else flies; each projectile is dressed and
 // styled as the game's template does and flown across the ground for a few frames, so its trail
 // is drawn. The spell's colour must show near the projectile (by hue, not a golden image).
+// Last, the first wizard's aim line is shown aimed at a place, with its ground marker.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -20,10 +21,15 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/PixelImage.h"
 #include "engine/render/Screenshot.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/presentation/AimIndicator.h"
+#include "game/presentation/AimIndicatorLook.h"
 #include "game/presentation/PresentationProfile.h"
 #include "game/presentation/ProjectileLook.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -203,6 +209,34 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
     app.RunFrames(20);  // the trails of the last shot gone
   }
   EXPECT_TRUE(engine::WritePng((folder / ("projectiles-sheet-" + SizeTag(size) + ".png")).string(), sheet));
+
+  // The aim line of the first seat's wizard, aimed at a place near the middle of the arena.
+  auto* round = world.GetScene().FindFirst<game::RoundManager>();
+  ASSERT_NE(round, nullptr);
+  engine::Entity& wizard = round->participants.front()->Owner();
+  engine::Entity& object = world.GetScene().CreateEntity("AimIndicator", &wizard.GetTransform());
+  const game::AimIndicatorLook::Parts look = game::AimIndicatorLook::Apply(object);
+  auto& aim = object.Add<game::AimIndicator>();
+  aim.Configure(&wizard, look.line, look.marker);
+  const Vec3 from = wizard.GetTransform().Position();
+  const Vec3 target{0.0f, 0.5f, 0.0f};
+  aim.ShowDestination(target - from, target);
+  app.RunFrames(3);
+  const std::string file = (folder / ("aim-indicator-" + SizeTag(size) + ".png")).string();
+  ASSERT_TRUE(engine::Screenshot(world, file));
+  Picture picture;
+  ASSERT_TRUE(Load(file, picture));
+  auto seenAt = [&](const Vec3& p) {
+    const Vec3 s = camera->WorldToScreenPoint(p);
+    return std::pair<int, int>{int(s.x), picture.height - 1 - int(s.y)};
+  };
+  const Vec3 middle = (look.line->GetPosition(0) + look.line->GetPosition(1)) * 0.5f;
+  const auto [mx, my] = seenAt(middle);
+  EXPECT_GE(SpellPixels(picture, {mx - 20, my - 20, mx + 20, my + 20}, game::AimIndicatorLook::LineStart), 20)
+      << "the aim line's colour near (" << mx << ", " << my << ")";
+  const auto [tx, ty] = seenAt(look.marker->GetTransform().Position());
+  EXPECT_GE(SpellPixels(picture, {tx - 30, ty - 24, tx + 30, ty + 24}, game::AimIndicatorLook::LineStart), 20)
+      << "the marker ring near (" << tx << ", " << ty << ")";
   platform->Close();
 }
 
