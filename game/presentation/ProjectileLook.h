@@ -13,8 +13,8 @@ class Entity;
 namespace game {
 
 struct ProjectileLook {
-  // Enough ring for the longest trail (0.24 s) at any frame rate the game runs.
-  static constexpr int TrailPoints = 48;
+  // Enough ring for the longest trail: 0.24 s at 40 units a second, a point every 0.08.
+  static constexpr int TrailPoints = 128;
   static constexpr float CoreGlowScale = 1.5f;
 
   static void Dress(engine::Entity& projectile);
