@@ -15,6 +15,7 @@
 #include "game/input/SpellAimControl.h"
 #include "game/input/VirtualJoystick.h"
 #include "game/presentation/AimIndicator.h"
+#include "game/presentation/AimIndicatorLook.h"
 #include "game/spells/SpellCaster.h"
 #include "game/spells/SpellDefinition.h"
 #include "game/ui/SpellSlotUI.h"
@@ -29,15 +30,11 @@ AimIndicator& AimLineOf(engine::Entity& participant) {
     line = &scene.CreateEntity("AimIndicator");
     line->GetTransform().SetParent(&participant.GetTransform(), false);
   }
-  auto* renderer = line->Find<engine::LineRenderer>();
-  if (!renderer) renderer = &line->Add<engine::LineRenderer>();
-  renderer->SetUseWorldSpace(true);
-  renderer->SetPositionCount(2);
-  renderer->SetWidth(0.16f, 0.055f);
+  const AimIndicatorLook::Parts look = AimIndicatorLook::Apply(*line);
   auto* indicator = line->Find<AimIndicator>();
   if (!indicator) indicator = &line->Add<AimIndicator>();
   engine::Entity* visual = participant.FindChild("VisualRoot");
-  indicator->Configure(visual ? visual : &participant, renderer, nullptr);
+  indicator->Configure(visual ? visual : &participant, look.line, look.marker);
   return *indicator;
 }
 

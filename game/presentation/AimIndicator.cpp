@@ -73,15 +73,22 @@ void AimIndicator::Place() {
   if (!line || !source) return;
   const engine::Vec3 start = SourcePosition() + engine::Vec3(0.0f, heightOffset, 0.0f);
   const engine::Vec3 end = start + aimDirection_ * indicatorLength;
+  engine::Entity* marker = destinationMarker.Get();
+  if (!engine::IsFinite(start) || !engine::IsFinite(end)) {
+    // A wizard somewhere impossible: show nothing until it is back.
+    line->SetEnabled(false);
+    if (marker) marker->SetActive(false);
+    return;
+  }
+  if (!line->Enabled()) line->SetEnabled(true);
   if (line->PositionCount() != 2) line->SetPositionCount(2);
   line->SetPosition(0, start);
   line->SetPosition(1, end);
-  if (showsDestination_) {
-    if (engine::Entity* marker = destinationMarker.Get()) {
-      engine::Transform& m = marker->GetTransform();
-      const engine::Vec3 p = m.Position();
-      m.SetPosition({end.x, p.y, end.z});
-    }
+  if (showsDestination_ && marker) {
+    if (!marker->ActiveSelf()) marker->SetActive(true);
+    engine::Transform& m = marker->GetTransform();
+    const engine::Vec3 p = m.Position();
+    m.SetPosition({end.x, p.y, end.z});
   }
 }
 

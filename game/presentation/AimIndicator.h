@@ -4,7 +4,8 @@
 // destination on the ground, with an optional marker object at that destination.
 // A direction whose ground part is (almost) nothing keeps the previous one; lengths below 0.1
 // are drawn as 0.1. The line is placed again after every frame while it shows; without a source
-// it starts at the indicator's own object, without a line nothing is drawn.
+// it starts at the indicator's own object, without a line nothing is drawn, and while the
+// source's position (or the height offset) is not finite the line and marker are hidden.
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Math.h"

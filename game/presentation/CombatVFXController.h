@@ -23,6 +23,9 @@ class CombatVFXController : public engine::Component {
   void OnDestroyed() override;
 
   const std::shared_ptr<engine::Material>& RingMaterial() const { return ringMaterial; }
+  void Configure(std::shared_ptr<engine::Material> configuredRingMaterial) {
+    ringMaterial = std::move(configuredRingMaterial);
+  }
   int StrokeCapacity() const { return static_cast<int>(strokeEnds_.size()); }
   int ActiveStrokes() const;
   void PlayStroke(CombatStroke shape, const engine::Vec3& origin, const engine::Vec3& destination,

@@ -18,8 +18,8 @@
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
-#include "game/presentation/PlainProjectileView.h"
 #include "game/scenes/ParticipantOverlayWiring.h"
+#include "game/presentation/ProjectileLook.h"
 #include "game/scenes/TouchHudBuilder.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
@@ -201,14 +201,17 @@ PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& 
   return elimination;
 }
 
+// Every projectile carries a trail and a "FireCore" and takes the look of its spell in flight.
+void WireProjectileLooks(ProjectileTemplate& projectile) {
+  projectile.dress = ProjectileLook::Dress;
+  projectile.style = ProjectileLook::Style;
+}
+
 std::shared_ptr<const ProjectileTemplate> MakeProjectileTemplate(const PrototypeArenaScene::Options& options) {
   auto projectile = std::make_shared<ProjectileTemplate>();
   projectile->name = "Projectile";
   projectile->colliderRadius = 0.3f;
-  if (options.view) {
-    projectile->dress = PlainProjectileView::Dress;
-    projectile->style = PlainProjectileView::Style;
-  }
+  if (options.view) WireProjectileLooks(*projectile);
   return projectile;
 }
 

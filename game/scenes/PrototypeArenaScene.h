@@ -5,7 +5,7 @@
 // through component fields before anything wakes, as a scene file would be.
 //
 // With `view` on (the game) it also holds the plain match view: the camera and light, arena
-// boxes, wizard capsules, projectile spheres, the HUD (scores, messages, result, pause menu,
+// boxes, wizard capsules, projectiles in the look of their spell, the HUD (scores, messages, result, pause menu,
 // upgrade panel) and, unless a bot plays the human's seat, the keyboard, mouse and touch input
 // of "Player"; only then does the human choose upgrades on the panel. Headless runs build the same objects;
 // they just draw nothing.

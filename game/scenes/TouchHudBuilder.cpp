@@ -27,6 +27,7 @@
 #include "game/input/SpellAimControl.h"
 #include "game/input/VirtualJoystick.h"
 #include "game/presentation/AimIndicator.h"
+#include "game/presentation/AimIndicatorLook.h"
 #include "game/spells/SpellCaster.h"
 #include "game/ui/MobileHUDController.h"
 #include "game/ui/ParticipantStatusDisplay.h"
@@ -102,14 +103,9 @@ TouchViews BuildTouchLayer(engine::Entity& safeArea, engine::Camera& camera, Spe
 
 engine::Entity& BuildAimLine(engine::Scene& scene, engine::Entity& participant) {
   engine::Entity& line = scene.CreateEntity("AimIndicator", &participant.GetTransform());
-  auto& renderer = line.AddWith<engine::LineRenderer>([](engine::LineRenderer& r) {
-    r.SetUseWorldSpace(true);
-    r.SetPositionCount(2);
-    r.SetWidth(0.16f, 0.055f);
-    r.SetColors(engine::Color{0.35f, 0.95f, 1.0f, 0.9f}, engine::Color{0.35f, 0.95f, 1.0f, 0.35f});
-  });
+  const AimIndicatorLook::Parts look = AimIndicatorLook::Apply(line);
   engine::Entity* visual = participant.FindChild("VisualRoot");
-  line.Add<AimIndicator>().Configure(visual ? visual : &participant, &renderer, nullptr);
+  line.Add<AimIndicator>().Configure(visual ? visual : &participant, look.line, look.marker);
   return line;
 }
 

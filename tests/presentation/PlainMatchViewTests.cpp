@@ -19,7 +19,6 @@
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/presentation/PlainParticipantView.h"
-#include "game/presentation/PlainProjectileView.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/Projectile.h"
 
@@ -94,25 +93,6 @@ TEST(PlainParticipantView, AnEliminatedWizardShrinksAwayAndReturnsOnRespawn) {
   rig.app.Frame(1.0 / 60.0);
   EXPECT_TRUE(rig.view->Shown());
   EXPECT_EQ(rig.view->VisualRoot()->GetTransform().LocalScale(), Vec3(1.0f));
-}
-
-TEST(PlainProjectileView, ASphereInTheSpellsHueShardsSmaller) {
-  engine::World world{engine::WorldOptions{.logEcho = false}};
-  engine::World::Scope scope{world};
-  auto& orb = world.GetScene().CreateEntity("Projectile");
-  game::PlainProjectileView::Dress(orb);
-  auto* view = orb.Find<game::PlainProjectileView>();
-  ASSERT_NE(view, nullptr);
-  ASSERT_NE(view->Sphere(), nullptr);
-  EXPECT_EQ(view->Sphere()->Mesh(), engine::PrimitiveType::Sphere);
-  game::PlainProjectileView::Style(orb, game::SpellId::FireOrb, game::ProjectileKind::Standard);
-  EXPECT_TRUE(view->Styled());
-  const float full = view->Sphere()->GetTransform().LocalScale().x;
-  const engine::Color fire = view->Sphere()->PropertyBlock().GetColor(engine::PropertyToId("_BaseColor"));
-  game::PlainProjectileView::Style(orb, game::SpellId::Splitter, game::ProjectileKind::SplitterShard);
-  EXPECT_LT(view->Sphere()->GetTransform().LocalScale().x, full);
-  EXPECT_NE(view->Sphere()->PropertyBlock().GetColor(engine::PropertyToId("_BaseColor")), fire);
-  EXPECT_EQ(orb.FindAll<game::PlainProjectileView>().size(), 1u);
 }
 
 struct GameArena {
@@ -190,22 +170,6 @@ TEST(PlainMatchScene, TheFixedCameraSeesTheLargestArenaWhole) {
   EXPECT_GT(camera->GetTransform().Position().y, 15.0f);
   EXPECT_LT(camera->GetTransform().Position().z, 0.0f);
   EXPECT_LT(camera->GetTransform().Forward().y, -0.6f);
-}
-
-TEST(PlainMatchScene, ProjectilesOfABotMatchFlyAsStyledSpheres) {
-  GameArena arena(game::GameMode::SuddenSkorrun);
-  int seen = 0;
-  for (int frame = 0; frame < 60 * 20 && seen == 0; ++frame) {
-    arena.app.Frame(1.0 / 60.0);
-    for (const game::Projectile* p : game::Projectile::ActiveProjectiles()) {
-      const auto* view = p->Owner().Find<game::PlainProjectileView>();
-      ASSERT_NE(view, nullptr);
-      ASSERT_NE(view->Sphere(), nullptr);
-      EXPECT_TRUE(view->Styled());
-      ++seen;
-    }
-  }
-  EXPECT_GT(seen, 0) << "the bots cast within 20 s";
 }
 
 }  // namespace
