@@ -125,6 +125,27 @@ TEST(SpectatorScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitche
   EXPECT_NEAR(seen.x / float(w.world.Slot<engine::Screen>().Width()), 0.5f, 0.05f);
 }
 
+TEST(SpectatorScene, WhenEveryoneElseFallsAtOnceTheBarReadsArenaAndTheCameraHoldsStill) {
+  SpectatorArena w;
+  ASSERT_TRUE(w.RunUntil(RoundState::Playing));
+  w.KnockOut(0);
+  w.Frame();
+  ASSERT_TRUE(w.driver.Click(S::SpectatePath));
+  w.KnockOut(1);
+  w.KnockOut(2);
+  w.KnockOut(3);
+  // A frame too short for the physics step that resolves the round: still played, nobody left.
+  w.app.Frame(1e-4);
+  ASSERT_EQ(w.Round().State(), RoundState::Playing);
+  EXPECT_EQ(w.driver.Text(S::WatchingPath), "SPECTATING  ARENA");
+  EXPECT_EQ(w.Camera().Target(), nullptr);
+  const Vec3 place = w.Camera().GetTransform().Position();
+  w.Frame(3);
+  EXPECT_NE(w.Round().State(), RoundState::Playing) << "a draw";
+  EXPECT_FALSE(w.driver.IsShown(S::BarPath));
+  EXPECT_EQ(w.Camera().GetTransform().Position(), place);
+}
+
 TEST(SpectatorScene, LeaveOnTheBarRestoresTimeEvenFromThePauseAndLoadsTheMainMenu) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
