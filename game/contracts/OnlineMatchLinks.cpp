@@ -6,8 +6,6 @@ namespace game {
 
 OnlineMatchLinks& OnlineMatchLinks::Current() { return engine::World::Current().Slot<OnlineMatchLinks>(); }
 
-bool OnlineMatchLinks::HasMatchHub() { return Current().matchHub.Get() != nullptr; }
-
 bool OnlineMatchLinks::NetworkRunning() {
   const INetworkPeerStatusQuery* peer = Current().networkPeer.Get();
   return peer && (peer->IsListening() || peer->IsShuttingDown());

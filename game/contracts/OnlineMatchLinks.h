@@ -1,5 +1,5 @@
 #pragma once
-// The online objects that offline code asks about an online match, behind narrow interfaces:
+// What the layers below the network ask of an online match, behind narrow interfaces:
 // the spawned match hub's phase, whether the network peer runs, the online session controller's
 // leave, and the network bootstrap's stop. The network layer installs the first three for its
 // world (they are the hub's, the network manager's and the session controller's instances) and
@@ -43,8 +43,6 @@ struct OnlineMatchLinks {
 
   // The current world's links.
   static OnlineMatchLinks& Current();
-  // A match hub is installed (an online match is on).
-  static bool HasMatchHub();
   // A network peer exists and is listening or shutting down.
   static bool NetworkRunning();
 };

@@ -4,6 +4,9 @@
 // the way back at the next round, and LEAVE restoring time and loading the main menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -40,12 +43,16 @@ struct SpectatorArena {
   engine::Application app{world};
   testsupport::UiDriver driver{app};
 
-  explicit SpectatorArena(PrototypeArenaScene::Options options = {}) {
-    MatchModeSelection::Select(GameMode::SuddenSkorrun);
+  // Bots stand still unless `botsPlay`, so only the test knocks anyone out.
+  explicit SpectatorArena(PrototypeArenaScene::Options options = {}, bool botsPlay = false,
+                          GameMode mode = GameMode::SuddenSkorrun) {
+    MatchModeSelection::Select(mode);
     MainMenuScene::Register(world.Scenes());
     PrototypeArenaScene::Register(world.Scenes(), options);
     EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
-    for (auto* bot : Scene().FindAll<SimpleArenaBot>()) bot->SetEnabled(false);
+    if (!botsPlay) {
+      for (auto* bot : Scene().FindAll<SimpleArenaBot>()) bot->SetEnabled(false);
+    }
   }
 
   engine::Scene& Scene() { return world.GetScene(); }
@@ -91,6 +98,30 @@ TEST(SpectatorScene, TheCameraStartsBehindTheHumansWizardOrSeatZerosUnderAutopla
     EXPECT_GT(seen.y / float(screen.Height()), 0.2f);
     EXPECT_LT(seen.y / float(screen.Height()), 0.6f);
   }
+}
+
+// A minute of a bot match from the human's seat at a phone's shape: whenever the camera follows
+// that wizard, knockbacks, blinks and shakes included, it stays near the middle of the picture
+// (the follow lags, the look does not).
+TEST(SpectatorScene, ThroughAMinuteOfPlayTheFollowedWizardStaysWellInView) {
+  SpectatorArena w({.autoplay = true}, /*botsPlay=*/true, GameMode::OrvelleSurvival);
+  w.world.Slot<engine::Screen>().SetSize(1170, 540);
+  const engine::Camera* camera = engine::Camera::MainOf(w.Scene());
+  float worstX = 0.0f, worstY = 0.0f;
+  int followed = 0;
+  for (int frame = 0; frame < 3600; ++frame) {
+    w.Frame();
+    if (w.Seat(0).IsEliminated() || w.Camera().Target() != w.VisualRoot(0)) continue;
+    const Vec3 p = camera->WorldToScreenPoint(w.VisualRoot(0)->GetTransform().Position());
+    worstX = std::max(worstX, std::fabs(p.x / 1170.0f - 0.5f));
+    worstY = std::max(worstY, std::fabs(p.y / 540.0f - 0.45f));
+    ++followed;
+  }
+  EXPECT_GT(followed, 600);
+  EXPECT_LT(worstX, 0.3f) << "at most this far from the middle, across";
+  EXPECT_LT(worstY, 0.35f) << "and up or down";
+  std::printf("followed %d frames; worst offset from the middle %.3f across, %.3f up or down\n", followed, worstX,
+              worstY);
 }
 
 TEST(SpectatorScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitchesWhenItFalls) {
