@@ -1,7 +1,7 @@
 #pragma once
-// Keeps the whole arena in view of the fixed arena camera whatever the window's shape: the
-// vertical field of view is the stage's 45° on wide screens and opens up on narrower ones
-// (4:3, portrait) so the view is never narrower than it is at 16:9. The camera never moves.
+// Keeps the arena camera's view as wide as at 16:9 whatever the window's shape: the vertical
+// field of view is the stage's 45° on wide screens and opens up on narrower ones (4:3,
+// portrait), so the sides of the arena around the followed wizard never fall out of view.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The stage of the plain match view: the fixed "Main Camera" above and behind the arena (it
-// sees the largest arena, 26 units across, whole with room for a HUD; PlainArenaFraming widens
-// the view on narrow windows), the dark Void behind everything and a soft warm sun with cool
-// ambient light.
+// The stage of the plain match view: the "Main Camera" (placed above and behind the arena, where
+// it sees the largest arena, 26 units across, whole; the follow camera moves it from there once
+// it has a wizard to follow; PlainArenaFraming widens the view on narrow windows), the dark Void
+// behind everything and a soft warm sun with cool ambient light.
 #include "engine/core/Math.h"
 
 namespace engine {

@@ -14,6 +14,7 @@
 #include "game/input/InputModeController.h"
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
+#include "game/scenes/ArenaCameraRig.h"
 #include "game/scenes/MatchHudView.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
@@ -247,7 +248,7 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
-// The plain match view: the fixed camera and light, arena boxes, wizard capsules, the HUD with
+// The plain match view: the follow camera and light, arena boxes, wizard capsules, the HUD with
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
@@ -259,6 +260,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   BuildMatchHud(scene, objects, humanPlays);
   BuildTouchHud(scene, objects, camera);
   WireParticipantOverlays(scene, objects);
+  WireArenaCamera(objects, camera.Owner());
 }
 
 }  // namespace

@@ -125,12 +125,16 @@ std::vector<engine::Vec2> SeenAt(engine::World& world, const game::RoundManager&
   return points;
 }
 
-// Everybody still standing and no two wizards overlapping in the picture.
-bool ClearView(engine::World& world, const game::RoundManager& round, int height) {
+// Everybody still standing, well inside the picture (the camera follows seat 0, so the others
+// come and go) and no two wizards overlapping in it.
+bool ClearView(engine::World& world, const game::RoundManager& round, int width, int height) {
   for (const auto& ref : round.participants) {
     if (!ref || ref->IsEliminated()) return false;
   }
   const auto points = SeenAt(world, round, height);
+  for (const engine::Vec2& p : points) {
+    if (p.x < 60.0f || p.x > float(width) - 60.0f || p.y < 90.0f || p.y > float(height) - 60.0f) return false;
+  }
   for (std::size_t a = 0; a < points.size(); ++a) {
     for (std::size_t b = a + 1; b < points.size(); ++b) {
       if (glm::distance(points[a], points[b]) < 90.0f) return false;
@@ -147,11 +151,11 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
   // The intro, then play until the camera sees all four apart (bots move all the time).
   app.RunFrames(200);
   bool clear = false;
-  for (int frame = 0; frame < 600 && !clear; ++frame) {
+  for (int frame = 0; frame < 60 * 40 && !clear; ++frame) {
     app.Frame(1.0 / 60.0);
-    clear = ClearView(world, *round, 720);
+    clear = ClearView(world, *round, 1280, 720);
   }
-  ASSERT_TRUE(clear) << "within 10 s of play the four wizards stand apart";
+  ASSERT_TRUE(clear) << "within 40 s of play the camera sees the four wizards apart";
 
   const auto path = std::filesystem::temp_directory_path() / ("orvelle_arena_" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(engine::Screenshot(world, path.string()));

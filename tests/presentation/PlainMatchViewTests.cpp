@@ -1,7 +1,9 @@
 // The plain view of wizards and projectiles, and the game's arena scene dressed with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "engine/core/Application.h"
@@ -16,6 +18,8 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
+#include "game/presentation/ArenaCameraController.h"
+#include "game/presentation/EliminationSpectatorController.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/presentation/PlainParticipantView.h"
@@ -139,37 +143,52 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
   }
 }
 
-TEST(PlainMatchScene, TheFixedCameraSeesTheLargestArenaWhole) {
+// The camera follows a wizard: wherever it stands, up to the corners of the largest arena, and on
+// every screen shape, it sees the wizard with its hat and the ground around it (7 units to either
+// side, 8 ahead, 4 behind), from above and behind, looking down.
+TEST(PlainMatchScene, TheFollowCameraKeepsTheWizardAndTheGroundAroundItInViewOnEveryScreen) {
   GameArena arena(game::GameMode::OrvelleSurvival);
   const engine::Camera* camera = engine::Camera::MainOf(arena.Scene());
+  auto* follow = arena.Scene().FindFirst<game::ArenaCameraController>();
   ASSERT_NE(camera, nullptr);
+  ASSERT_NE(follow, nullptr);
+  ASSERT_EQ(&camera->Owner(), &follow->Owner());
+  // Only this test moves the camera (a knocked-out seat would hand it to the spectator flow).
+  camera->Owner().Find<game::EliminationSpectatorController>()->SetEnabled(false);
+  auto& probe = arena.Scene().CreateEntity("Probe");
+  follow->SetTarget(&probe);
+
   float largest = 10.0f;  // the fixed platform
   const auto catalog = game::ArenaCatalog::Load();
   for (int i = 0; i < catalog->Count(); ++i) {
     const auto& a = *catalog->At(i);
     largest = std::max(largest, a.Extent(a.RegionCount() - 1));
   }
-  for (const engine::Vec2 size : {engine::Vec2(1280, 720), engine::Vec2(1024, 768), engine::Vec2(2560, 1080),
-                                  engine::Vec2(900, 1000)}) {
+  const float edge = largest - 0.5f;
+  for (const engine::Vec2 size : {engine::Vec2(1280, 720), engine::Vec2(1170, 540), engine::Vec2(1024, 768),
+                                  engine::Vec2(2560, 1080), engine::Vec2(900, 1000)}) {
     arena.world.Slot<engine::Screen>().SetSize(int(size.x), int(size.y));
-    arena.app.Frame(1.0 / 60.0);
-    for (const float x : {-largest, largest}) {
-      for (const float z : {-largest, largest}) {
-        for (const float y : {0.5f, 3.1f}) {  // the floor and the top of a pillar or a hat
-          const Vec3 p = camera->WorldToScreenPoint({x, y, z});
-          EXPECT_GT(p.z, 0.0f);
-          EXPECT_GT(p.x, 0.02f * size.x) << x << "," << z << " at " << size.x << "x" << size.y;
-          EXPECT_LT(p.x, 0.98f * size.x) << x << "," << z << " at " << size.x << "x" << size.y;
-          EXPECT_GT(p.y, 0.02f * size.y) << x << "," << z << " at " << size.x << "x" << size.y;
-          EXPECT_LT(p.y, 0.98f * size.y) << x << "," << z << " at " << size.x << "x" << size.y;
-        }
+    for (const Vec3 spot : {Vec3(0, 1.5f, 0), Vec3(-edge, 1.5f, -edge), Vec3(edge, 1.5f, edge), Vec3(edge, 1.5f, -edge)}) {
+      probe.GetTransform().SetPosition(spot);
+      arena.app.RunFor(0.8, 1.0 / 60.0);
+      for (const Vec3 around : {Vec3(0, 0, 0), Vec3(0, 2, 0), Vec3(-7, -1, 0), Vec3(7, -1, 0), Vec3(0, -1, 8),
+                                Vec3(0, -1, -4)}) {
+        const Vec3 p = camera->WorldToScreenPoint(spot + around);
+        const std::string where = std::to_string(spot.x) + "," + std::to_string(spot.z) + " + " +
+                                  std::to_string(around.x) + "," + std::to_string(around.z) + " at " +
+                                  std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+        EXPECT_GT(p.z, 0.0f) << where;
+        EXPECT_GT(p.x, 0.02f * size.x) << where;
+        EXPECT_LT(p.x, 0.98f * size.x) << where;
+        EXPECT_GT(p.y, 0.02f * size.y) << where;
+        EXPECT_LT(p.y, 0.98f * size.y) << where;
       }
+      // Above and behind (the near, −z side), looking down.
+      EXPECT_GT(camera->GetTransform().Position().y, spot.y + 10.0f);
+      EXPECT_LT(camera->GetTransform().Position().z, spot.z);
+      EXPECT_LT(camera->GetTransform().Forward().y, -0.6f);
     }
   }
-  // Above and behind: the camera is high, on the near (−z) side, and looks down.
-  EXPECT_GT(camera->GetTransform().Position().y, 15.0f);
-  EXPECT_LT(camera->GetTransform().Position().z, 0.0f);
-  EXPECT_LT(camera->GetTransform().Forward().y, -0.6f);
 }
 
 }  // namespace

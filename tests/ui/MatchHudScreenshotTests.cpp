@@ -110,6 +110,20 @@ struct ArenaShot {
     engine::World::Scope scope(world);
     Seat(seat).Find<ParticipantCommandSource>()->SubmitElimination(Seat(seat).GetTransform().Position());
   }
+  // The camera follows the human: the quiet bots are stood in front of it on the platform, so
+  // every wizard and its overhead bars are in the picture (and inside the layout checks).
+  void StandBotsInView() {
+    engine::World::Scope scope(world);
+    const engine::Vec3 at = Seat(0).GetTransform().Position();
+    const engine::Vec3 spots[] = {{-3.0f, 0.0f, 4.0f}, {4.5f, 0.0f, 3.0f}, {1.0f, 0.0f, 7.5f}};
+    for (int i = 1; i < 4; ++i) {
+      engine::Vec3 p = at + spots[i - 1];
+      p.x = std::clamp(p.x, -8.5f, 8.5f);
+      p.z = std::clamp(p.z, -8.5f, 8.5f);
+      Seat(i).RespawnAt(p, Seat(i).GetTransform().Rotation());
+    }
+    Frames(2);
+  }
   void WinRound(int winner) {
     for (int i = 0; i < 4; ++i) {
       if (i != winner) Eliminate(i);
@@ -186,6 +200,7 @@ TEST_P(MatchHudShot, MidRoundTheTopLinesTheMessageAndMenuAreDrawn) {
   ArenaShot s(GetParam(), 5);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s.RunUntil(RoundState::Playing));
+  s.StandBotsInView();
   {
     engine::World::Scope scope(s.world);
     s.world.GetScene().FindFirst<MatchHUDController>()->SetScores(s.Round().participants, {2, 0, 1, 0}, 4);
@@ -207,6 +222,7 @@ TEST_P(MatchHudShot, ThePausePanelCoversTheMatch) {
   ArenaShot s(GetParam(), 5);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s.RunUntil(RoundState::Playing));
+  s.StandBotsInView();
   ASSERT_TRUE(s.Click(V::PauseButtonPath));
   s.Frames(2);
   Picture picture;
@@ -236,6 +252,7 @@ TEST_P(MatchHudShot, TheMatchResultShowsVictoryScoresAndItsThreeButtons) {
   ArenaShot s(GetParam(), 1);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s.RunUntil(RoundState::Playing));
+  s.StandBotsInView();
   s.WinRound(0);
   ASSERT_EQ(s.Round().State(), RoundState::MatchOver);
   s.Frames(2);
