@@ -15,6 +15,11 @@
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
 #include "game/scenes/MatchHudView.h"
+#include "engine/render/Material.h"
+#include "game/presentation/CombatFeedbackController.h"
+#include "game/presentation/CombatVFXController.h"
+#include "game/presentation/GameAudioController.h"
+#include "game/presentation/HapticFeedbackController.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
@@ -243,6 +248,21 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
+// The feedback hub and the effect player on one object. Strokes and rings share one unlit line
+// material that shows their vertex colours with alpha. The sound pool and the vibration player
+// are taken when the scene already holds them, else when the hub wakes.
+void WireCombatFeedback(engine::Scene& scene) {
+  auto& feedback = scene.CreateEntity("CombatFeedback");
+  auto& effects = feedback.AddWith<CombatVFXController>([](CombatVFXController& vfx) {
+    vfx.ringMaterial = engine::Material::Unlit("CombatLine");
+  });
+  feedback.AddWith<CombatFeedbackController>([&](CombatFeedbackController& hub) {
+    hub.vfxController = &effects;
+    hub.audioController = scene.FindFirst<GameAudioController>(true);
+    hub.hapticController = scene.FindFirst<HapticFeedbackController>(true);
+  });
+}
+
 // The plain match view: the fixed camera and light, arena boxes, wizard capsules, the HUD with
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
@@ -254,6 +274,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
   BuildMatchHud(scene, objects, humanPlays);
   BuildTouchHud(scene, objects, camera);
+  WireCombatFeedback(scene);
 }
 
 }  // namespace
