@@ -22,7 +22,7 @@ void GameAudioController::OnDestroyed() {
   if (slot.instance.Get() == this) slot.instance.Reset();
 }
 
-void GameAudioController::PlayOneShot(const std::shared_ptr<engine::AudioClip>&, const engine::Vec3&, float, float,
+void GameAudioController::PlayOneShot(const std::shared_ptr<const engine::AudioClip>&, const engine::Vec3&, float, float,
                                       int) {}
 void GameAudioController::PlayForceOrbCast(const engine::Vec3&) {}
 void GameAudioController::PlayForceOrbHit(const engine::Vec3&) {}

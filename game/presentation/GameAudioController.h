@@ -14,16 +14,16 @@ namespace game {
 
 class GameAudioController : public engine::Component {
  public:
-  std::shared_ptr<engine::AudioClip> repulseClip;
-  std::shared_ptr<engine::AudioClip> blinkClip;
-  std::shared_ptr<engine::AudioClip> eliminationClip;
+  std::shared_ptr<const engine::AudioClip> repulseClip;
+  std::shared_ptr<const engine::AudioClip> blinkClip;
+  std::shared_ptr<const engine::AudioClip> eliminationClip;
 
   static GameAudioController* Instance();
 
   void OnWake() override;
   void OnDestroyed() override;
 
-  virtual void PlayOneShot(const std::shared_ptr<engine::AudioClip>& clip, const engine::Vec3& position,
+  virtual void PlayOneShot(const std::shared_ptr<const engine::AudioClip>& clip, const engine::Vec3& position,
                            float spatialBlend, float volumeScale, int priority);
   virtual void PlayForceOrbCast(const engine::Vec3& position);
   virtual void PlayForceOrbHit(const engine::Vec3& position);
