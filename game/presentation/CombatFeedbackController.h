@@ -8,10 +8,13 @@
 // participant's own components. Camera shakes are started by the effect recipes; the hub only
 // says whether one is allowed (offline always, online only for this device's own participant).
 //
-// Guarded calls (the poses of the fire-orb cast, repulse, blink arrival and elimination, and the
-// effect, sound and vibration calls marked Guarded in the .cpp) catch any exception, log
-// "Combat <kind> feedback failed safely: <message>" with the hub as context and go on; every
-// other call lets its exception through to the caller (gameplay's forwarder catches it there).
+// Guarded calls catch any exception, log "Combat <kind> feedback failed safely: <message>" with
+// the hub as context and go on with the entry point's next step: the wizard poses of the
+// fire-orb cast, repulse, blink arrival and elimination ("character visual"); the fire-orb cast
+// sound; the effect, sound and vibration of the fire-orb hit, blink, repulse and elimination;
+// the knockback's effect and vibration; the round-win, match-win, restart and upgrade sounds and
+// the upgrade vibration. Every other call lets its exception through to the caller (gameplay's
+// forwarder catches it there).
 #include <cstdint>
 
 #include "engine/core/Component.h"

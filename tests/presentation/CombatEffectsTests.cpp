@@ -16,6 +16,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSettings.h"
+#include "game/contracts/CombatFeedback.h"
 #include "game/presentation/CombatVFXController.h"
 #include "game/presentation/CompetitiveSpellFeedback.h"
 #include "game/presentation/PooledCombatStroke.h"
@@ -317,6 +318,20 @@ TEST(CombatEffects, ClearingAndDisablingStopEverything) {
   w.vfx->PlayCast({0, 1, 0}, {0, 0, 1}, SpellId::Blink);
   w.vfx->SetEnabled(false);
   EXPECT_EQ(w.vfx->ActiveStrokes() + w.vfx->ActiveRings(), 0);
+}
+
+// Without any hub, gameplay's forwarder still reaches the effect player for the calls that need
+// no hub: the effect player registers the presentation when it wakes.
+TEST(CombatEffects, GameplayReachesTheEffectPlayerWithoutAHub) {
+  EffectsWorld w;
+  CombatFeedback::RepulseHit(nullptr, {0, 1, 0});
+  CombatFeedback::AcceptedProjectileCast(std::uint8_t(SpellId::GravityWell), {0, 1, 0}, nullptr);
+  CombatFeedback::CompetitiveSpell(CompetitiveSpellCue::MeteorTelegraph, &w.vfx->Owner(), {0, 1, 0}, {2, 1, 0});
+  // Calls that need the hub stay silent.
+  CombatFeedback::Elimination(nullptr, {0, 1, 0});
+  CombatFeedback::ForceOrbCast({0, 1, 0}, nullptr);
+  EXPECT_EQ(w.vfx->ActiveStrokes(), 2);
+  EXPECT_EQ(w.vfx->ActiveRings(), 2);
 }
 
 TEST(PresentationTables, ColoursPosesTiersDangerVelocityAndAccentNames) {

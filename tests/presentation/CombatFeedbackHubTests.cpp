@@ -32,6 +32,7 @@
 #include "game/presentation/CombatFeedbackController.h"
 #include "game/presentation/CombatVFXController.h"
 #include "game/presentation/PooledCombatStroke.h"
+#include "game/presentation/PooledRingEffect.h"
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace game {
@@ -363,6 +364,36 @@ TEST(FeedbackHub, KnockbackVibratesByTheThresholdsWhileTheRecipeDecidesItsOwnRin
     arena.Reset();
     Hub::Knockback(arena.human, At, Ahead, c.magnitude, 12.0f, 20.0f, 30.0f);
     EXPECT_EQ(arena.Outcome(), c.outcome);
+  }
+}
+
+// The scene's own knockback presenter on "Player", with its default thresholds 12/20/30.
+TEST(FeedbackHub, TheParticipantsKnockbackPresenterDrawsRingsAndShakesByItsThresholds) {
+  struct Case {
+    float magnitude;
+    const char* outcome;
+    float ringEnd;
+  };
+  const Case cases[] = {
+      {11.0f, "pose:Hit(11) fx:|0", 0.0f},
+      {12.0f, "pose:Hit(12) haptic:Light fx:|1", 0.85f},
+      {20.0f, "pose:Hit(20) shake:0.15 haptic:Medium fx:|1", 1.35f},
+      {30.0f, "pose:Hit(30) shake:0.1875 haptic:Medium fx:|1", 1.8f},
+  };
+  HubArena arena;
+  auto* presenter = arena.human->Find<KnockbackFeedback>();
+  ASSERT_NE(presenter, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.magnitude);
+    arena.Reset();
+    presenter->Play(Ahead, c.magnitude);
+    EXPECT_EQ(arena.Outcome(), c.outcome);
+    for (int i = 0; i < arena.vfx->RingCapacity(); ++i) {
+      const PooledRingEffect* ring = arena.vfx->RingAt(i);
+      if (!ring->IsPlaying()) continue;
+      EXPECT_EQ(ring->EndRadius(), c.ringEnd);
+      EXPECT_NEAR(ring->GetTransform().Position().y, arena.human->GetTransform().Position().y + 0.5f, 1e-4f);
+    }
   }
 }
 
