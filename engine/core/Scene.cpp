@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <cstdlib>
 #include <string>
@@ -88,10 +89,17 @@ void Scene::Disable(Component& c) {
 
 void Scene::HierarchyActivated(Entity& object) {
   if (!object.ActiveInHierarchy()) return;
-  // Snapshot: OnWake may add components.
-  std::vector<Component*> list;
-  for (auto& c : object.components_) list.push_back(c.get());
-  for (Component* c : list) {
+  // Snapshot: OnWake may add components. Objects of a few components (pooled effects that are
+  // switched on and off all the time) take it on the stack.
+  constexpr std::size_t InlineSnapshot = 8;
+  std::array<Component*, InlineSnapshot> inlineList{};
+  std::vector<Component*> heapList;
+  const std::size_t count = object.components_.size();
+  if (count > InlineSnapshot) heapList.resize(count);
+  Component** list = count > InlineSnapshot ? heapList.data() : inlineList.data();
+  for (std::size_t i = 0; i < count; ++i) list[i] = object.components_[i].get();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
     if (buildDepth_ > 0 && !c->awoken_) continue;
     if (!c->awoken_) {
       WakeUp(*c);

@@ -1,5 +1,9 @@
 #include "game/contracts/CombatFeedback.h"
 
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace game {
@@ -8,23 +12,31 @@ struct SinkSlot {
   engine::Ref<ICombatFeedbackSink> sink;
 };
 
+ICombatFeedbackSink* CurrentSink() {
+  engine::World* world = engine::World::CurrentOrNull();
+  auto* slot = world ? world->FindSlot<SinkSlot>() : nullptr;
+  return slot ? slot->sink.Get() : nullptr;
+}
+
+// Presentation never gets to break what gameplay is in the middle of (a hit half applied): a
+// failing observer is logged and the gameplay step goes on.
 template <class F>
 void Forward(F&& call) {
-  engine::World* world = engine::World::CurrentOrNull();
-  if (!world) return;
-  if (auto* slot = world->FindSlot<SinkSlot>()) {
-    if (ICombatFeedbackSink* sink = slot->sink.Get()) call(*sink);
+  ICombatFeedbackSink* sink = CurrentSink();
+  if (!sink) return;
+  try {
+    call(*sink);
+  } catch (const std::exception& e) {
+    engine::Log::Warning(std::string("Presentation observer failed safely: ") + e.what());
+  } catch (...) {
+    engine::Log::Warning("Presentation observer failed safely: unknown exception");
   }
 }
 }  // namespace
 
 void CombatFeedback::SetSink(engine::Ref<ICombatFeedbackSink> sink) { engine::PerWorld<SinkSlot>::Get().sink = sink; }
 
-ICombatFeedbackSink* CombatFeedback::Sink() {
-  ICombatFeedbackSink* found = nullptr;
-  Forward([&](ICombatFeedbackSink& s) { found = &s; });
-  return found;
-}
+ICombatFeedbackSink* CombatFeedback::Sink() { return CurrentSink(); }
 
 void CombatFeedback::ForceOrbCast(const engine::Vec3& p, engine::Entity* c) { Forward([&](auto& s) { s.ForceOrbCast(p, c); }); }
 void CombatFeedback::AcceptedProjectileCast(std::uint8_t id, const engine::Vec3& p, engine::Entity* c) {

@@ -1,7 +1,10 @@
 #pragma once
 // The entry points through which gameplay reports events for presentation. Gameplay must build
 // and run without any presentation, so these forward to the sink registered for the current
-// world and do nothing while none is (the feedback hub registers itself when it wakes).
+// world and do nothing while none is (the presentation registers when its hub or effect player
+// wakes). An exception thrown by the sink is caught here and logged as a warning
+// "Presentation observer failed safely: <message>", so a failing presentation call never
+// leaves a gameplay step (a hit, a cast) half done.
 #include <cstdint>
 
 #include "engine/core/Math.h"

@@ -18,6 +18,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/input/InputAction.h"
+#include "game/gameplay/participant/ILocalHumanInput.h"
 
 namespace engine {
 class Camera;
@@ -29,7 +30,7 @@ namespace game {
 class ILocalPresentationPose;
 class ParticipantCommandSource;
 
-class PlayerInputController : public engine::Component {
+class PlayerInputController : public engine::Component, public ILocalHumanInput {
  public:
   // The sibling command source (looked up when waking and again when starting, if missing).
   engine::Ref<ParticipantCommandSource> commandSource;

@@ -32,7 +32,7 @@ class CameraShakeController : public engine::Component {
   void OnWake() override;
   void OnDestroyed() override;
 
-  void Shake(float intensity, float duration);
+  virtual void Shake(float intensity, float duration);
   // The offset to add to the camera's position this frame.
   engine::Vec3 EvaluateOffset();
 

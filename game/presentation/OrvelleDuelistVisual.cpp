@@ -17,4 +17,12 @@ void OrvelleDuelistVisual::ConfigureHierarchy(engine::Transform*, engine::Transf
   presentationRenderers_ = std::move(renderers);
 }
 
+engine::Transform* OrvelleDuelistVisual::RightHandSpellAnchor() const { return nullptr; }
+void OrvelleDuelistVisual::PlayCast(SpellId) {}
+void OrvelleDuelistVisual::PlayForceOrbCast() {}
+void OrvelleDuelistVisual::PlayRepulseCast() {}
+void OrvelleDuelistVisual::PlayBlinkArrival() {}
+void OrvelleDuelistVisual::PlayHit(const engine::Vec3&, float) {}
+void OrvelleDuelistVisual::PlayElimination() {}
+
 }  // namespace game

@@ -1,12 +1,14 @@
 #pragma once
-// The wizard visual on a participant's visual object (stand-in: the parts the identity
-// presentation uses; the model, its motion and its anchors come with the wizard itself).
+// The wizard visual on a participant's visual object (stand-in until the wizard lands: the
+// parts the identity presentation and the feedback hub use).
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
 #include "game/gameplay/participant/PlayerElimination.h"
+#include "game/spells/SpellEnums.h"
 
 namespace engine {
 class Entity;
@@ -24,6 +26,15 @@ class OrvelleDuelistVisual : public engine::Component, public IDuelistVisual {
                           engine::Transform* rightShoulder, engine::Entity* crest,
                           std::vector<engine::Ref<engine::Renderer>> renderers);
   void ResetForRound() override {}
+
+  // Null without a wizard.
+  virtual engine::Transform* RightHandSpellAnchor() const;
+  virtual void PlayCast(SpellId spell);
+  virtual void PlayForceOrbCast();
+  virtual void PlayRepulseCast();
+  virtual void PlayBlinkArrival();
+  virtual void PlayHit(const engine::Vec3& direction, float magnitude);
+  virtual void PlayElimination();
 
  private:
   std::vector<engine::Ref<engine::Renderer>> presentationRenderers_;

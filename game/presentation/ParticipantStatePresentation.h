@@ -50,7 +50,7 @@ class ParticipantStatePresentation : public engine::Component {
   void OnDisabled() override;
 
   // The 0.2 s barrier block flash (game time).
-  void Block();
+  virtual void Block();
 
   int ImpactTier() const { return impactTier_; }
   int TemporalRecoveryPulses() const { return temporalRecoveryPulses_; }

@@ -38,7 +38,7 @@ class ParticipantVisualFeedback : public engine::Component {
   void OnFrame() override;
 
   // Flashes toward `color`, fading over max(duration, 0.01) s; non-finite input is ignored.
-  void Flash(const engine::Color& color, float duration);
+  virtual void Flash(const engine::Color& color, float duration);
   // The accent parts take `accent` as their base colour; a non-finite colour is ignored.
   void SetIdentityColor(const engine::Color& accent);
   void Configure(std::vector<engine::Ref<engine::Renderer>> configuredRenderers);

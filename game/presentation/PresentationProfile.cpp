@@ -1,6 +1,7 @@
 #include "game/presentation/PresentationProfile.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace game {
 
@@ -31,6 +32,16 @@ engine::Color PresentationProfile::VoidColor(VoidTheme theme) {
   }
 }
 
+CastPose PresentationProfile::Pose(SpellId spell) {
+  switch (spell) {
+    case SpellId::Repulse: return CastPose::RadialCast;
+    case SpellId::Blink: return CastPose::MobilityCast;
+    case SpellId::OrvelleShield: return CastPose::SelfDefenseCast;
+    case SpellId::TimeRewind: return CastPose::TemporalCast;
+    default: return CastPose::ForwardCast;
+  }
+}
+
 int PresentationProfile::ImpactTier(float impact) {
   if (impact >= 200.0f) return 4;
   if (impact >= 150.0f) return 3;
@@ -42,6 +53,15 @@ int PresentationProfile::ImpactTier(float impact) {
 float PresentationProfile::HealthDanger(bool enabled, float current, float max) {
   if (!enabled || !(current > 0.0f) || !(max > 0.0f)) return 0.0f;
   return std::clamp((0.3f - current / max) / 0.3f, 0.0f, 1.0f);
+}
+
+engine::Vec3 PresentationProfile::VisualVelocity(const engine::Vec3& delta, float dt) {
+  if (!(dt > 0.0001f) || !engine::IsFinite(delta)) return engine::Vec3(0.0f);
+  if (engine::SqrMagnitude(delta) >= 2.25f) return engine::Vec3(0.0f);
+  engine::Vec3 velocity = engine::Vec3(delta.x, 0.0f, delta.z) / dt;
+  const float squared = engine::SqrMagnitude(velocity);
+  if (squared > 324.0f) velocity *= 18.0f / std::sqrt(squared);
+  return velocity;
 }
 
 bool PresentationProfile::IsIdentityAccent(std::string_view name) {

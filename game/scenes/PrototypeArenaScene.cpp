@@ -16,6 +16,11 @@
 #include "game/input/PlayerInputController.h"
 #include "game/scenes/ArenaCameraRig.h"
 #include "game/scenes/MatchHudView.h"
+#include "engine/render/Material.h"
+#include "game/presentation/CombatFeedbackController.h"
+#include "game/presentation/CombatVFXController.h"
+#include "game/presentation/GameAudioController.h"
+#include "game/presentation/HapticFeedbackController.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
@@ -248,7 +253,22 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
-// The plain match view: the follow camera and light, arena boxes, wizard capsules, the HUD with
+// The feedback hub and the effect player on one object. Strokes and rings share one unlit line
+// material that shows their vertex colours with alpha. The sound pool and the vibration player
+// are taken when the scene already holds them, else when the hub wakes.
+void WireCombatFeedback(engine::Scene& scene) {
+  auto& feedback = scene.CreateEntity("CombatFeedback");
+  auto& effects = feedback.AddWith<CombatVFXController>([](CombatVFXController& vfx) {
+    vfx.ringMaterial = engine::Material::Unlit("CombatLine");
+  });
+  feedback.AddWith<CombatFeedbackController>([&](CombatFeedbackController& hub) {
+    hub.vfxController = &effects;
+    hub.audioController = scene.FindFirst<GameAudioController>(true);
+    hub.hapticController = scene.FindFirst<HapticFeedbackController>(true);
+  });
+}
+
+// The match view: the follow camera and light, arena boxes, wizard capsules, the HUD with
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
@@ -261,6 +281,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   BuildTouchHud(scene, objects, camera);
   WireParticipantOverlays(scene, objects);
   WireArenaCamera(objects, camera.Owner());
+  WireCombatFeedback(scene);
 }
 
 }  // namespace

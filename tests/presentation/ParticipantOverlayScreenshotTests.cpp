@@ -33,6 +33,7 @@
 #include "game/gameplay/participant/PlayerElimination.h"
 #include "game/gameplay/participant/PlayerImpact.h"
 #include "game/presentation/NetworkParticipantPresentation.h"
+#include "game/presentation/ArenaCameraController.h"
 #include "game/presentation/ParticipantStatePresentation.h"
 #include "game/presentation/PresentationProfile.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -184,7 +185,15 @@ TEST_P(OverlayScreenshot, EachOverlayShowsAroundItsWizardInItsColour) {
     SCOPED_TRACE(c.name);
     const std::string size = std::to_string(s.shot.width) + "x" + std::to_string(s.shot.height);
     Picture before, after;
-    s.Frames(2);
+    {
+      // The follow camera watches the case's wizard, settled before the plain picture.
+      engine::World::Scope scope(s.world);
+      engine::Camera* camera = engine::Camera::MainOf(s.world.GetScene());
+      if (auto* follow = camera ? camera->Owner().Find<ArenaCameraController>() : nullptr) {
+        follow->SetTarget(s.Seat(c.seat).FindChild("VisualRoot"));
+      }
+    }
+    s.Frames(90);
     ASSERT_TRUE(s.Save(std::string(ORVELLE_SCREENSHOT_DIR) + "/overlay-plain-" + size + ".png", before));
     {
       engine::World::Scope scope(s.world);
