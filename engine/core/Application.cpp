@@ -45,6 +45,7 @@ void Application::Frame(double realDelta) {
 
   RunHook(BeforeFrame, "BeforeFrame");
   scene.RunStarts();
+  world_.Slot<FrameHooks>().NetworkReceive.Invoke();
 
   // Fixed steps catch the physics clock up with game time (none while it stands still).
   const double step = time.fixedDeltaTime_;
@@ -58,6 +59,7 @@ void Application::Frame(double realDelta) {
   world_.Sequences().ResumeFrameWaiters();
   RunHook(world_.Slot<FrameHooks>().Animate, "Animate");
   scene.RunLateUpdate();
+  world_.Slot<FrameHooks>().NetworkSend.Invoke();
   RunHook(Render, "Render");
   scene.FlushDestroyed();
   scenes.SetInFrame(false);
