@@ -154,9 +154,10 @@ class NetworkManager final : public engine::Component {
 
  private:
   struct Record {
-    enum class Kind : std::uint8_t { Raw, Spawn, Call, Despawn } kind = Kind::Raw;
+    enum class Kind : std::uint8_t { Raw, Spawn, Call, Despawn, Pong } kind = Kind::Raw;
     std::uint32_t objectId = 0;
     std::vector<std::uint8_t> message;  // framed; empty for spawns (written at the flush)
+    double stamp = 0, received = 0;     // a pong's ping stamp and the time the ping was read
   };
   struct Link {
     enum class State : std::uint8_t { Pending, Approved, Closing } state = State::Pending;
@@ -191,6 +192,7 @@ class NetworkManager final : public engine::Component {
   bool StartTransport(bool server);
   void HandleTransportEvent(TransportEvent& event);
   void HandleData(Link& link, Channel channel, std::span<const std::uint8_t> bytes);
+  void HandleDataNow(Link& link, Channel channel, std::span<const std::uint8_t> bytes);
   void HandlePacketMessages(Link& link, WireReader& reader, bool reliable);
   // False when processing must stop (the session changed or the link went).
   bool HandleMessage(Link& link, std::uint8_t type, std::span<const std::uint8_t> body);
@@ -206,6 +208,7 @@ class NetworkManager final : public engine::Component {
   bool ReceivePing(Link& link, WireReader& body);
   bool ReceivePong(Link& link, WireReader& body);
   void LinkClosed(PeerId peer, DisconnectCause cause);
+  void LinkClosedBeforeWelcome(DisconnectCause cause);
   void HostLost(std::string_view why);
   void JoinFailedNow(JoinFailureKind kind, std::string reason);
   void CheckTimers();

@@ -84,7 +84,11 @@ void NetworkManager::HandleTransportEvent(TransportEvent& event) {
 
 void NetworkManager::LinkClosed(PeerId peer, DisconnectCause cause) {
   auto it = links_.find(peer);
-  if (it == links_.end()) return;
+  if (it == links_.end()) {
+    // A client's connection that never opened.
+    if (!server_ && listening_ && !welcomed_) LinkClosedBeforeWelcome(cause);
+    return;
+  }
   const Link link = std::move(it->second);
   links_.erase(it);
   if (server_) {
@@ -97,6 +101,15 @@ void NetworkManager::LinkClosed(PeerId peer, DisconnectCause cause) {
   }
   if (shuttingDown_) return;
   if (!welcomed_) {
+    LinkClosedBeforeWelcome(cause);
+    return;
+  }
+  HostLost(disconnectReason_.empty() ? (cause == DisconnectCause::TimedOut ? Reasons::Silent : "The host closed the connection.")
+                                     : disconnectReason_);
+}
+
+void NetworkManager::LinkClosedBeforeWelcome(DisconnectCause cause) {
+  {
     if (!refusalReason_.empty()) {
       JoinFailedNow(JoinFailureKind::Refused, refusalReason_);
     } else if (cause == DisconnectCause::Unreachable || cause == DisconnectCause::Refused) {
@@ -106,10 +119,7 @@ void NetworkManager::LinkClosed(PeerId peer, DisconnectCause cause) {
     } else {
       JoinFailedNow(JoinFailureKind::Refused, "The host closed the connection.");
     }
-    return;
   }
-  HostLost(disconnectReason_.empty() ? (cause == DisconnectCause::TimedOut ? Reasons::Silent : "The host closed the connection.")
-                                     : disconnectReason_);
 }
 
 void NetworkManager::JoinFailedNow(JoinFailureKind kind, std::string reason) {
@@ -173,6 +183,23 @@ void NetworkManager::CheckTimers() {
 }
 
 void NetworkManager::HandleData(Link& link, Channel channel, std::span<const std::uint8_t> bytes) {
+  if (server_ && link.state == Link::State::Pending) {
+    // An unapproved peer gets one chance: a well-framed hello, or it goes.
+    const PeerId peer = link.peer;
+    const auto badBefore = stats_.badPackets + stats_.badMessages;
+    HandleDataNow(link, channel, bytes);
+    auto it = links_.find(peer);
+    if (it != links_.end() && it->second.state == Link::State::Pending) {
+      if (stats_.badPackets + stats_.badMessages == badBefore) ++stats_.badPackets;
+      ++stats_.unapprovedDropped;
+      Refuse(it->second, Reasons::BadHandshake);
+    }
+    return;
+  }
+  HandleDataNow(link, channel, bytes);
+}
+
+void NetworkManager::HandleDataNow(Link& link, Channel channel, std::span<const std::uint8_t> bytes) {
   link.lastHeard = Now();
   WireReader reader(bytes);
   std::uint8_t kind = 0;
@@ -629,21 +656,23 @@ bool NetworkManager::ReceiveCall(Link& link, WireReader& body) {
 bool NetworkManager::ReceivePing(Link& link, WireReader& body) {
   double stamp = 0;
   if (!body.FiniteF64(stamp) || !body.AtEnd()) return false;
-  WireWriter pong;
-  pong.F64(stamp);
-  pong.F64(ServerTime());
-  link.unreliable.push_back(Record{Record::Kind::Raw, 0, protocol::Frame(MessageType::Pong, pong)});
+  Record pong{Record::Kind::Pong, 0, {}};
+  pong.stamp = stamp;
+  pong.received = server_ ? ServerTime() : Now();
+  link.unreliable.push_back(std::move(pong));
   return true;
 }
 
 bool NetworkManager::ReceivePong(Link& link, WireReader& body) {
-  double stamp = 0, hostTime = 0;
-  if (!body.FiniteF64(stamp) || !body.FiniteF64(hostTime) || !body.AtEnd()) return false;
+  double stamp = 0, received = 0, sent = 0;
+  if (!body.FiniteF64(stamp) || !body.FiniteF64(received) || !body.FiniteF64(sent) || !body.AtEnd()) return false;
   const double now = Now();
-  const double roundTrip = now - stamp;
-  if (roundTrip < 0 || roundTrip > Limits::SilentPeerSeconds * 2) return body.Fail();
+  const double held = sent - received;
+  const double roundTrip = (now - stamp) - held;
+  if (held < 0 || held > 1.0 || roundTrip < 0 || roundTrip > Limits::SilentPeerSeconds * 2) return body.Fail();
   link.rtt.Add(roundTrip);
-  if (!server_ && welcomed_) clock_.AddSample(hostTime + roundTrip / 2 - now, roundTrip);
+  // The usual four-stamp estimate: the mean of the two one-way differences.
+  if (!server_ && welcomed_) clock_.AddSample(((received - stamp) + (sent - now)) / 2, roundTrip);
   return true;
 }
 

@@ -193,6 +193,14 @@ void NetworkManager::FlushLink(Link& link) {
   startUnreliable();
   for (Record& r : unreliable) {
     if (r.kind == Record::Kind::Call && server_ && !link.known.count(r.objectId)) continue;
+    if (r.kind == Record::Kind::Pong) {
+      WireWriter body;
+      body.F64(r.stamp);
+      body.F64(r.received);
+      body.F64(server_ ? ServerTime() : Now());
+      append(protocol::Frame(MessageType::Pong, body), sendUnreliable);
+      continue;
+    }
     append(r.message, sendUnreliable);
   }
   sendUnreliable();

@@ -15,7 +15,9 @@
 //   Despawn    object(varint)
 //   Variables  object(varint) component(varint) values(count) { index(varint) value }
 //   Call       object(varint) component(varint) call id(varint) parameters
-//   Ping       stamp(f64)                  Pong  stamp(f64) serverTime(f64)
+//   Ping       stamp(f64)
+//   Pong       stamp(f64) received(f64) sent(f64)   (the answerer's clock when the ping was read and
+//              when the answer left: the round trip leaves out the time the answer waited)
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -26,13 +26,19 @@ void ServerClock::Update(double now) {
   const double dt = std::max(0.0, now - lastUpdate_);
   lastUpdate_ = now;
   if (count_ == 0) return;
-  const Sample* best = &samples_[0];
-  for (std::size_t i = 1; i < count_; ++i) {
-    if (samples_[i].roundTrip < best->roundTrip) best = &samples_[i];
-  }
-  const double error = best->offset - offset_;
+  // The mean offset of the quarter of recent samples with the shortest round trips: short trips
+  // queued least (so are the most symmetric), and the mean smooths the frame-sized steps at
+  // which both ends read their clocks.
+  std::array<Sample, Window> sorted = samples_;
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count_),
+            [](const Sample& a, const Sample& b) { return a.roundTrip < b.roundTrip; });
+  const std::size_t used = std::max<std::size_t>(1, count_ / 4);
+  double target = 0;
+  for (std::size_t i = 0; i < used; ++i) target += sorted[i].offset;
+  target /= static_cast<double>(used);
+  const double error = target - offset_;
   if (error > 0.25) {
-    offset_ = best->offset;  // far behind: jump forward
+    offset_ = target;  // far behind: jump forward
     return;
   }
   const double step = 0.1 * dt + 1e-4;

@@ -1,7 +1,7 @@
 #pragma once
 // A client's estimate of the host's clock. Each sample is (host time + half the round trip) −
-// local time, taken from a stamped answer; the estimate follows the sample with the shortest
-// round trip among the recent ones (least queueing, so the most symmetric), slewing towards it at
+// local time, taken from a stamped answer; the estimate follows the mean of the samples with the shortest
+// round trips among the recent ones (least queueing, so the most symmetric), slewing towards it at
 // a tenth of real time and jumping only forward when it is far off. What it reads never goes
 // backwards.
 #include <array>
@@ -23,7 +23,7 @@ class ServerClock {
   double Offset() const { return offset_; }
 
  private:
-  static constexpr std::size_t Window = 16;
+  static constexpr std::size_t Window = 32;
   struct Sample {
     double offset = 0;
     double roundTrip = 0;

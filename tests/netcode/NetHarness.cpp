@@ -127,7 +127,9 @@ bool NetHarness::StartMatch(int clients) {
 void NetHarness::Step(double dt) {
   now_ += dt;
   network_->SetTime(now_);
-  for (auto& p : peers_) p->app->Frame(dt);
+  for (auto& p : peers_) {
+    if (!p->paused) p->app->Frame(dt);
+  }
   if (kind_ == TransportKind::Enet) std::this_thread::sleep_for(std::chrono::microseconds(1500));
 }
 

@@ -23,6 +23,7 @@ struct Peer {
   engine::Ref<netcode::NetworkManager> manager;
   std::vector<std::string> log;  // callbacks, in order
   std::vector<netcode::ClientId> disconnects;
+  bool paused = false;  // a paused world runs no frames (a frozen or vanished device)
   netcode::NetworkManager& M() { return *manager; }
   engine::World::Scope Enter() { return engine::World::Scope(*world); }
 };
