@@ -51,8 +51,9 @@ std::uint32_t QuantisedPose::PackRotation(const engine::Quat& q) {
   int shift = 20;
   for (int i = 0; i < 4; ++i) {
     if (i == largest) continue;
+    // 1023 levels (0..1022) so that 0 is exact.
     const float v = std::clamp(c[i] * sign / InvSqrt2, -1.0f, 1.0f);
-    const auto q10 = static_cast<std::uint32_t>(std::lround((v + 1.0f) * 0.5f * 1023.0f));
+    const auto q10 = static_cast<std::uint32_t>(std::lround((v + 1.0f) * 0.5f * 1022.0f));
     packed |= (q10 & 1023u) << shift;
     shift -= 10;
   }
@@ -66,7 +67,7 @@ engine::Quat QuantisedPose::UnpackRotation(std::uint32_t packed) {
   int shift = 20;
   for (int i = 0; i < 4; ++i) {
     if (i == largest) continue;
-    const float v = (static_cast<float>((packed >> shift) & 1023u) / 1023.0f * 2.0f - 1.0f) * InvSqrt2;
+    const float v = (static_cast<float>((packed >> shift) & 1023u) / 1022.0f * 2.0f - 1.0f) * InvSqrt2;
     c[i] = v;
     sum += v * v;
     shift -= 10;
