@@ -163,10 +163,13 @@ void MemoryNetwork::Pump(std::uint32_t endpointId) {
   // Links nobody can use any more go.
   for (auto it = links_.begin(); it != links_.end();) {
     Link& l = it->second;
+    // Nothing is delivered to an endpoint that has gone.
+    if (!Endpoint(l.client)) l.down.queue.clear();
+    if (!Endpoint(l.server)) l.up.queue.clear();
     const bool idle = l.up.queue.empty() && l.down.queue.empty();
     const bool clientGone = !Endpoint(l.client) || (!l.clientOpen && Endpoint(l.client)->connectingLink != it->first);
     const bool serverGone = !Endpoint(l.server) || !l.serverOpen;
-    if (idle && clientGone && serverGone && l.closing) {
+    if (idle && clientGone && serverGone && (l.closing || !Endpoint(l.client))) {
       it = links_.erase(it);
     } else {
       ++it;
