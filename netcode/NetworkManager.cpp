@@ -230,8 +230,17 @@ bool NetworkManager::StartHost() {
   connectedIds_.push_back(ServerClientId);
   connected_[ServerClientId] = ConnectedClient{ServerClientId, {}};
   OnServerStarted.Invoke();
+  if (session != generation_ || !listening_) return true;
+  SpawnPlayerObject(ServerClientId);
   if (session == generation_ && listening_) OnClientConnected.Invoke(ServerClientId);
   return true;
+}
+
+void NetworkManager::SpawnPlayerObject(ClientId id) {
+  if (!config_.autoSpawnPlayerObjects || config_.playerTemplate.empty()) return;
+  if (engine::Entity* e = Instantiate(config_.playerTemplate)) {
+    if (!e->Find<NetworkObject>()->SpawnAsPlayerObject(id)) GetScene().Destroy(*e);
+  }
 }
 
 bool NetworkManager::StartClient() {

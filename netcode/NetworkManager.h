@@ -214,6 +214,7 @@ class NetworkManager final : public engine::Component {
   void CheckTimers();
   void FinishShutdown();
   void DespawnAllLocal(bool destroy);
+  void SpawnPlayerObject(ClientId id);
   bool TakeRate(Link& link);
 
   void FlushLink(Link& link);

@@ -18,6 +18,17 @@ using protocol::MessageType;
 
 void NetworkManager::ReceiveStage() {
   NetworkTransport* t = activeTransport_.Get();
+  if (listening_ && (!t || !t->IsRunning())) {
+    // The transport went away under a running peer.
+    engine::Log::Error("[Netcode] The transport failed.");
+    OnTransportFailure.Invoke();
+    if (listening_) {
+      listening_ = false;
+      ++generation_;
+      FinishShutdown();
+    }
+    return;
+  }
   if (t && (listening_ || shuttingDown_)) {
     // Bounded per frame, so a flood cannot hold the frame forever.
     TransportEvent event;
@@ -424,6 +435,7 @@ void NetworkManager::Approve(Link& link, ClientId id) {
   }
   connectedIds_.push_back(id);
   connected_[id] = ConnectedClient{id, {}};
+  SpawnPlayerObject(id);
   OnClientConnected.Invoke(id);
 }
 
