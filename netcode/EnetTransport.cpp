@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "netcode/NetTypes.h"
+#include "netcode/NetworkManager.h"
 
 namespace netcode {
 namespace {
@@ -22,6 +24,15 @@ EnetTransport::~EnetTransport() { Shutdown(0); }
 
 double EnetTransport::Seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+void EnetTransport::OnDestroyed() {
+  // The whole object is going, so look past the destroy marks.
+  for (const auto& c : Owner().Components()) {
+    if (auto* m = dynamic_cast<NetworkManager*>(c.get())) m->Shutdown();
+  }
+  Flush();
+  Shutdown(Limits::ShutdownSeconds);
 }
 
 std::optional<std::uint32_t> EnetTransport::ParseAddress(const std::string& text) {

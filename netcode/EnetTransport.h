@@ -38,7 +38,8 @@ class EnetTransport final : public NetworkTransport {
   // The port the server is bound to (useful after asking for port 0).
   std::uint16_t BoundPort() const;
 
-  void OnDestroyed() override { Shutdown(0.5); }
+  // The manager beside it says goodbye first, then the closes get up to half a second.
+  void OnDestroyed() override;
 
  private:
   double Seconds() const;

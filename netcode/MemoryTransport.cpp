@@ -1,7 +1,9 @@
 #include "netcode/MemoryTransport.h"
 
+#include "engine/core/Entity.h"
 #include "engine/core/Log.h"
 #include "netcode/NetTypes.h"
+#include "netcode/NetworkManager.h"
 
 namespace netcode {
 
@@ -20,6 +22,18 @@ bool MemoryTransport::StartClient() {
     return false;
   }
   return endpoint_.StartClient(network_, address_, port_, maxFromServer_, Limits::ConnectTimeoutSeconds);
+}
+
+}  // namespace netcode
+
+namespace netcode {
+
+void MemoryTransport::OnDestroyed() {
+  // The whole object is going, so look past the destroy marks.
+  for (const auto& c : Owner().Components()) {
+    if (auto* m = dynamic_cast<NetworkManager*>(c.get())) m->Shutdown();
+  }
+  endpoint_.Close();
 }
 
 }  // namespace netcode

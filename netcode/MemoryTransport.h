@@ -26,7 +26,8 @@ class MemoryTransport final : public NetworkTransport {
   void Shutdown(double) override { endpoint_.Close(); }
   const TransportCounters& Counters() const override { return endpoint_.Counters(); }
 
-  void OnDestroyed() override { endpoint_.Close(); }
+  // The manager beside it says goodbye first; what is in flight is still delivered.
+  void OnDestroyed() override;
 
  private:
   std::shared_ptr<MemoryNetwork> network_;

@@ -8,6 +8,7 @@
 // snapshot is its 45-byte wire form). Game code may specialise WireCodec for its own types.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -218,6 +219,31 @@ struct WireCodec<std::vector<std::uint8_t>> {
   static bool Read(WireReader& r, std::vector<std::uint8_t>& v) { return r.CountedBytes(v, Limits::MaxBytesArray); }
   static bool Equal(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) { return a == b; }
   static std::string Tag() { return "a8"; }
+};
+
+// A flag, then the value only when present (an optional array of spell ids).
+template <class T>
+struct WireCodec<std::optional<T>> {
+  static void Write(WireWriter& w, const std::optional<T>& v) {
+    w.Bool(v.has_value());
+    if (v) WireCodec<T>::Write(w, *v);
+  }
+  static bool Read(WireReader& r, std::optional<T>& v) {
+    bool present = false;
+    if (!r.Bool(present)) return false;
+    if (!present) {
+      v.reset();
+      return true;
+    }
+    T t{};
+    if (!WireCodec<T>::Read(r, t)) return false;
+    v = std::move(t);
+    return true;
+  }
+  static bool Equal(const std::optional<T>& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a || WireCodec<T>::Equal(*a, *b));
+  }
+  static std::string Tag() { return "?" + WireCodec<T>::Tag(); }
 };
 
 template <class E>

@@ -364,6 +364,18 @@ TEST_P(SessionSuite, DestroyingThePeerRightAfterStopStillTellsTheClients) {
   EXPECT_EQ(net.Client(1).M().DisconnectReason(), netcode::Reasons::HostShutdown);
 }
 
+TEST_P(SessionSuite, DestroyingARunningPeerStillTellsTheClients) {
+  NetHarness net(GetParam());
+  ASSERT_TRUE(net.StartMatch(2));
+  {
+    auto scope = net.Host().Enter();
+    net.Host().M().GetScene().Destroy(net.Host().M().Owner());
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return !net.Client(0).M().IsListening() && !net.Client(1).M().IsListening(); }, 3.0));
+  EXPECT_EQ(net.Client(0).M().DisconnectReason(), netcode::Reasons::HostShutdown);
+  EXPECT_EQ(net.Client(1).M().DisconnectReason(), netcode::Reasons::HostShutdown);
+}
+
 TEST_P(SessionSuite, DisconnectsGiveEachApprovedIdOneCallbackAndIdsAreNotReused) {
   NetHarness net(GetParam());
   ASSERT_TRUE(net.StartMatch(3));

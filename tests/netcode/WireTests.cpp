@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "netcode/WireCodec.h"
 #include "netcode/WireReader.h"
@@ -140,6 +141,23 @@ TEST(WireCodec, ValuesRoundTripAndFloatsCompareBitForBit) {
   std::memcpy(inf.data() + 5, &infinity, 8);
   WireReader ri(inf);
   EXPECT_FALSE(netcode::WireCodec<nettest::Snapshot>::Read(ri, s));
+}
+
+TEST(WireCodec, AnOptionalArrayIsAFlagThenTheArrayOnlyWhenPresent) {
+  using Optional = std::optional<std::vector<std::uint8_t>>;
+  WireWriter w;
+  netcode::WireCodec<Optional>::Write(w, std::nullopt);
+  EXPECT_EQ(w.Data(), Bytes({0}));
+  w.Clear();
+  netcode::WireCodec<Optional>::Write(w, std::vector<std::uint8_t>{4, 5, 6});
+  EXPECT_EQ(w.Data(), Bytes({1, 3, 4, 5, 6}));
+  WireReader r(w.Data());
+  Optional out;
+  ASSERT_TRUE(netcode::WireCodec<Optional>::Read(r, out));
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{4, 5, 6}));
+  const auto flag2 = Bytes({2});
+  WireReader bad(flag2);
+  EXPECT_FALSE(netcode::WireCodec<Optional>::Read(bad, out));
 }
 
 TEST(Text64, LongerOrInvalidTextIsRefusedNeverCut) {
