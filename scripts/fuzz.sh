@@ -12,14 +12,18 @@ seconds="${ORVELLE_FUZZ_SECONDS:-20}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 
-targets=(ArenaSnapshot ArenaCatalog SpellCatalog LoadoutWire PrefsFile)
+targets=(ArenaSnapshot ArenaCatalog SpellCatalog LoadoutWire PrefsFile NetWire NetHostPacket NetClientPacket)
 runs=build/fuzz/runs
 rm -rf "$runs"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$runs/$t/corpus"
   # New inputs go to the run's own corpus; the committed seeds are only read.
-  build/fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  extra=()
+  # The packet targets keep one running session across inputs, so memory held between inputs is
+  # state, not a leak (the sanitizer pass replays their corpus with leak checks on).
+  case "$t" in NetHostPacket | NetClientPacket) extra=(-detect_leaks=0) ;; esac
+  build/fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" \
     -artifact_prefix="$runs/$t/" "$runs/$t/corpus" "fuzz/corpus/$t" >"$runs/$t/log" 2>&1 &
   pids+=($!)
 done

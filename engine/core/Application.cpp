@@ -48,6 +48,7 @@ void Application::Frame(double realDelta) {
   world_.Tasks().Pump(time.unscaledTime_);
   RunHook(BeforeFrame, "BeforeFrame");
   scene.RunStarts();
+  world_.Slot<FrameHooks>().NetworkReceive.Invoke();
 
   // Fixed steps catch the physics clock up with game time (none while it stands still).
   const double step = time.fixedDeltaTime_;
@@ -61,6 +62,7 @@ void Application::Frame(double realDelta) {
   world_.Sequences().ResumeFrameWaiters();
   RunHook(world_.Slot<FrameHooks>().Animate, "Animate");
   scene.RunLateUpdate();
+  world_.Slot<FrameHooks>().NetworkSend.Invoke();
   RunHook(Render, "Render");
   scene.FlushDestroyed();
   scenes.SetInFrame(false);

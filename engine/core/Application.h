@@ -1,10 +1,10 @@
 #pragma once
 // The frame loop of one world. Frame(realDelta):
-//   1. BeforeFrame hook (platform events → input);
+//   1. BeforeFrame hook (platform events → input), then the network receive stage;
 //   2. physics steps of FixedDeltaTime on scaled time (none while the time scale is 0):
 //      OnPhysicsStep by order → sequences waiting for a physics step → physics → trigger callbacks;
 //   3. FrameHooks::BeforeUpdate (UI events), OnFrame by order → sequences waiting for a frame or a delay;
-//   4. FrameHooks::Animate (animators), OnAfterFrame by order;  5. Render hook;  6. deferred destroys, then a pending scene load.
+//   4. FrameHooks::Animate (animators), OnAfterFrame by order, the network send stage;  5. Render hook;  6. deferred destroys, then a pending scene load.
 // Game time advances by min(realDelta, MaximumDeltaTime) × TimeScale. Tests drive it with a
 // manual clock: Frame(1.0 / 60) or RunFor(seconds).
 #include <functional>

@@ -6,6 +6,9 @@
 // Animate runs after the OnFrame pass (and the sequences it wakes) and before OnAfterFrame: the
 // animation layer poses its hierarchies there, so after-frame code layers motion on top. It is
 // one plain function (set by that layer), so calling it every frame allocates nothing.
+// NetworkReceive runs after the platform events and before the physics steps (received state
+// is in place for the steps); NetworkSend runs after the after-frame pass and before rendering
+// (what the frame wrote goes out the same frame).
 #include <functional>
 
 #include "engine/core/Event.h"
@@ -15,6 +18,8 @@ namespace engine {
 struct FrameHooks {
   Event<> BeforeUpdate;
   std::function<void()> Animate;
+  Event<> NetworkReceive;
+  Event<> NetworkSend;
 };
 
 }  // namespace engine

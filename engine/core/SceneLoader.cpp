@@ -39,11 +39,15 @@ void SceneLoader::ApplyPending() {
 void SceneLoader::LoadNow(const std::string& name) {
   World::Scope scope(world_);
   Scene& scene = world_.GetScene();
+  const std::string previous = scene.Name();
   scene.Load(name);
   auto it = builders_.find(name);
   if (it == builders_.end()) return;
-  Scene::BuildScope build(scene);
-  it->second(scene);
+  {
+    Scene::BuildScope build(scene);
+    it->second(scene);
+  }
+  ActiveSceneChanged.Invoke(previous, scene.Name());
 }
 
 }  // namespace engine

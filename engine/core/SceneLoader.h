@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Event.h"
+
 namespace engine {
 
 class Scene;
@@ -29,6 +31,9 @@ class SceneLoader {
   // Set by Application while a frame runs, so loads wait for its end.
   void SetInFrame(bool inFrame) { inFrame_ = inFrame; }
   bool InFrame() const { return inFrame_; }
+
+  // (previous scene name, new scene name), raised after each load once the new scene is built.
+  Event<const std::string&, const std::string&> ActiveSceneChanged;
 
  private:
   void LoadNow(const std::string& name);

@@ -1,0 +1,60 @@
+#pragma once
+// The UDP transport over ENet, serviced on the main thread from Poll (no thread of its own).
+// Addresses are numeric IPv4 or "localhost" (never a name lookup, which could block the frame).
+// A server that cannot bind refuses to start. A connection attempt gives up after 10 s; a peer
+// silent for 5 s is lost. Channel 0 carries reliable datagrams, channel 1 unreliable ones.
+// Packets larger than the configured caps are refused by ENet or dropped and counted here.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+
+#include "netcode/NetworkTransport.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace netcode {
+
+class EnetTransport final : public NetworkTransport {
+ public:
+  EnetTransport();
+  ~EnetTransport() override;
+
+  // Parses a numeric IPv4 address or "localhost" into network-order bytes.
+  static std::optional<std::uint32_t> ParseAddress(const std::string& text);
+
+  bool StartServer() override;
+  bool StartClient() override;
+  bool IsServer() const override { return host_ && server_; }
+  bool IsRunning() const override { return host_ != nullptr; }
+  bool Poll(TransportEvent& out) override;
+  bool Send(PeerId peer, Channel channel, std::span<const std::uint8_t> bytes) override;
+  void DisconnectPeer(PeerId peer) override;
+  void Flush() override;
+  void Shutdown(double graceSeconds) override;
+  const TransportCounters& Counters() const override;
+  // The port the server is bound to (useful after asking for port 0).
+  std::uint16_t BoundPort() const;
+
+  // The manager beside it says goodbye first, then the closes get up to half a second.
+  void OnDestroyed() override;
+
+ private:
+  double Seconds() const;
+  void Service();
+  PeerId IdOf(_ENetPeer* peer);
+
+  _ENetHost* host_ = nullptr;
+  bool server_ = false;
+  std::map<PeerId, _ENetPeer*> peers_;
+  std::deque<TransportEvent> events_;
+  PeerId nextPeer_ = 1;
+  _ENetPeer* connecting_ = nullptr;
+  double connectStartedAt_ = 0;
+  std::chrono::steady_clock::time_point epoch_;
+  mutable TransportCounters counters_;
+};
+
+}  // namespace netcode
