@@ -17,9 +17,9 @@
 #include "game/scenes/MatchHudView.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
-#include "game/presentation/PlainParticipantView.h"
 #include "game/presentation/PlainProjectileView.h"
 #include "game/scenes/TouchHudBuilder.h"
+#include "game/scenes/WizardVisualWiring.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
@@ -249,7 +249,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   engine::Camera& camera = PlainArenaStage::Build(scene);
   objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
   objects.arena->Add<PlainArenaView>();
-  for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
+  WireWizardVisuals(scene, objects, options.humanSeat);
   const bool humanPlays = options.humanSeat && !options.autoplay;
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
   BuildMatchHud(scene, objects, humanPlays);

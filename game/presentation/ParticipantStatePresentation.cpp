@@ -1,0 +1,7 @@
+#include "game/presentation/ParticipantStatePresentation.h"
+
+namespace game {
+
+void ParticipantStatePresentation::Block() {}
+
+}  // namespace game
