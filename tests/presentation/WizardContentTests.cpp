@@ -169,27 +169,51 @@ TEST_F(Shipped, TheWizardNamesItsPartsAndListsItsRenderers) {
   EXPECT_EQ(bindings->LeftShoulder->GetTransform().LocalScale(), Vec3(1.0f));
 }
 
+// Heights above the feet of a painted part's vertices of one colour (its robe, its boots ...).
+struct Extent {
+  float low = 1e9f, high = -1e9f;
+};
+
 TEST_F(Shipped, TheWizardStandsWithHatAboveRobeAndStaffInTheRightHand) {
-  const auto* robe = Part("Robe").Find<engine::MeshRenderer>();
-  ASSERT_TRUE(robe && robe->Asset());
-  float robeTop = 0.0f, robeHem = 1e9f;
-  for (const auto& v : robe->Asset()->Data().vertices) {
-    robeTop = std::max(robeTop, v.position.y);
-    robeHem = std::min(robeHem, v.position.y);
-  }
-  EXPECT_GT(Height(Part("Hat/HatBrim")), robeTop + 0.2f);
-  EXPECT_GT(Height(Part("Hat/HatCone")), Height(Part("Hat/HatBrim")));
-  EXPECT_GT(Height(Part("Head")), robeTop);
+  const auto extent = [&](const char* path, const engine::Color& colour) {
+    Extent e;
+    const auto* renderer = Part(path).Find<engine::MeshRenderer>();
+    EXPECT_TRUE(renderer && renderer->Asset()) << path;
+    if (!renderer || !renderer->Asset()) return e;
+    const auto& vertices = renderer->Asset()->Data().vertices;
+    const auto& colours = renderer->Asset()->Colors();
+    EXPECT_EQ(colours.size(), vertices.size()) << path << " is painted per vertex";
+    const engine::Transform& t = renderer->Owner().GetTransform();
+    for (std::size_t i = 0; i < vertices.size() && i < colours.size(); ++i) {
+      if (glm::distance(glm::vec4(colours[i].r, colours[i].g, colours[i].b, colours[i].a),
+                        glm::vec4(colour.r, colour.g, colour.b, colour.a)) > 1e-3f) {
+        continue;
+      }
+      const float y = t.TransformPoint(vertices[i].position).y - wizard->GetTransform().Position().y;
+      e.low = std::min(e.low, y);
+      e.high = std::max(e.high, y);
+    }
+    EXPECT_LT(e.low, e.high) << path;
+    return e;
+  };
+  const engine::Color robe{0.3f, 0.32f, 0.46f, 1.0f}, skin{0.94f, 0.76f, 0.62f, 1.0f};
+  const engine::Color hat{0.1f, 0.1f, 0.17f, 1.0f}, boot{0.22f, 0.15f, 0.11f, 1.0f};
+  const Extent robeExtent = extent("Body", robe);
+  const Extent headExtent = extent("Body", skin);
+  const Extent hatExtent = extent("Hat/HatCone", hat);
+  EXPECT_GT(hatExtent.low, robeExtent.high + 0.2f) << "the brim sits above the shoulders";
+  EXPECT_GT(hatExtent.high, headExtent.high + 0.6f) << "a tall pointed hat";
+  EXPECT_GT(headExtent.low, robeExtent.high - 0.15f);
   // Legs end under the hem; the boots show below it.
-  EXPECT_LT(Height(*bindings->LeftLeg), robeTop);
-  EXPECT_LT(Height(Part("LeftLeg/LeftBoot")), robeHem);
-  EXPECT_LT(Height(Part("RightLeg/RightBoot")), robeHem);
+  EXPECT_LT(Height(*bindings->LeftLeg), robeExtent.high);
+  EXPECT_LT(extent("LeftLeg/LeftLegMesh", boot).low, robeExtent.low);
+  EXPECT_LT(extent("RightLeg/RightLegMesh", boot).low, robeExtent.low);
   // The staff is held on the right (+x) with the hand anchor at its head.
   const Vec3 anchor = bindings->RightHandSpellAnchor->GetTransform().Position();
   EXPECT_LT(glm::distance(anchor, Part("RightArm/Staff/StaffOrb").GetTransform().Position()), 1e-4f);
   EXPECT_GT(anchor.x, wizard->GetTransform().Position().x);
-  EXPECT_GT(Height(*bindings->RightHandSpellAnchor), robeTop);
-  EXPECT_GT(Height(*bindings->OrvelleCore), robeHem);
+  EXPECT_GT(Height(*bindings->RightHandSpellAnchor), robeExtent.high);
+  EXPECT_GT(Height(*bindings->OrvelleCore), robeExtent.low);
   EXPECT_GT(bindings->OrvelleCore->GetTransform().LocalPosition().z, 0.1f) << "on the chest, in front";
 }
 

@@ -170,7 +170,7 @@ TEST_P(WizardShotTest, IdleTheHatStandsAboveTheRobeAtPhoneReadableSize) {
   Picture picture;
   ASSERT_TRUE(s.Save("idle", picture));
   const Vec3 feet = s.Visual(0).Wizard()->Owner().GetTransform().Position();
-  const engine::Vec2 hatAt = s.Seen(s.Part(0, "Hat/HatCone").GetTransform().Position());
+  const engine::Vec2 hatAt = s.Seen(s.Part(0, "Hat").GetTransform().Position() + Vec3(0.0f, 0.35f, 0.0f));
   const engine::Vec2 robeAt = s.Seen(feet + Vec3(0.0f, 0.5f, 0.0f));
   const engine::Vec2 tipAt = s.Seen(s.Part(0, "Hat").GetTransform().Position() + Vec3(0.0f, 0.9f, 0.0f));
   const engine::Vec2 feetAt = s.Seen(feet);
