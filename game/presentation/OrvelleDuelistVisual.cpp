@@ -285,11 +285,10 @@ void OrvelleDuelistVisual::MoveModel(float t, float dt, bool eliminated) {
   model->SetLocalRotation(glm::normalize(currentLean_ * hitTilt));
 
   const bool moving = animation && animation->State() == DuelistState::Move && !eliminated;
-  Stride(n, moving ? g : 0.0f, dt, eliminated);
+  Stride(n, moving ? g : 0.0f, dt);
 }
 
-void OrvelleDuelistVisual::Stride(const Vec3& n, float speed01, float dt, bool eliminated) {
-  (void)eliminated;
+void OrvelleDuelistVisual::Stride(const Vec3& n, float speed01, float dt) {
   const WizardCharacterBindings* w = wizard_.Get();
   if (!w || !w->LeftLeg || !w->RightLeg) return;
   constexpr float TwoPi = 2.0f * std::numbers::pi_v<float>;

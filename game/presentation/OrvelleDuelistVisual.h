@@ -103,7 +103,7 @@ class OrvelleDuelistVisual : public engine::Component, public IDuelistVisual {
   bool Eliminated() const;
   float Pulse(float started, float duration, float t) const;
   void MoveModel(float t, float dt, bool eliminated);
-  void Stride(const engine::Vec3& n, float speed01, float dt, bool eliminated);
+  void Stride(const engine::Vec3& n, float speed01, float dt);
   void MoveOrb(float t, float dt, float fireOrbPulse);
   void PoseCast(float t, float a, float b);
   void Shrink(float t, bool eliminated);
