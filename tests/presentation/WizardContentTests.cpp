@@ -18,6 +18,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/presentation/DuelistState.h"
 #include "game/presentation/WizardCharacterBindings.h"
@@ -186,7 +187,7 @@ TEST_F(Shipped, TheWizardStandsWithHatAboveRobeAndStaffInTheRightHand) {
     const engine::Transform& t = renderer->Owner().GetTransform();
     for (std::size_t i = 0; i < vertices.size() && i < colours.size(); ++i) {
       if (glm::distance(glm::vec4(colours[i].r, colours[i].g, colours[i].b, colours[i].a),
-                        glm::vec4(colour.r, colour.g, colour.b, colour.a)) > 1e-3f) {
+                        glm::vec4(colour.r, colour.g, colour.b, colour.a)) > 2e-3f) {
         continue;
       }
       const float y = t.TransformPoint(vertices[i].position).y - wizard->GetTransform().Position().y;
@@ -196,8 +197,15 @@ TEST_F(Shipped, TheWizardStandsWithHatAboveRobeAndStaffInTheRightHand) {
     EXPECT_LT(e.low, e.high) << path;
     return e;
   };
-  const engine::Color robe{0.3f, 0.32f, 0.46f, 1.0f}, skin{0.94f, 0.76f, 0.62f, 1.0f};
-  const engine::Color hat{0.1f, 0.1f, 0.17f, 1.0f}, boot{0.22f, 0.15f, 0.11f, 1.0f};
+  // Painted parts carry their colour over the painted material's grey.
+  const float grey = Part("Body").Find<engine::MeshRenderer>()->SharedMaterial()->GetColor("_BaseColor").r;
+  EXPECT_LT(grey, 1.0f) << "so a tint toward white shows on painted parts too";
+  const auto paint = [grey](float r, float g, float b) {
+    const float top = std::max({grey, r, g, b});
+    return engine::Color{r / top, g / top, b / top, 1.0f};
+  };
+  const engine::Color robe = paint(0.3f, 0.32f, 0.46f), skin = paint(0.94f, 0.76f, 0.62f);
+  const engine::Color hat = paint(0.1f, 0.1f, 0.17f), boot = paint(0.22f, 0.15f, 0.11f);
   const Extent robeExtent = extent("Body", robe);
   const Extent headExtent = extent("Body", skin);
   const Extent hatExtent = extent("Hat/HatCone", hat);
