@@ -35,6 +35,8 @@ class ComponentFields {
   // A text field "@Child/Path" naming an object of the template ("@" alone is the template's
   // root). Absent: nothing happens. Not of that form, or naming no object: refused.
   void Reference(const char* key, Assign assign);
+  // A list of such texts; `assign` runs once per entry, in list order. Absent: nothing happens.
+  void ReferenceList(const char* key, Assign assign);
 
   struct Pending {
     std::string path;

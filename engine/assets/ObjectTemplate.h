@@ -16,7 +16,8 @@
 //                   "emission": [r, g, b, a] }  (colours 0..1; needs "mesh" or "meshAsset")
 //   "components": [ { "type": registered type name, "fields": { ... } }, ... ]
 //                 (ComponentRegistry.h; a field like "anchor": "@Staff/Head" names another
-//                 object of the template by its path from the root, "@" the root itself)
+//                 object of the template by its path from the root, "@" the root itself; a
+//                 list of such texts names several)
 //   "children":   [ object, ... ]  (at most 64 levels deep)
 // Any other key, a value of the wrong shape, an unknown type or a path naming no object
 // refuses the whole template: one error naming the template, the object and the field, and

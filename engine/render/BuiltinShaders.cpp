@@ -5,12 +5,15 @@ namespace engine::BuiltinShaders {
 const char* const MeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 out vec3 vWorldPosition;
 out vec3 vNormal;
+out vec4 vColor;
 void main() {
+  vColor = aColor;
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorldPosition = world.xyz;
   vNormal = uNormalMatrix * aNormal;
@@ -21,6 +24,7 @@ void main() {
 const char* const MeshFragment = R"(
 in vec3 vWorldPosition;
 in vec3 vNormal;
+in vec4 vColor;
 uniform vec4 uBaseColor;
 uniform vec3 uEmission;
 uniform float uWarning;
@@ -35,7 +39,7 @@ uniform float uTime;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float pulse = 0.65 + 0.35 * sin(uTime * 5.0);
-  vec3 base = mix(uBaseColor.rgb, uWarningColor, uWarning * 0.5 * pulse);
+  vec3 base = mix(uBaseColor.rgb * vColor.rgb, uWarningColor, uWarning * 0.5 * pulse);
   vec3 color = base;
   if (uLit != 0) {
     vec3 n = normalize(vNormal);
@@ -48,7 +52,7 @@ void main() {
     color = base * (ambient + uSunColor * diffuse) + rim * 0.3 * (uAmbientSky + base);
   }
   color += uEmission + uWarningColor * (uWarning * 0.3 * pulse);
-  fragColor = vec4(color, uBaseColor.a);
+  fragColor = vec4(color, uBaseColor.a * vColor.a);
 }
 )";
 

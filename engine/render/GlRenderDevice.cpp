@@ -239,7 +239,7 @@ const GlMesh& GlRenderDevice::AssetMesh(const std::shared_ptr<const MeshAsset>& 
   UploadedAsset& entry = assetMeshes_[asset.get()];
   // The address may belong to a newer asset once the old one is gone.
   if (!entry.mesh || entry.asset.lock() != asset) {
-    entry.mesh = std::make_unique<GlMesh>(asset->Data());
+    entry.mesh = std::make_unique<GlMesh>(asset->Data(), asset->Colors());
     entry.asset = asset;
   }
   return *entry.mesh;

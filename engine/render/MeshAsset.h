@@ -9,7 +9,8 @@
 //     "normals":    [[x, y, z], ...],          required, one per vertex, unit length (±1 %)
 //     "indices":    [i0, i1, i2, ...],         required, three per triangle, each < vertex count;
 //                                              counter-clockwise seen from outside
-//     "colors":     [[r, g, b, a], ...],       optional, one per vertex, each 0..1
+//     "colors":     [[r, g, b, a], ...],       optional, one per vertex, each 0..1; drawn times
+//                                              the material's base colour (white without)
 //     "doubleSided": false                     optional: open shapes drawn from both sides
 //   }
 // A bad asset is refused whole, with a message naming the field.

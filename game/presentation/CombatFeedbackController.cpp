@@ -159,7 +159,7 @@ bool CombatFeedbackController::ShouldShakeFor(Entity* target) {
 
 Vec3 CombatFeedbackController::ResolveAimedCastOrigin(Entity* caster, const Vec3& fallback) {
   if (OrvelleDuelistVisual* visual = WizardVisualOf(caster)) {
-    if (engine::Transform* anchor = visual->RightHandSpellAnchor()) return anchor->Position();
+    if (engine::Entity* anchor = visual->RightHandSpellAnchor()) return anchor->GetTransform().Position();
   }
   return fallback;
 }

@@ -19,6 +19,7 @@ enum class DuelistState : std::int32_t {
   Eliminated = 10,
   Victory = 11,
 };
+inline constexpr int DuelistStateCount = 12;
 
 enum class CastPose : std::int32_t {
   ForwardCast = 0,
@@ -27,5 +28,6 @@ enum class CastPose : std::int32_t {
   MobilityCast = 3,
   TemporalCast = 4,
 };
+inline constexpr int CastPoseCount = 5;
 
 }  // namespace game

@@ -79,7 +79,7 @@ void NetworkParticipantPresentation::Apply(engine::Entity* root, std::int32_t pa
   if (visual) {
     engine::Entity* label = root->FindChild("ParticipantLabel");
     if (!label && visualRoot) label = visualRoot->FindChild("ParticipantLabel");
-    visual->ConfigureIdentity(isLocalOwner, label ? &label->GetTransform() : nullptr);
+    visual->ConfigureIdentity(isLocalOwner, label ? engine::RefTo(label) : engine::Ref<engine::Entity>{});
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Higher and steeper than the component's default: with the stage's 45° view it shows about 7
 // units behind the wizard, 13 ahead and 14 to either side at 16:9 (more on wider phones), so an
 // opponent at casting range is on screen from every side, and the wizard still stands tall.
-constexpr engine::Vec3 FollowOffset{0.0f, 17.0f, -8.0f};
+constexpr engine::Vec3 FollowOffset{0.0f, 13.0f, -8.0f};
 
 }  // namespace
 

@@ -23,10 +23,10 @@
 #include "game/presentation/HapticFeedbackController.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
-#include "game/presentation/PlainParticipantView.h"
 #include "game/scenes/ParticipantOverlayWiring.h"
 #include "game/presentation/ProjectileLook.h"
 #include "game/scenes/TouchHudBuilder.h"
+#include "game/scenes/WizardVisualWiring.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
@@ -274,7 +274,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   engine::Camera& camera = PlainArenaStage::Build(scene);
   objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
   objects.arena->Add<PlainArenaView>();
-  for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
+  WireWizardVisuals(scene, objects, options.humanSeat);
   const bool humanPlays = options.humanSeat && !options.autoplay;
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
   BuildMatchHud(scene, objects, humanPlays);

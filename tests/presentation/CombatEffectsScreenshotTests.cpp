@@ -26,6 +26,7 @@
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/gameplay/match/RoundManager.h"
 #include "game/presentation/ArenaCameraController.h"
+#include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/CombatVFXController.h"
 #include "game/presentation/PresentationProfile.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -88,6 +89,14 @@ struct EffectsShot {
     auto* round = world.GetScene().FindFirst<RoundManager>();
     for (int i = 0; i < 60 * 10 && round->State() != RoundState::Playing; ++i) Frames(1);
     EXPECT_EQ(round->State(), RoundState::Playing);
+    // The recipes are reviewed over the whole platform: the stage's overview, not the follow view.
+    engine::Camera* camera = engine::Camera::MainOf(world.GetScene());
+    if (auto* follow = camera ? camera->Owner().Find<ArenaCameraController>() : nullptr) follow->SetEnabled(false);
+    if (camera) {
+      camera->Owner().GetTransform().SetPositionAndRotation(
+          PlainArenaStage::Eye, engine::LookRotation(PlainArenaStage::LookAt - PlainArenaStage::Eye));
+    }
+    Frames(1);
   }
   ~EffectsShot() {
     if (platform) platform->Close();
@@ -100,7 +109,10 @@ struct EffectsShot {
       engine::Entity& marker = world.GetScene().CreateEntity("CameraMarker");
       marker.GetTransform().SetPosition(where);
       engine::Camera* camera = engine::Camera::MainOf(world.GetScene());
-      if (auto* follow = camera ? camera->Owner().Find<ArenaCameraController>() : nullptr) follow->SetTarget(&marker);
+      if (auto* follow = camera ? camera->Owner().Find<ArenaCameraController>() : nullptr) {
+        follow->SetEnabled(true);
+        follow->SetTarget(&marker);
+      }
     }
     Frames(90);
   }

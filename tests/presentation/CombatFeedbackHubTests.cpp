@@ -106,13 +106,20 @@ struct HubArena {
       scene.Destroy(*real);
       replaced = true;
     }
+    for (auto* real = participant.FindInChildren<game::OrvelleDuelistVisual>(true); real;
+         real = participant.FindInChildren<game::OrvelleDuelistVisual>(true)) {
+      real->Owner().SetActive(false);  // the stand-in visual goes with its object
+      scene.Destroy(real->Owner());
+      app.Frame(1.0 / 60.0);
+      replaced = false;
+    }
     if (replaced) app.Frame(1.0 / 60.0);
     auto& visualObject = scene.CreateEntity("WizardDouble", &participant.GetTransform());
     auto& hand = scene.CreateEntity("RightHand", &visualObject.GetTransform());
     hand.GetTransform().SetLocalPosition({0.4f, 0.9f, 0.3f});
     visualObject.AddWith<feedbacktest::RecordingVisual>([&](auto& v) {
       v.log = &log;
-      v.anchor = &hand.GetTransform();
+      v.anchor = &hand;
     });
     participant.AddWith<feedbacktest::RecordingFlash>([&](auto& f) { f.log = &log; });
     participant.AddWith<feedbacktest::RecordingBarrier>([&](auto& b) { b.log = &log; });

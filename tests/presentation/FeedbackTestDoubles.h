@@ -44,9 +44,9 @@ struct CallLog {
 
 struct RecordingVisual : game::OrvelleDuelistVisual {
   CallLog* log = nullptr;
-  engine::Transform* anchor = nullptr;
+  engine::Entity* anchor = nullptr;
   bool hitThrows = false;
-  engine::Transform* RightHandSpellAnchor() const override { return anchor; }
+  engine::Entity* RightHandSpellAnchor() const override { return anchor; }
   void PlayCast(game::SpellId spell) override { log->Add("pose:Cast(" + game::ToString(spell) + ")"); }
   void PlayForceOrbCast() override { log->Add("pose:ForceOrbCast"); }
   void PlayRepulseCast() override { log->Add("pose:RepulseCast"); }

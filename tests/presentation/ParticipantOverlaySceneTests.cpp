@@ -16,6 +16,8 @@
 #include "engine/render/ShaderProperty.h"
 #include "engine/ui/TextMesh.h"
 #include "game/contracts/INetworkOwnershipQuery.h"
+#include "game/presentation/WizardCharacterBindings.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/gameplay/match/RoundManager.h"
@@ -124,17 +126,15 @@ TEST(WizardTemplateOverlays, TheRealWizardsAccentPartsTakeTheSeatsColour) {
       std::filesystem::path(ORVELLE_TEST_RESOURCES_DIR) / "Duelist" / "OrvelleDuelistVisual.json";
   if (!std::filesystem::exists(file)) GTEST_SKIP() << "the wizard template is not in this build yet";
   rig::ParticipantRig r({.id = 2});
+  game::WizardCharacterBindings::Register(r.world.Slot<engine::ComponentRegistry>());
   engine::Entity* wizard = engine::BuildFromTemplate(r.world.GetScene(), "Duelist/OrvelleDuelistVisual",
                                                      &r.visualRoot->GetTransform());
   ASSERT_NE(wizard, nullptr);
   std::vector<engine::Ref<engine::Renderer>> renderers;
-  bool core = false, crest = false;
-  for (auto* renderer : wizard->FindAllInChildren<engine::MeshRenderer>(true)) {
-    renderers.emplace_back(renderer);
-    core = core || renderer->Owner().Name() == "OrvelleCore";
-    crest = crest || renderer->Owner().Name() == "PlayerCrest";
-  }
-  EXPECT_TRUE(core && crest) << "the model names its chest core and crest";
+  for (auto* renderer : wizard->FindAllInChildren<engine::MeshRenderer>(true)) renderers.emplace_back(renderer);
+  const auto* bindings = wizard->Find<game::WizardCharacterBindings>();
+  ASSERT_NE(bindings, nullptr);
+  EXPECT_TRUE(bindings->OrvelleCore.Get() && bindings->PlayerCrest.Get()) << "the model names its chest core and crest";
   r.tint->Configure(renderers);
   const engine::Color accent = game::NetworkParticipantPresentation::AccentColor(2);
   r.tint->SetIdentityColor(accent);

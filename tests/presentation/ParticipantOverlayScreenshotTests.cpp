@@ -82,8 +82,9 @@ std::vector<OverlayCase> Cases() {
       {"shielded", 0,
        [](engine::Entity& seat) { seat.Find<ParticipantSpellState>()->SetShield(ParticipantSpellState::Clock() + 30.0); },
        engine::Lerp(NetworkParticipantPresentation::AccentColor(0), Color::White(), 0.3f)},
+      // The impact fragments are thin lines: at phone size about a dozen pixels take their colour.
       {"high-impact", 1, [](engine::Entity& seat) { seat.Find<PlayerImpact>()->ApplyAuthoritativeImpact(240.0f); },
-       Color{1.0f, 0.22f, 0.08f, 1.0f}},
+       Color{1.0f, 0.22f, 0.08f, 1.0f}, 12},
       {"low-health", 2,
        [](engine::Entity& seat) { seat.Find<ParticipantHealth>()->SetState(GameMode::OrvelleSurvival, 1.0f, false); },
        Color{1.0f, 0.25f, 0.25f, 1.0f}, 0},

@@ -32,7 +32,7 @@ Color MaterialColor(const ParticipantRig& r, const char* part) {
 const Color Accent = game::NetworkParticipantPresentation::AccentColor(2);
 
 TEST(ParticipantTint, CachesEachRenderersMaterialColourAndShowsItAtRest) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   ASSERT_EQ(r.tint->BaseColors().size(), r.parts.size());
   for (std::size_t i = 0; i < r.parts.size(); ++i) {
     EXPECT_TRUE(Near(r.tint->BaseColors()[i], rig::WizardParts()[i].color)) << rig::WizardParts()[i].name;
@@ -42,7 +42,7 @@ TEST(ParticipantTint, CachesEachRenderersMaterialColourAndShowsItAtRest) {
 }
 
 TEST(ParticipantTint, TakesBaseColourThenColourThenWhite) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   engine::Scene& scene = r.world.GetScene();
   auto withColor = std::make_shared<engine::Material>("Old");
   withColor->SetColor("_Color", Color{0.1f, 0.2f, 0.3f, 1.0f});
@@ -69,7 +69,7 @@ TEST(ParticipantTint, TakesBaseColourThenColourThenWhite) {
 }
 
 TEST(ParticipantTint, TheIdentityAccentGoesOnAccentPartsOnly) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   r.tint->SetIdentityColor(Accent);
   for (const rig::Part& part : rig::WizardParts()) {
     const bool accent = game::PresentationProfile::IsIdentityAccent(part.name);
@@ -83,7 +83,7 @@ TEST(ParticipantTint, TheIdentityAccentGoesOnAccentPartsOnly) {
 // Re-caching the base colours used to drop the accent: the parts went back to their material
 // colours on every enable and every Configure.
 TEST(ParticipantTint, TheIdentityAccentSurvivesReEnablingAndReconfiguring) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   r.tint->SetIdentityColor(Accent);
   struct Step {
     const char* name;
@@ -124,7 +124,7 @@ class TintTierTable : public testing::TestWithParam<TierCase> {};
 
 TEST_P(TintTierTable, ImpactSetsTheDangerTierAndItsPulse) {
   const TierCase c = GetParam();
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   r.Impact().ApplyAuthoritativeImpact(c.impact);
   r.Frame();
   EXPECT_EQ(r.tint->DangerTier(), c.tier);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Tiers, TintTierTable,
                                          TierCase{300.0f, 3, 0.28f, 1.35f}));
 
 TEST(ParticipantTint, AHitFlashFadesBackToTheBaseColourAndIsRedrawnOnceAfter) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   const Color base = MaterialColor(r, "Robe");
   const Color red{1.0f, 0.0f, 0.0f, 1.0f};
   r.tint->Flash(red, 0.3f);
@@ -167,7 +167,7 @@ TEST(ParticipantTint, AHitFlashFadesBackToTheBaseColourAndIsRedrawnOnceAfter) {
 }
 
 TEST(ParticipantTint, AFlashRunsOnRealTimeThroughAPause) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   r.world.GetTime().SetTimeScale(0.0f);
   r.tint->Flash(Color::White(), 0.2f);
   r.Run(0.3);
@@ -175,7 +175,7 @@ TEST(ParticipantTint, AFlashRunsOnRealTimeThroughAPause) {
 }
 
 TEST(ParticipantTint, NonFiniteInputIsIgnored) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Color before = Shown(*r.PartNamed("HatBand"));
   r.tint->SetIdentityColor({nan, 0.5f, 0.5f, 1.0f});
@@ -191,7 +191,7 @@ TEST(ParticipantTint, NonFiniteInputIsIgnored) {
 }
 
 TEST(ParticipantTint, ARendererDestroyedMidMatchIsSkipped) {
-  ParticipantRig r;
+  ParticipantRig r(ParticipantRig::Options{.id = -1});  // no seat identity: the wizard tints nothing at start
   r.tint->SetIdentityColor(Accent);
   engine::MeshRenderer* robe = r.PartNamed("Robe");
   r.parts.erase(std::find(r.parts.begin(), r.parts.end(), robe));

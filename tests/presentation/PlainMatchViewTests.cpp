@@ -112,15 +112,6 @@ struct GameArena {
   engine::Scene& Scene() { return world.GetScene(); }
 };
 
-TEST(PlainMatchScene, EveryParticipantIsDressedInItsOwnColour) {
-  GameArena arena(game::GameMode::OrvelleSurvival);
-  const auto views = arena.Scene().FindAll<game::PlainParticipantView>();
-  ASSERT_EQ(views.size(), 4u);
-  std::set<std::tuple<float, float, float>> colours;
-  for (const auto* v : views) colours.insert({v->IdentityColor().r, v->IdentityColor().g, v->IdentityColor().b});
-  EXPECT_EQ(colours.size(), 4u);
-}
-
 TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
   {
     GameArena arena(game::GameMode::OrvelleSurvival);

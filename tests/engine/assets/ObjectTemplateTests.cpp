@@ -24,6 +24,7 @@ struct Probe : engine::Component {
   float speed = 0.0f;
   std::string label;
   engine::Ref<engine::Entity> anchor;
+  std::vector<engine::Ref<engine::Entity>> parts;
   float speedAtWake = -1.0f;
   bool anchorAtWake = false;
   void OnWake() override {
@@ -42,6 +43,7 @@ struct TemplateFixture : ::testing::Test {
       f.Reader().Float("speed", probe.speed, 0.0f, 1000.0f);
       f.Reader().Text("label", probe.label);
       f.Reference("anchor", [&probe](engine::Entity& target) { probe.anchor = engine::RefTo(&target); });
+      f.ReferenceList("parts", [&probe](engine::Entity& target) { probe.parts.push_back(engine::RefTo(&target)); });
     });
     world.GetLog().MessageReceived.Subscribe(
         [this](const std::string& text, const std::string&, engine::LogType type) {
@@ -155,6 +157,14 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
        {{"children", {{{"name", "A"}, {"components", {{{"type", "Probe"}, {"fields", {{"anchor", "@B"}}}}}}}}}},
        "\"anchor\""},
   };
+  const auto probeWithParts = [](json parts) {
+    return json{{"children", {{{"name", "A"}}, {{"name", "B"}}}},
+                {"components", {{{"type", "Probe"}, {"fields", {{"parts", parts}}}}}}};
+  };
+  cases.push_back({"parts not a list", probeWithParts("@A"), "\"parts\""});
+  cases.push_back({"a part without @", probeWithParts(json::array({"@A", "B"})), "\"parts\""});
+  cases.push_back({"a part that is no text", probeWithParts(json::array({"@A", 3})), "\"parts\""});
+  cases.push_back({"a missing part", probeWithParts(json::array({"@A", "@C"})), "\"parts\""});
   json deep = {{"name", "L"}};
   for (int i = 0; i < 80; ++i) deep = {{"name", "L"}, {"children", {deep}}};
   cases.push_back({"nesting too deep", deep, "\"children\""});
@@ -170,6 +180,24 @@ TEST_F(TemplateFixture, BrokenTemplatesBuildNothingAndNameTheField) {
     EXPECT_NE(errors[0].find(name), std::string::npos) << cases[i].what << ": " << errors[0];
     EXPECT_NE(errors[0].find(cases[i].field), std::string::npos) << cases[i].what << ": " << errors[0];
   }
+}
+
+TEST_F(TemplateFixture, AListOfReferencesNamesItsObjectsInOrder) {
+  world.GetResources().Register(
+      "Tests/Parts", {{"children", {{{"name", "A"}}, {{"name", "B"}, {"children", {{{"name", "C"}}}}}}},
+                      {"components", {{{"type", "Probe"}, {"fields", {{"parts", {"@B/C", "@", "@A", "@A"}}}}}}}});
+  engine::Entity* built = engine::BuildFromTemplate(world.GetScene(), "Tests/Parts");
+  ASSERT_NE(built, nullptr) << (errors.empty() ? "" : errors.front());
+  const auto& parts = built->Find<Probe>()->parts;
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].Get(), built->FindChild("B/C"));
+  EXPECT_EQ(parts[1].Get(), built);
+  EXPECT_EQ(parts[2].Get(), built->FindChild("A"));
+  EXPECT_EQ(parts[3].Get(), built->FindChild("A"));
+  // A second instance names its own objects.
+  engine::Entity* other = engine::BuildFromTemplate(world.GetScene(), "Tests/Parts");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->Find<Probe>()->parts[0].Get(), other->FindChild("B/C"));
 }
 
 TEST_F(TemplateFixture, BadJsonAndMissingTemplatesBuildNothing) {
