@@ -52,7 +52,6 @@ TEST_F(AudioWorld, DummyDevicePlaysStopsAndCrossfadesMusic) {
     music[i] = &scene.CreateEntity(names[i]).Add<AudioSource>();
     music[i]->SetMusicChannel(i);
     music[i]->SetLoop(true);
-    music[i]->SetIgnoreListenerPause(true);
     music[i]->SetClip(AudioClip::Load(names[i]));
   }
   music[0]->SetVolume(1.0f);
@@ -72,13 +71,16 @@ TEST_F(AudioWorld, DummyDevicePlaysStopsAndCrossfadesMusic) {
   music[0]->Stop();
   EXPECT_FALSE(music[0]->IsPlaying());
   EXPECT_TRUE(music[1]->IsPlaying());
-  // Pause-all holds the pooled source, the music runs on.
+  // Pause-all holds the pooled source and the music, without stopping either.
   blip.SetLoop(true);
   blip.Play();
   engine::AudioListener::Current().SetPaused(true);
   app.Frame(0.01);
+  const double heldAt = music[1]->Time();
+  app.Frame(0.1);
   EXPECT_TRUE(blip.IsPlaying());  // held, not stopped
   EXPECT_TRUE(music[1]->IsPlaying());
+  EXPECT_NEAR(music[1]->Time(), heldAt, 1e-9);
   engine::AudioListener::Current().SetPaused(false);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
