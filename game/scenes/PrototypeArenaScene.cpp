@@ -14,6 +14,7 @@
 #include "game/input/InputModeController.h"
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
+#include "game/scenes/AudioWiring.h"
 #include "game/scenes/MatchHudView.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
@@ -254,6 +255,7 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
   BuildMatchHud(scene, objects, humanPlays);
   BuildTouchHud(scene, objects, camera);
+  WireArenaAudio(scene, camera.Owner());
 }
 
 }  // namespace
