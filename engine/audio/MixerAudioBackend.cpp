@@ -11,6 +11,11 @@
 namespace engine {
 namespace {
 constexpr int StartChannels = 16;
+// Channels play at this share of their level; the limiter gives it back.
+constexpr float Headroom = 0.5f;
+constexpr float LimiterCeiling = 0.94f;  // about -0.5 dBFS
+// Per-sample recovery toward unity after a peak: about 80 ms at 44.1 kHz.
+constexpr float LimiterRelease = 1.0f / (0.08f * 44100.0f);
 Uint8 ToByte(float gain) { return static_cast<Uint8>(std::lround(std::clamp(gain, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
@@ -30,6 +35,11 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
     return nullptr;
   }
   backend->open_ = true;
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&frequency, &format, &channels) != 0 && format == AUDIO_S16SYS) {
+    Mix_SetPostMix(&MixerAudioBackend::LimitMix, backend.get());
+  }
   Mix_AllocateChannels(StartChannels);
   Mix_ReserveChannels(2);
   backend->channels_.resize(StartChannels);
@@ -37,8 +47,28 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
   return backend;
 }
 
+void MixerAudioBackend::LimitMix(void* self, unsigned char* stream, int length) {
+  auto& backend = *static_cast<MixerAudioBackend*>(self);
+  auto* samples = reinterpret_cast<Sint16*>(stream);
+  const int count = length / static_cast<int>(sizeof(Sint16));
+  float gain = backend.limiterGain_;
+  constexpr float makeUp = 1.0f / Headroom / 32768.0f;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(samples[i]) * makeUp;
+    const float magnitude = std::abs(x);
+    if (magnitude * gain > LimiterCeiling) {
+      gain = LimiterCeiling / magnitude;
+    } else {
+      gain = std::min(1.0f, gain + LimiterRelease);
+    }
+    samples[i] = static_cast<Sint16>(std::lround(std::clamp(x * gain, -1.0f, 1.0f) * 32767.0f));
+  }
+  backend.limiterGain_ = gain;
+}
+
 MixerAudioBackend::~MixerAudioBackend() {
   if (open_) {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
@@ -114,7 +144,7 @@ void MixerAudioBackend::SetGains(int channel, float left, float right) {
   if (!Valid(channel)) return;
   // Panning carries the speaker balance, the channel volume the loudness.
   const float loud = std::max(left, right);
-  Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(loud, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(loud, 0.0f, 1.0f) * Headroom * MIX_MAX_VOLUME)));
   if (loud <= 0.0f) return;
   Mix_SetPanning(channel, ToByte(left / loud), ToByte(right / loud));
 }

@@ -2,6 +2,10 @@
 // The sound device through SDL2_mixer: one mixer channel per source, the first two reserved for
 // the music crossfade. Open() opens the device (and SDL's audio subsystem); null when none
 // opens, with the reason in `error`. Closing the backend halts every channel and the device.
+//
+// Headroom: channels are mixed at half their level and the finished mix is brought back up by a
+// peak limiter (instant attack, short release) whose ceiling sits below full scale, so a busy
+// moment (a full pool over the music) gets quieter for a moment instead of clipping.
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +42,8 @@ class MixerAudioBackend : public AudioBackend {
     bool loop = false;
     double length = 0.0, offset = 0.0, since = 0.0;
   };
+  // Runs on SDL's audio thread; touches only `limiterGain_`.
+  static void LimitMix(void* self, unsigned char* stream, int length);
   MixerAudioBackend() = default;
   Mix_Chunk* ChunkFor(const AudioClip& clip);
   bool Valid(int channel) const { return channel >= 0 && channel < static_cast<int>(channels_.size()); }
@@ -45,6 +51,7 @@ class MixerAudioBackend : public AudioBackend {
   std::map<const AudioClip*, Mix_Chunk*> chunks_;
   bool subsystemStarted_ = false;
   bool open_ = false;  // the device opened: close it on the way out
+  float limiterGain_ = 1.0f;
 };
 
 }  // namespace engine
