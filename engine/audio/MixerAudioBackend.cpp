@@ -14,7 +14,7 @@ constexpr int StartChannels = 16;
 // Channels play at this share of their level; the limiter gives it back.
 constexpr float Headroom = 0.5f;
 constexpr float LimiterCeiling = 0.94f;  // about -0.5 dBFS
-// Per-sample recovery toward unity after a peak: about 80 ms at 44.1 kHz.
+// Per-sample recovery back to full gain after a peak: about 80 ms at 44.1 kHz.
 constexpr float LimiterRelease = 1.0f / (0.08f * 44100.0f);
 }  // namespace
 
