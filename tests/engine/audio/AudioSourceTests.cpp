@@ -203,7 +203,13 @@ TEST_F(AudioWorld, BadClipsAreRefusedWithOneErrorNamingThem) {
   Write("NotWav", std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 0, 1, 2, 3, 4, 5, 6, 7});
   Write("Empty", {});
   Write("Silent", testwav::Sine(0.0));
-  for (const char* name : {"Missing", "Truncated", "NotWav", "Empty", "Silent", "../Escape", "/etc/passwd"}) {
+  // Whole header, but the sample chunk claims 2 GB: refused before the decoder reserves it.
+  auto huge = testwav::Sine(0.01);
+  huge[40] = huge[41] = huge[42] = 0xff;
+  huge[43] = 0x7f;
+  Write("ChunkPastTheEnd", huge);
+  for (const char* name :
+       {"Missing", "Truncated", "NotWav", "Empty", "Silent", "ChunkPastTheEnd", "../Escape", "/etc/passwd"}) {
     errors.clear();
     EXPECT_EQ(AudioClip::Load(name), nullptr) << name;
     EXPECT_EQ(AudioClip::Load(name), nullptr) << name;  // cached: no second error
