@@ -85,7 +85,6 @@ struct Rig {
       auto& s = scene.CreateEntity(i ? "MusicB" : "MusicA").Add<engine::AudioSource>();
       s.SetMusicChannel(i);
       s.SetLoop(true);
-      s.SetIgnoreListenerPause(true);
       s.SetClip(loop);
       s.SetVolume(i ? 0.1f : 0.3f);
       s.Play();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -41,6 +42,32 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
   return static_cast<bool>(in) || out.empty();
 }
 
+std::uint32_t Le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The RIFF layout, checked before the decoder sees it: every chunk lies inside the file (a size
+// field that claims more would have the decoder reserve that much), and the format and sample
+// chunks are there. Empty when the layout is sound.
+std::string CheckLayout(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    return "not a WAV file";
+  }
+  bool format = false, samples = false;
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint8_t* header = bytes.data() + at;
+    const std::size_t size = Le32(header + 4);
+    if (size > bytes.size() - at - 8) return "truncated (a chunk runs past the end of the file)";
+    format = format || std::memcmp(header, "fmt ", 4) == 0;
+    samples = samples || std::memcmp(header, "data", 4) == 0;
+    at += 8 + size + (size & 1u);
+  }
+  if (!format || !samples) return "truncated (no format or sample chunk)";
+  return {};
+}
+
 }  // namespace
 
 void AudioClip::SetGeneratedFolder(std::string folder) {
@@ -53,6 +80,10 @@ std::shared_ptr<const AudioClip> AudioClip::FromBytes(std::string name, std::vec
                                                       std::string& error) {
   if (bytes.empty()) {
     error = "the file is empty";
+    return nullptr;
+  }
+  if (std::string layout = CheckLayout(bytes); !layout.empty()) {
+    error = std::move(layout);
     return nullptr;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

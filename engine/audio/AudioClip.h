@@ -1,7 +1,8 @@
 #pragma once
 // A WAV clip by resource name: "Music/OrvelleMenuLoop" is Music/OrvelleMenuLoop.wav in the
 // generated resource folder (when one is set and holds it) or in the resources folder. A clip
-// that is missing, truncated, not a WAV or holds no sample is refused: Load returns null and
+// that is missing, truncated (a chunk that runs past the end of the file included), not a WAV or
+// holds no sample is refused: Load returns null and
 // logs one error naming it. Clips, refused ones included, are cached per world.
 #include <cstdint>
 #include <memory>

@@ -24,7 +24,9 @@ void AudioSource::SetClip(std::shared_ptr<const AudioClip> clip) {
 }
 
 void AudioSource::SetVolume(float volume) {
-  if (std::isfinite(volume)) volume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (!std::isfinite(volume)) return;
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (started_) ApplyMix();
 }
 
 void AudioSource::SetSpatialBlend(float blend) {
@@ -115,7 +117,7 @@ double AudioSource::Time() const {
 
 void AudioSource::ApplyPause() {
   if (!started_) return;
-  const bool hold = paused_ || (!ignoreListenerPause_ && AudioListener::Current().IsPaused());
+  const bool hold = paused_ || AudioListener::Current().IsPaused();
   if (hold == heldByListener_) return;
   heldByListener_ = hold;
   AudioSystem::Current().Backend().SetPaused(Channel(), hold, Now());

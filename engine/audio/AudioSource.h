@@ -3,9 +3,9 @@
 // a non-looping clip ends by itself after its length. Spatial blend 0 plays plain stereo at the
 // set volume; 1 pans and attenuates from the world's AudioListener: full volume within the
 // minimum distance, falling linearly to silence at the maximum; spread (degrees, 0..360) narrows
-// the pan toward the centre. While the listener's pause-all flag is set the source is held,
-// unless it ignores the listener pause (the music player's loops). Non-finite volumes and
-// positions are ignored. Priority 0..256 (lower is more important) is kept for the game's pool.
+// the pan toward the centre. While the listener's pause-all flag is set every source is held,
+// music included. Non-finite volumes and positions are ignored; a volume set while playing
+// reaches the device at once. Priority 0..256 (lower is more important) is kept for the game's pool.
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -33,8 +33,6 @@ class AudioSource : public Component {
   void SetDistances(float minDistance, float maxDistance);
   float Spread() const { return spread_; }
   void SetSpread(float degrees);
-  bool IgnoreListenerPause() const { return ignoreListenerPause_; }
-  void SetIgnoreListenerPause(bool ignore) { ignoreListenerPause_ = ignore; }
   // 0 or 1: play on one of the two channels kept for the music crossfade; -1: a pooled channel.
   void SetMusicChannel(int slot);
 
@@ -66,7 +64,6 @@ class AudioSource : public Component {
   float minDistance_ = 1.0f;
   float maxDistance_ = 500.0f;
   float spread_ = 0.0f;
-  bool ignoreListenerPause_ = false;
   int musicSlot_ = -1;
   bool started_ = false;
   bool paused_ = false;

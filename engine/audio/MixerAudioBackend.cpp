@@ -11,8 +11,45 @@
 namespace engine {
 namespace {
 constexpr int StartChannels = 16;
-Uint8 ToByte(float gain) { return static_cast<Uint8>(std::lround(std::clamp(gain, 0.0f, 1.0f) * 255.0f)); }
+// Channels play at this share of their level; the limiter gives it back.
+constexpr float Headroom = 0.5f;
+constexpr float LimiterCeiling = 0.94f;  // about -0.5 dBFS
+// Per-sample recovery back to full gain after a peak: about 80 ms at 44.1 kHz.
+constexpr float LimiterRelease = 1.0f / (0.08f * 44100.0f);
 }  // namespace
+
+void MixerAudioBackend::ApplyGains(int channel, void* stream, int length, void* state) {
+  (void)channel;
+  auto& gains = *static_cast<ChannelGains*>(state);
+  auto* samples = static_cast<Sint16*>(stream);
+  const int speakers = std::max(1, gains.speakers);
+  const int frames = length / static_cast<int>(sizeof(Sint16)) / speakers;
+  if (frames <= 0) return;
+  const float left = gains.left.load(std::memory_order_relaxed) * Headroom;
+  const float right = gains.right.load(std::memory_order_relaxed) * Headroom;
+  if (gains.fresh.exchange(false, std::memory_order_relaxed)) {
+    gains.currentLeft = left;
+    gains.currentRight = right;
+  }
+  // Ramp across the block, so volume changes and pans never step.
+  const float stepLeft = (left - gains.currentLeft) / static_cast<float>(frames);
+  const float stepRight = (right - gains.currentRight) / static_cast<float>(frames);
+  float l = gains.currentLeft, r = gains.currentRight;
+  for (int f = 0; f < frames; ++f) {
+    l += stepLeft;
+    r += stepRight;
+    Sint16* frame = samples + f * speakers;
+    if (speakers == 2) {
+      frame[0] = static_cast<Sint16>(static_cast<float>(frame[0]) * l);
+      frame[1] = static_cast<Sint16>(static_cast<float>(frame[1]) * r);
+    } else {
+      const float g = std::max(l, r);
+      for (int k = 0; k < speakers; ++k) frame[k] = static_cast<Sint16>(static_cast<float>(frame[k]) * g);
+    }
+  }
+  gains.currentLeft = left;
+  gains.currentRight = right;
+}
 
 std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
   std::unique_ptr<MixerAudioBackend> backend(new MixerAudioBackend());
@@ -30,15 +67,41 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string& error) {
     return nullptr;
   }
   backend->open_ = true;
+  int frequency = 0, speakers = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&frequency, &format, &speakers) != 0 && format == AUDIO_S16SYS) {
+    backend->speakers_ = speakers;
+    Mix_SetPostMix(&MixerAudioBackend::LimitMix, backend.get());
+  }
   Mix_AllocateChannels(StartChannels);
+  backend->Grow(StartChannels);
   Mix_ReserveChannels(2);
-  backend->channels_.resize(StartChannels);
   backend->channels_[0].used = backend->channels_[1].used = true;
   return backend;
 }
 
+void MixerAudioBackend::LimitMix(void* self, unsigned char* stream, int length) {
+  auto& backend = *static_cast<MixerAudioBackend*>(self);
+  auto* samples = reinterpret_cast<Sint16*>(stream);
+  const int count = length / static_cast<int>(sizeof(Sint16));
+  float gain = backend.limiterGain_;
+  constexpr float makeUp = 1.0f / Headroom / 32768.0f;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(samples[i]) * makeUp;
+    const float magnitude = std::abs(x);
+    if (magnitude * gain > LimiterCeiling) {
+      gain = LimiterCeiling / magnitude;
+    } else {
+      gain = std::min(1.0f, gain + LimiterRelease);
+    }
+    samples[i] = static_cast<Sint16>(std::lround(std::clamp(x * gain, -1.0f, 1.0f) * 32767.0f));
+  }
+  backend.limiterGain_ = gain;
+}
+
 MixerAudioBackend::~MixerAudioBackend() {
   if (open_) {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [clip, chunk] : chunks_) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
@@ -55,10 +118,20 @@ int MixerAudioBackend::AcquireChannel() {
     }
   }
   const int index = static_cast<int>(channels_.size());
-  channels_.resize(channels_.size() * 2);
-  Mix_AllocateChannels(static_cast<int>(channels_.size()));
+  Mix_AllocateChannels(static_cast<int>(channels_.size() * 2));
+  Grow(channels_.size() * 2);
   channels_[index].used = true;
   return index;
+}
+
+void MixerAudioBackend::Grow(std::size_t count) {
+  channels_.resize(count);
+  while (gains_.size() < count) {
+    gains_.push_back(std::make_unique<ChannelGains>());
+    gains_.back()->speakers = speakers_;
+    // The device volume stays at full: the gain effect carries the level (in float, ramped).
+    if (speakers_ > 0) Mix_Volume(static_cast<int>(gains_.size()) - 1, MIX_MAX_VOLUME);
+  }
 }
 
 void MixerAudioBackend::ReleaseChannel(int channel) {
@@ -82,7 +155,13 @@ void MixerAudioBackend::Start(int channel, const AudioClip& clip, bool loop, dou
   if (!Valid(channel)) return;
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return;
+  // Halting clears the channel's effects; the gain effect goes on before the chunk starts, so no
+  // block is ever mixed without it.
   Mix_HaltChannel(channel);
+  if (speakers_ > 0) {
+    gains_[static_cast<std::size_t>(channel)]->fresh.store(true, std::memory_order_relaxed);
+    Mix_RegisterEffect(channel, &MixerAudioBackend::ApplyGains, nullptr, gains_[static_cast<std::size_t>(channel)].get());
+  }
   if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) return;
   auto& c = channels_[channel];
   c.paused = false;
@@ -112,11 +191,15 @@ void MixerAudioBackend::SetPaused(int channel, bool paused, double now) {
 
 void MixerAudioBackend::SetGains(int channel, float left, float right) {
   if (!Valid(channel)) return;
-  // Panning carries the speaker balance, the channel volume the loudness.
-  const float loud = std::max(left, right);
-  Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(loud, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-  if (loud <= 0.0f) return;
-  Mix_SetPanning(channel, ToByte(left / loud), ToByte(right / loud));
+  left = std::clamp(left, 0.0f, 1.0f);
+  right = std::clamp(right, 0.0f, 1.0f);
+  if (speakers_ > 0) {
+    gains_[static_cast<std::size_t>(channel)]->left.store(left, std::memory_order_relaxed);
+    gains_[static_cast<std::size_t>(channel)]->right.store(right, std::memory_order_relaxed);
+    return;
+  }
+  // A device format the gain effect does not handle: the channel volume alone.
+  Mix_Volume(channel, static_cast<int>(std::lround(std::max(left, right) * Headroom * MIX_MAX_VOLUME)));
 }
 
 bool MixerAudioBackend::IsPlaying(int channel, double now) const {

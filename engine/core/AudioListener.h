@@ -1,8 +1,8 @@
 #pragma once
 // The ear of the world's sound: a component on the camera, and the world's pause-all flag.
-// While the flag is set no sound of the world plays or advances (sources that opt out keep
-// running, e.g. the music player's loops); game code pauses it with a paused match and every
-// scene change lets it play again. Spatial sources are panned and attenuated from the enabled
+// While the flag is set no sound of the world plays or advances, music included (code that
+// times its own fades on the unscaled clock keeps doing so; the held sources simply wait);
+// game code pauses it with a paused match and every scene change lets it play again. Spatial sources are panned and attenuated from the enabled
 // listener; without one they play as plain stereo.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"

@@ -38,16 +38,24 @@ void SceneLoader::ApplyPending() {
 
 void SceneLoader::LoadNow(const std::string& name) {
   World::Scope scope(world_);
+  auto it = builders_.find(name);
+  if (it == builders_.end()) return;
+  const bool first = !firstLoadDone_;
+  firstLoadDone_ = true;
+  if (first) {
+    for (auto& hook : beforeFirstScene_) hook();
+  }
   Scene& scene = world_.GetScene();
   const std::string previous = scene.Name();
   scene.Load(name);
-  auto it = builders_.find(name);
-  if (it == builders_.end()) return;
   {
     Scene::BuildScope build(scene);
     it->second(scene);
   }
-  ActiveSceneChanged.Invoke(previous, scene.Name());
+  activeSceneChanged_.Invoke(previous, scene.Name());
+  if (first) {
+    for (auto& hook : afterFirstScene_) hook();
+  }
 }
 
 }  // namespace engine

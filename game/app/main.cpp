@@ -17,6 +17,7 @@
 #include "engine/render/Screenshot.h"
 #include "game/app/LaunchOptions.h"
 #include "game/contracts/MatchModeSelection.h"
+#include "game/scenes/AudioWiring.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/KitGalleryScene.h"
 #include "game/scenes/MainMenuScene.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
   engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : engine::Prefs::DefaultPath()});
   engine::Application app(world);
+  game::RegisterMusicStartup(world.Scenes());
   game::BootScene::Register(world.Scenes());
   game::MainMenuScene::Register(world.Scenes());
   game::KitGalleryScene::Register(world.Scenes());

@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/ui/Button.h"
+#include "game/scenes/AudioWiring.h"
 #include "game/scenes/ScreenCanvas.h"
 #include "game/ui/IOnlineMenuPanel.h"
 #include "game/ui/MainMenuController.h"
@@ -53,6 +54,7 @@ void MainMenuScene::Build(engine::Scene& scene, const OnlineMenuBuilder& onlineM
       onlineMenuBuilder ? onlineMenuBuilder(*screen.safeArea) : engine::Ref<IOnlineMenuPanel>();
   screen.canvas->Add<MainMenuController>().Configure(buttons.play, buttons.settings, buttons.quit, &settings,
                                                       buttons.networkPrototype, buttons.online, onlineMenu);
+  WireMenuAudio(scene);
 }
 
 void MainMenuScene::Register(engine::SceneLoader& scenes) {

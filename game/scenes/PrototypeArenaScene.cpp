@@ -15,6 +15,7 @@
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
 #include "game/scenes/ArenaCameraRig.h"
+#include "game/scenes/AudioWiring.h"
 #include "game/scenes/MatchHudView.h"
 #include "engine/render/Material.h"
 #include "game/presentation/CombatFeedbackController.h"
@@ -281,6 +282,8 @@ void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects
   BuildTouchHud(scene, objects, camera);
   WireParticipantOverlays(scene, objects);
   WireArenaCamera(objects, camera.Owner());
+  // The sound pool and vibration player first: the hub takes them when it is wired.
+  WireArenaAudio(scene, camera.Owner());
   WireCombatFeedback(scene);
 }
 

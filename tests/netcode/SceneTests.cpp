@@ -41,7 +41,7 @@ TEST(NetworkStage, TheManagerOutlivesSceneLoadsAndSpawnsGoWithTheirScene) {
     auto& scenes = m.GetScene().GetWorld().Scenes();
     scenes.Register("A", [](engine::Scene&) {});
     scenes.Register("B", [](engine::Scene&) {});
-    scenes.ActiveSceneChanged.Subscribe(
+    scenes.ActiveSceneChanged().Subscribe(
         [&](const std::string& from, const std::string& to) { changes.emplace_back(from, to); });
     m.Config().autoSpawnPlayerObjects = true;
     m.Config().playerTemplate = "Pawn";

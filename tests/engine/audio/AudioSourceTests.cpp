@@ -62,10 +62,11 @@ TEST_F(SourceFixture, ClockIsUnscaledSoTheTimeScaleDoesNotHoldSounds) {
   EXPECT_FALSE(s.IsPlaying());
 }
 
-TEST_F(SourceFixture, PauseAllHoldsEverySourceButOneThatOptsOut) {
+TEST_F(SourceFixture, PauseAllHoldsEverySourceMusicIncluded) {
   auto& held = MakeSource("Held");
   auto& music = MakeSource("Music");
-  music.SetIgnoreListenerPause(true);
+  music.SetMusicChannel(0);
+  music.SetClip(clip);
   held.Play();
   music.Play();
   app.RunFor(0.2);
@@ -73,7 +74,8 @@ TEST_F(SourceFixture, PauseAllHoldsEverySourceButOneThatOptsOut) {
   app.RunFor(1.0);
   EXPECT_TRUE(held.IsPlaying());
   EXPECT_NEAR(held.Time(), 0.2, 0.02);
-  EXPECT_FALSE(music.IsPlaying());  // ran on to its end
+  EXPECT_TRUE(music.IsPlaying());  // held on its reserved channel as well
+  EXPECT_NEAR(music.Time(), 0.2, 0.02);
   // A sound started during the pause waits too.
   auto& late = MakeSource("Late");
   late.Play();
@@ -82,7 +84,18 @@ TEST_F(SourceFixture, PauseAllHoldsEverySourceButOneThatOptsOut) {
   engine::AudioListener::Current().SetPaused(false);
   app.RunFor(0.2);
   EXPECT_NEAR(held.Time(), 0.4, 0.03);
+  EXPECT_NEAR(music.Time(), 0.4, 0.03);
   EXPECT_NEAR(late.Time(), 0.2, 0.03);
+}
+
+TEST_F(SourceFixture, VolumeSetWhilePlayingReachesTheDeviceAtOnce) {
+  auto& s = MakeSource();
+  s.SetLoop(true);
+  s.Play();
+  app.Frame(1.0 / 60);
+  s.SetVolume(0.25f);
+  EXPECT_FLOAT_EQ(s.LeftGain(), 0.25f);
+  EXPECT_FLOAT_EQ(s.RightGain(), 0.25f);
 }
 
 TEST_F(SourceFixture, OwnPauseAndUnPause) {
@@ -190,7 +203,13 @@ TEST_F(AudioWorld, BadClipsAreRefusedWithOneErrorNamingThem) {
   Write("NotWav", std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 0, 1, 2, 3, 4, 5, 6, 7});
   Write("Empty", {});
   Write("Silent", testwav::Sine(0.0));
-  for (const char* name : {"Missing", "Truncated", "NotWav", "Empty", "Silent", "../Escape", "/etc/passwd"}) {
+  // Whole header, but the sample chunk claims 2 GB: refused before the decoder reserves it.
+  auto huge = testwav::Sine(0.01);
+  huge[40] = huge[41] = huge[42] = 0xff;
+  huge[43] = 0x7f;
+  Write("ChunkPastTheEnd", huge);
+  for (const char* name :
+       {"Missing", "Truncated", "NotWav", "Empty", "Silent", "ChunkPastTheEnd", "../Escape", "/etc/passwd"}) {
     errors.clear();
     EXPECT_EQ(AudioClip::Load(name), nullptr) << name;
     EXPECT_EQ(AudioClip::Load(name), nullptr) << name;  // cached: no second error

@@ -52,7 +52,6 @@ TEST_F(AudioWorld, DummyDevicePlaysStopsAndCrossfadesMusic) {
     music[i] = &scene.CreateEntity(names[i]).Add<AudioSource>();
     music[i]->SetMusicChannel(i);
     music[i]->SetLoop(true);
-    music[i]->SetIgnoreListenerPause(true);
     music[i]->SetClip(AudioClip::Load(names[i]));
   }
   music[0]->SetVolume(1.0f);
@@ -72,13 +71,16 @@ TEST_F(AudioWorld, DummyDevicePlaysStopsAndCrossfadesMusic) {
   music[0]->Stop();
   EXPECT_FALSE(music[0]->IsPlaying());
   EXPECT_TRUE(music[1]->IsPlaying());
-  // Pause-all holds the pooled source, the music runs on.
+  // Pause-all holds the pooled source and the music, without stopping either.
   blip.SetLoop(true);
   blip.Play();
   engine::AudioListener::Current().SetPaused(true);
   app.Frame(0.01);
+  const double heldAt = music[1]->Time();
+  app.Frame(0.1);
   EXPECT_TRUE(blip.IsPlaying());  // held, not stopped
   EXPECT_TRUE(music[1]->IsPlaying());
+  EXPECT_NEAR(music[1]->Time(), heldAt, 1e-9);
   engine::AudioListener::Current().SetPaused(false);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
@@ -141,6 +143,51 @@ TEST_F(AudioWorld, DiskMixOfSeveralSourcesIsNeitherSilentNorClipped) {
   EXPECT_GT(rms, 0.02) << "silent mix";
   EXPECT_LT(peak, 32767) << "clipped mix";
   EXPECT_EQ(atRail, 0u);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// A pooled source restarted where it last played keeps its pan: halting a channel drops its
+// effects, so the level and pan ride on a gain effect that every start puts back before the
+// chunk plays (unchanged gains are not sent again).
+TEST_F(AudioWorld, AReusedChannelKeepsTheNewPanOnTheDisk) {
+  const std::string out = folder + "/pan.raw";
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  auto& system = engine::AudioSystem::Current();
+  ASSERT_TRUE(system.OpenDevice()) << (errors.empty() ? "" : errors[0]);
+  scene.CreateEntity("Camera").Add<engine::AudioListener>();
+  Write("Tone", testwav::Sine(2.0, 440, 0.5));
+  auto& s = scene.CreateEntity("Pooled").Add<AudioSource>();
+  s.SetClip(AudioClip::Load("Tone"));
+  s.SetSpatialBlend(1.0f);
+  s.SetDistances(3.0f, 30.0f);
+  s.GetTransform().SetPosition({2, 0, 0});
+  s.Play();
+  for (int frame = 0; frame < 8; ++frame) {
+    app.Frame(0.025);
+    Wait(0.025);
+  }
+  s.Stop();
+  s.Play();
+  for (int frame = 0; frame < 16; ++frame) {
+    app.Frame(0.025);
+    Wait(0.025);
+  }
+  system.UseBackend(std::make_unique<engine::NullAudioBackend>());
+  std::ifstream in(out, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data());
+  const std::size_t frames = bytes.size() / 4;
+  ASSERT_GT(frames, 44100u / 4);
+  // The last quarter second: the second sound, still on the right.
+  double left = 0.0, right = 0.0;
+  for (std::size_t f = frames - 44100 / 4; f < frames; ++f) {
+    left += std::abs(samples[2 * f]);
+    right += std::abs(samples[2 * f + 1]);
+  }
+  EXPECT_GT(right, 20.0 * left + 1.0) << "left " << left << " right " << right;
+  EXPECT_GT(right / (44100 / 4), 1000.0) << "audible";
   EXPECT_TRUE(errors.empty()) << errors[0];
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

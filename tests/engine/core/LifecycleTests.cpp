@@ -257,6 +257,30 @@ TEST_F(SceneFixture, SceneLoadKeepsDontDestroyOnLoadObjects) {
   EXPECT_FALSE(world.Scenes().Load("Missing"));
 }
 
+TEST_F(SceneFixture, SceneChangesAreAnnouncedOnceBuiltAndStartUpHooksRunAroundTheFirstLoadOnly) {
+  world.Scenes().Register("A", [&](engine::Scene& s) {
+    j.lines.push_back("build A");
+    s.CreateEntity("a").Add<Probe>(j, "a");
+  });
+  world.Scenes().Register("B", [&](engine::Scene&) { j.lines.push_back("build B"); });
+  world.Scenes().AddBeforeFirstSceneHook([&] { j.lines.push_back("before first"); });
+  world.Scenes().AddAfterFirstSceneHook([&] {
+    j.lines.push_back("after first in " + scene.Name() + (scene.Find("a") ? " with a" : ""));
+  });
+  world.Scenes().ActiveSceneChanged().Subscribe([&](const std::string& from, const std::string& to) {
+    j.lines.push_back("changed " + from + "->" + to);
+  });
+  EXPECT_FALSE(world.Scenes().Load("Missing"));
+  EXPECT_TRUE(j.lines.empty()) << "a refused load is not the first one";
+  ASSERT_TRUE(world.Scenes().Load("A"));
+  ASSERT_TRUE(world.Scenes().Load("B"));
+  ASSERT_TRUE(world.Scenes().Load("A"));
+  EXPECT_EQ(j.lines, (std::vector<std::string>{"before first", "build A", "a.OnWake", "a.OnEnabled", "changed ->A",
+                                               "after first in A with a", "a.OnDisabled", "a.OnDestroyed", "build B",
+                                               "changed A->B", "build A", "a.OnWake", "a.OnEnabled",
+                                               "changed B->A"}));
+}
+
 TEST_F(SceneFixture, TransformParentChildWorldPose) {
   auto& parent = scene.CreateEntity("p");
   auto& child = scene.CreateEntity("c", &parent.GetTransform());
