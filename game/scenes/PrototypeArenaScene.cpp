@@ -15,11 +15,13 @@
 #include "game/input/MobileInputController.h"
 #include "game/input/PlayerInputController.h"
 #include "game/scenes/MatchHudView.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/presentation/PlainParticipantView.h"
 #include "game/presentation/PlainProjectileView.h"
 #include "game/scenes/TouchHudBuilder.h"
+#include "game/ui/SafeAreaPanel.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
@@ -243,12 +245,19 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
+// The arena's art, sky, collapse and banner on the arena controller's object.
+void WireArenaPresentation(engine::Entity& arena) {
+  arena.AddWith<ArenaPresentation>([](ArenaPresentation& view) {
+    view.fitSafeArea = [](engine::Entity& safeArea) { safeArea.Add<SafeAreaPanel>(); };
+  });
+}
+
 // The plain match view: the fixed camera and light, arena boxes, wizard capsules, the HUD with
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
   objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
-  objects.arena->Add<PlainArenaView>();
+  WireArenaPresentation(*objects.arena);
   for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
   const bool humanPlays = options.humanSeat && !options.autoplay;
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
