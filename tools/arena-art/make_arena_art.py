@@ -222,7 +222,7 @@ def vacuum_inlays(extents, r, accent, rng):
 
 def storm_inlays(extents, r, accent, rng):
     """Tempest Crown: lightning scars and a crown glyph at the heart."""
-    bolt = mat("CrownBolt", (0.5, 0.5, 0.4), scaled(accent, 0.75))
+    bolt = mat("CrownBolt", (0.5, 0.5, 0.4), scaled(accent, 0.5))
     out = []
     e = extents[r]
     if r == 0:
@@ -261,7 +261,7 @@ def region_node(extents, r, theme, rng):
     children = [node("%s_Region%d" % (part, r), "Cube", centre, size, stone)
                 for part, centre, size in ground_boxes(extents, r)]
     # The seam along the ring's outer edge glows faintly in the theme's colour.
-    seam = mat("%sSeam" % theme, (0.5, 0.5, 0.5), scaled(style["accent"], 0.5))
+    seam = mat("%sSeam" % theme, (0.5, 0.5, 0.5), scaled(style["accent"], 0.4))
     children += edge_trim(extents[r], 0.1, 0.07, seam, "Seam")
     children += INLAYS[theme](extents, r, style["accent"], rng)
     return {"name": "Region%d" % r, "children": children}
