@@ -14,6 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/render/MeshAsset.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/ArenaDefinition.h"
@@ -45,11 +46,20 @@ Vec3 HalfExtent(engine::PrimitiveType mesh) {
   }
 }
 
-// The world-space box around a renderer's mesh (exact for boxes, enclosing for round shapes).
+// The world-space box around a renderer's mesh (exact for boxes and mesh assets, enclosing for
+// round shapes).
 Box WorldBox(const engine::MeshRenderer& renderer) {
-  const Vec3 h = HalfExtent(renderer.Mesh());
   const engine::Transform& t = renderer.Owner().GetTransform();
   Box box;
+  if (const auto& asset = renderer.Asset()) {
+    for (const engine::MeshVertex& v : asset->Data().vertices) {
+      const Vec3 w = t.TransformPoint(v.position);
+      box.min = glm::min(box.min, w);
+      box.max = glm::max(box.max, w);
+    }
+    return box;
+  }
+  const Vec3 h = HalfExtent(renderer.Mesh());
   for (int i = 0; i < 8; ++i) {
     const Vec3 corner{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
     const Vec3 w = t.TransformPoint(corner);
@@ -131,7 +141,24 @@ TEST(ArenaArtContent, EveryRegionsGroundIsExactlyItsColliders) {
       const float e = arena.Extent(r);
       for (auto* renderer : region->FindAllInChildren<engine::MeshRenderer>(true)) {
         const Box b = WorldBox(*renderer);
-        EXPECT_TRUE(InFootprint(b, p, e)) << renderer->Owner().Name() << " at " << Describe(b);
+        if (const auto& asset = renderer->Asset()) {
+          // A merged mesh: each of its triangles lies on the ring.
+          const auto& mesh = asset->Data();
+          const engine::Transform& t = renderer->Owner().GetTransform();
+          int outside = 0;
+          for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+            Box tri;
+            for (std::size_t k = 0; k < 3; ++k) {
+              const Vec3 w = t.TransformPoint(mesh.vertices[mesh.indices[i + k]].position);
+              tri.min = glm::min(tri.min, w);
+              tri.max = glm::max(tri.max, w);
+            }
+            outside += !InFootprint(tri, p, e);
+          }
+          EXPECT_EQ(outside, 0) << renderer->Owner().Name() << " has triangles off its region";
+        } else {
+          EXPECT_TRUE(InFootprint(b, p, e)) << renderer->Owner().Name() << " at " << Describe(b);
+        }
         EXPECT_LE(b.max.y, InlayTop) << renderer->Owner().Name();
         EXPECT_GE(b.min.y, -0.5f - Tolerance) << renderer->Owner().Name();
       }

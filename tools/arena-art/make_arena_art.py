@@ -70,12 +70,135 @@ def node(name, mesh, position, scale, material, rotation=None):
     return n
 
 
-def write(path, doc):
+def write(path, doc, compact=False):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
+        if compact:
+            json.dump(doc, f, separators=(",", ":"))
+        else:
+            json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+
+# ---------------------------------------------------------------- merged meshes
+# Flat inlays and small ambient pieces are many; each group sharing a material is written as
+# one mesh asset so the arena draws in a few dozen calls instead of hundreds.
+
+
+def euler_matrix(deg):
+    """Rotation of Euler degrees applied about z, then x, then y (R = Ry * Rx * Rz)."""
+    x, y, z = (math.radians(v) for v in deg)
+    cx, sx, cy, sy, cz, sz = math.cos(x), math.sin(x), math.cos(y), math.sin(y), math.cos(z), math.sin(z)
+    rz = [[cz, -sz, 0], [sz, cz, 0], [0, 0, 1]]
+    rx = [[1, 0, 0], [0, cx, -sx], [0, sx, cx]]
+    ry = [[cy, 0, sy], [0, 1, 0], [-sy, 0, cy]]
+
+    def mul(a, b):
+        return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+    return mul(ry, mul(rx, rz))
+
+
+def apply(m, v):
+    return [sum(m[i][k] * v[k] for k in range(3)) for i in range(3)]
+
+
+def unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return [c / n for c in v]
+
+
+def shape_triangles(mesh):
+    """Unit shape as (positions, normals, indices), sized like the engine's primitives."""
+    pos, nor, idx = [], [], []
+
+    def quad(a, b, c, d, n):
+        base = len(pos)
+        pos.extend([a, b, c, d])
+        nor.extend([n] * 4)
+        idx.extend([base, base + 1, base + 2, base, base + 2, base + 3])
+    if mesh == "Cube":
+        h = 0.5
+        for axis in range(3):
+            for sign in (1, -1):
+                n = [0, 0, 0]
+                n[axis] = sign
+                u = [0, 0, 0]
+                v = [0, 0, 0]
+                u[(axis + 1) % 3] = h
+                v[(axis + 2) % 3] = h
+                c = [sign * h if i == axis else 0 for i in range(3)]
+                corners = [[c[i] - u[i] - v[i] for i in range(3)], [c[i] + u[i] - v[i] for i in range(3)],
+                           [c[i] + u[i] + v[i] for i in range(3)], [c[i] - u[i] + v[i] for i in range(3)]]
+                if sign < 0:
+                    corners.reverse()
+                quad(*corners, n)
+    elif mesh == "Cylinder":
+        sides = 14
+        for k in range(sides):
+            a0, a1 = 2 * math.pi * k / sides, 2 * math.pi * (k + 1) / sides
+            p0 = [0.5 * math.cos(a0), 0.5 * math.sin(a0)]
+            p1 = [0.5 * math.cos(a1), 0.5 * math.sin(a1)]
+            nm = unit([math.cos((a0 + a1) / 2), 0, math.sin((a0 + a1) / 2)])
+            quad([p0[0], -1, p0[1]], [p0[0], 1, p0[1]], [p1[0], 1, p1[1]], [p1[0], -1, p1[1]], nm)
+            for y, n in ((1, [0, 1, 0]), (-1, [0, -1, 0])):
+                base = len(pos)
+                pos.extend([[0, y, 0], [p0[0], y, p0[1]], [p1[0], y, p1[1]]])
+                nor.extend([n] * 3)
+                idx.extend([base, base + 2, base + 1] if y > 0 else [base, base + 1, base + 2])
+    elif mesh == "Sphere":
+        rings, segs = 6, 10
+        base = len(pos)
+        for i in range(rings + 1):
+            t = math.pi * i / rings
+            for j in range(segs + 1):
+                p = 2 * math.pi * j / segs
+                n = [math.sin(t) * math.cos(p), math.cos(t), math.sin(t) * math.sin(p)]
+                pos.append([0.5 * c for c in n])
+                nor.append(n)
+        for i in range(rings):
+            for j in range(segs):
+                a = base + i * (segs + 1) + j
+                b = a + segs + 1
+                idx.extend([a, a + 1, b, a + 1, b + 1, b])
+    else:
+        raise ValueError(mesh)
+    return pos, nor, idx
+
+
+def merged_mesh(nodes):
+    """One mesh of the given primitive nodes, in the parent's space."""
+    verts, norms, indices = [], [], []
+    for n in nodes:
+        pos, nor, idx = shape_triangles(n["mesh"])
+        m = euler_matrix(n.get("rotation", [0, 0, 0]))
+        s = n["scale"]
+        t = n["position"]
+        base = len(verts)
+        for p in pos:
+            q = apply(m, [p[i] * s[i] for i in range(3)])
+            verts.append([r4(q[i] + t[i]) for i in range(3)])
+        for v in nor:
+            q = unit(apply(m, [v[i] / s[i] for i in range(3)]))
+            norms.append([round(c, 5) for c in q])
+        indices.extend(base + i for i in idx)
+    return {"vertices": verts, "normals": norms, "indices": indices}
+
+
+def merge(nodes, asset_prefix, keep=()):
+    """Nodes grouped by material into one mesh-asset node each; names in `keep` stay as they are."""
+    out, groups = [], {}
+    for n in nodes:
+        if n["name"] in keep or n.get("mesh") not in ("Cube", "Cylinder", "Sphere"):
+            out.append(n)
+            continue
+        groups.setdefault(n["material"]["name"], []).append(n)
+    for name, group in groups.items():
+        asset = "%s%s" % (asset_prefix, name)
+        write(asset + ".json", merged_mesh(group), compact=True)
+        out.append({"name": name, "meshAsset": asset, "material": group[0]["material"]})
+    return out
 
 
 # ---------------------------------------------------------------- ground
@@ -255,7 +378,7 @@ INLAYS = {"Lava": lava_inlays, "Poison": poison_inlays, "Vacuum": vacuum_inlays,
           "Orvelle": vacuum_inlays}
 
 
-def region_node(extents, r, theme, rng):
+def region_node(extents, r, theme, rng, asset_prefix):
     style = THEMES[theme]
     stone = mat("%sStone" % theme, (0.8, 0.78, 0.74))
     children = [node("%s_Region%d" % (part, r), "Cube", centre, size, stone)
@@ -264,14 +387,16 @@ def region_node(extents, r, theme, rng):
     seam = mat("%sSeam" % theme, (0.5, 0.5, 0.5), scaled(style["accent"], 0.4))
     children += edge_trim(extents[r], 0.1, 0.07, seam, "Seam")
     children += INLAYS[theme](extents, r, style["accent"], rng)
-    return {"name": "Region%d" % r, "children": children}
+    ground = {c["name"] for c in children[:len(ground_boxes(extents, r))]}
+    return {"name": "Region%d" % r, "children": merge(children, "%sRegion%d" % (asset_prefix, r), keep=ground)}
 
 
 def arena_art(name, arena, theme):
     rng = random.Random(name)
     extents = arena["regionExtents"]
     return {"name": name + "Art",
-            "children": [region_node(extents, r, theme, rng) for r in range(len(extents))]}
+            "children": [region_node(extents, r, theme, rng, "Arenas/Art/%s/Meshes/" % name)
+                         for r in range(len(extents))]}
 
 
 def pillar(name, arena, theme):
@@ -365,7 +490,9 @@ def ambient(theme):
             s = rng.uniform(0.2, 0.4)
             children.append(node("Mote%d" % k, "Sphere", (d * math.cos(a), rng.uniform(-16, -1), d * math.sin(a)),
                                  (s, s, s), glow))
-    return {"name": theme + "Ambient", "children": children}
+    floor = children[0]["name"]
+    return {"name": theme + "Ambient",
+            "children": merge(children, "Arenas/Themes/Ambient/Meshes/%s" % theme, keep={floor})}
 
 
 def sky(theme):
