@@ -22,7 +22,8 @@ ARENAS = ["EmberCrucible", "MireGarden", "HollowReach", "TempestCrown"]
 SURFACE = 0.5  # walkable top of every ground box
 PILLAR_HEIGHT = 2.6  # collider height, standing on the surface
 
-# Per theme: accent (emissive inlays), deep (the Void far below), sky, debris colour.
+# Per theme: accent (emissive inlays), deep (the Void far below, for the menu and future use), sky,
+# debris colour.
 THEMES = {
     "Orvelle": dict(accent=(0.55, 0.28, 0.95), deep=(0.05, 0.025, 0.09), sky=(0.045, 0.03, 0.085),
                     debris=(0.30, 0.26, 0.38)),
@@ -419,9 +420,10 @@ def pillar(name, arena, theme):
 def ambient(theme):
     style = THEMES[theme]
     rng = random.Random("Ambient" + theme)
-    accent, deep, debris = style["accent"], style["deep"], style["debris"]
-    children = [node("VoidFloor", "Cube", (0, -42, 0), (260, 0.2, 260),
-                     mat("%sVoidFloor" % theme, deep, scaled(deep, 0.6), shader="Unlit"))]
+    accent, debris = style["accent"], style["debris"]
+    # The sky is the Void's colour; no floor under it (a screen-wide fill costs a software GL frame
+    # more than everything else the theme adds).
+    children = []
     rock = mat("%sDebris" % theme, debris)
     glow = mat("%sMote" % theme, scaled(accent, 0.5), scaled(accent, 0.8), shader="Unlit")
     # Broken-off chunks of ground drifting well clear of the arena's outer edge.
@@ -490,9 +492,7 @@ def ambient(theme):
             s = rng.uniform(0.2, 0.4)
             children.append(node("Mote%d" % k, "Sphere", (d * math.cos(a), rng.uniform(-16, -1), d * math.sin(a)),
                                  (s, s, s), glow))
-    floor = children[0]["name"]
-    return {"name": theme + "Ambient",
-            "children": merge(children, "Arenas/Themes/Ambient/Meshes/%s" % theme, keep={floor})}
+    return {"name": theme + "Ambient", "children": merge(children, "Arenas/Themes/Ambient/Meshes/%s" % theme)}
 
 
 def sky(theme):
