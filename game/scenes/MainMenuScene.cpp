@@ -48,7 +48,7 @@ SettingsPanelController& BuildMenuSettingsPanel(engine::Entity& safeArea) {
 void AddMenuBackdrop(engine::Scene& scene) {
   engine::Entity* prop = engine::BuildFromTemplate(scene, MenuOrvelleBackdrop::TemplateName);
   if (!prop) return;
-  prop->GetTransform().SetLocalPosition({0.35f, -1.9f, 11.0f});
+  prop->GetTransform().SetLocalPosition({0.35f, -2.3f, 12.5f});
   prop->GetTransform().SetLocalRotation(engine::EulerToRotation({-28.0f, 0.0f, 0.0f}));
   prop->Add<MenuOrvelleBackdrop>();
 }

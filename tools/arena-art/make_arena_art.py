@@ -22,18 +22,17 @@ ARENAS = ["EmberCrucible", "MireGarden", "HollowReach", "TempestCrown"]
 SURFACE = 0.5  # walkable top of every ground box
 PILLAR_HEIGHT = 2.6  # collider height, standing on the surface
 
-# Per theme: accent (emissive inlays), deep (the Void far below, for the menu and future use), sky,
-# debris colour.
+# Per theme: accent (emissive inlays), sky, debris colour.
 THEMES = {
-    "Orvelle": dict(accent=(0.55, 0.28, 0.95), deep=(0.05, 0.025, 0.09), sky=(0.045, 0.03, 0.085),
+    "Orvelle": dict(accent=(0.55, 0.28, 0.95), sky=(0.045, 0.03, 0.085),
                     debris=(0.30, 0.26, 0.38)),
-    "Lava": dict(accent=(1.0, 0.34, 0.06), deep=(0.11, 0.022, 0.008), sky=(0.075, 0.022, 0.018),
+    "Lava": dict(accent=(1.0, 0.34, 0.06), sky=(0.075, 0.022, 0.018),
                  debris=(0.22, 0.15, 0.13)),
-    "Poison": dict(accent=(0.45, 0.95, 0.18), deep=(0.02, 0.07, 0.03), sky=(0.028, 0.06, 0.036),
+    "Poison": dict(accent=(0.45, 0.95, 0.18), sky=(0.028, 0.06, 0.036),
                    debris=(0.20, 0.27, 0.18)),
-    "Vacuum": dict(accent=(0.50, 0.74, 1.0), deep=(0.01, 0.014, 0.04), sky=(0.012, 0.016, 0.045),
+    "Vacuum": dict(accent=(0.50, 0.74, 1.0), sky=(0.012, 0.016, 0.045),
                    debris=(0.30, 0.32, 0.42)),
-    "Storm": dict(accent=(1.0, 0.92, 0.45), deep=(0.035, 0.045, 0.065), sky=(0.05, 0.06, 0.08),
+    "Storm": dict(accent=(1.0, 0.92, 0.45), sky=(0.05, 0.06, 0.08),
                   debris=(0.34, 0.37, 0.44)),
 }
 
@@ -525,8 +524,8 @@ def menu_backdrop():
         a = 2 * math.pi * k / 4 + math.pi / 4
         d = 1.95
         x, z = d * math.cos(a), d * math.sin(a)
-        children.append(node("Pillar%d" % k, "Cube", (x, 0.55, z), (0.28, 0.9, 0.28), stone))
-        children.append(node("PillarCrest%d" % k, "Cube", (x, 1.18, z), (0.16, 0.16, 0.16), crest,
+        children.append(node("Pillar%d" % k, "Cube", (x, 0.36, z), (0.28, 0.9, 0.28), stone))
+        children.append(node("PillarCrest%d" % k, "Cube", (x, 0.99, z), (0.16, 0.16, 0.16), crest,
                              rotation=(45, 45, 0)))
     children.append(node("RuneOrb", "Sphere", (0, 1.25, 0), (0.55, 0.55, 0.55), orb))
     children.append(node("OrbHalo", "Cylinder", (0, 1.25, 0), (1.1, 0.02, 1.1), crest, rotation=(0, 0, 0)))
