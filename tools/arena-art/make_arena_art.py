@@ -527,8 +527,8 @@ def menu_backdrop():
         children.append(node("Pillar%d" % k, "Cube", (x, 0.36, z), (0.28, 0.9, 0.28), stone))
         children.append(node("PillarCrest%d" % k, "Cube", (x, 0.99, z), (0.16, 0.16, 0.16), crest,
                              rotation=(45, 45, 0)))
-    children.append(node("RuneOrb", "Sphere", (0, 1.25, 0), (0.55, 0.55, 0.55), orb))
-    children.append(node("OrbHalo", "Cylinder", (0, 1.25, 0), (1.1, 0.02, 1.1), crest, rotation=(0, 0, 0)))
+    children.append(node("RuneOrb", "Sphere", (0, 0.75, 0), (0.5, 0.5, 0.5), orb))
+    children.append(node("OrbHalo", "Cylinder", (0, 0.75, 0), (1.0, 0.02, 1.0), crest))
     return {"name": "OrvelleBackdrop", "children": children}
 
 
