@@ -17,6 +17,7 @@
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/presentation/ArenaPresentation.h"
+#include "game/ui/SafeAreaPanel.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/presentation/PlainParticipantView.h"
 #include "game/presentation/PlainProjectileView.h"
@@ -146,6 +147,10 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
     EXPECT_EQ(controller->Presentation(), arena.Scene().FindFirst<game::ArenaPresentation>());
     auto* view = arena.Scene().FindFirst<game::ArenaPresentation>();
     EXPECT_EQ(view->RegionCount(), controller->Definition()->RegionCount());
+    ASSERT_NE(view->StatusCanvas(), nullptr);
+    engine::Entity* safeArea = view->StatusCanvas()->FindChild("SafeArea");
+    ASSERT_NE(safeArea, nullptr);
+    EXPECT_NE(safeArea->Find<game::SafeAreaPanel>(), nullptr) << "the banner keeps inside the safe area";
     ASSERT_NE(controller->fixedVisuals.Get(), nullptr);
     EXPECT_FALSE(controller->fixedVisuals->ActiveSelf()) << "the fixed platform's look goes with it";
   }
