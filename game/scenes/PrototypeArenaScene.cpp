@@ -7,6 +7,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -23,6 +24,7 @@
 #include "game/scenes/TouchHudBuilder.h"
 #include "game/ui/SafeAreaPanel.h"
 #include "game/arena/ArenaCatalog.h"
+#include "game/arena/FixedArenaDefinition.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
 #include "game/gameplay/participant/EliminationZone.h"
@@ -245,9 +247,22 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
-// The arena's art, sky, collapse and banner on the arena controller's object.
-void WireArenaPresentation(engine::Entity& arena) {
-  arena.AddWith<ArenaPresentation>([](ArenaPresentation& view) {
+// The fixed platform's authored look with its theme's ambient art, shown and hidden with the
+// platform; the plain slab when the catalog names no art or it does not build.
+engine::Entity& BuildFixedPlatformArt(engine::Scene& scene) {
+  const FixedArenaDefinition& fixed = ArenaCatalog::Load()->FixedArena();
+  engine::Entity* art = fixed.visual.empty() ? nullptr : engine::BuildFromTemplate(scene, fixed.visual);
+  if (!art) return PlainArenaView::CreateFixedPlatformVisual(scene);
+  const std::string& ambient = fixed.ThemeDefinition().ambientVisual;
+  if (!ambient.empty()) engine::BuildFromTemplate(scene, ambient, &art->GetTransform());
+  return *art;
+}
+
+// The arena's art, sky, collapse and banner on the arena controller's object, and the fixed
+// platform's look.
+void WireArenaPresentation(engine::Scene& scene, const PrototypeArenaScene::Objects& objects) {
+  objects.arenaController->fixedVisuals = &BuildFixedPlatformArt(scene);
+  objects.arena->AddWith<ArenaPresentation>([](ArenaPresentation& view) {
     view.fitSafeArea = [](engine::Entity& safeArea) { safeArea.Add<SafeAreaPanel>(); };
   });
 }
@@ -256,8 +271,7 @@ void WireArenaPresentation(engine::Entity& arena) {
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
-  objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
-  WireArenaPresentation(*objects.arena);
+  WireArenaPresentation(scene, objects);
   for (PlayerElimination* participant : objects.participants) participant->Owner().Add<PlainParticipantView>();
   const bool humanPlays = options.humanSeat && !options.autoplay;
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());

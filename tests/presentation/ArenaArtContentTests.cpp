@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/ArenaDefinition.h"
+#include "game/arena/FixedArenaDefinition.h"
 #include "game/arena/ArenaGeometryPlan.h"
 #include "game/presentation/ArenaPresentation.h"
 #include "game/presentation/MenuOrvelleBackdrop.h"
@@ -224,6 +225,24 @@ TEST(ArenaArtContent, EveryLayoutsPillarsStandOnTheirCollidersAtEachTurnAndMirro
     }
   }
   EXPECT_GT(checked, 100);
+  EXPECT_TRUE(w.errors.empty()) << w.errors.front();
+}
+
+TEST(ArenaArtContent, TheFixedPlatformsArtIsExactlyItsTwentyByTwentySlab) {
+  ContentWorld w;
+  const game::FixedArenaDefinition& fixed = w.catalog->FixedArena();
+  ASSERT_FALSE(fixed.visual.empty());
+  engine::Entity* art = engine::BuildFromTemplate(w.world.GetScene(), fixed.visual);
+  ASSERT_NE(art, nullptr);
+  engine::Entity* slab = art->FindChild("Platform");
+  ASSERT_NE(slab, nullptr);
+  const Box expected{Vec3(-10.0f, -0.5f, -10.0f), Vec3(10.0f, 0.5f, 10.0f)};
+  EXPECT_TRUE(Same(WorldBox(*slab->Find<engine::MeshRenderer>()), expected));
+  for (auto* renderer : art->FindAllInChildren<engine::MeshRenderer>(true)) {
+    const Box b = WorldBox(*renderer);
+    EXPECT_TRUE(InFootprint(b, 0.0f, 10.0f)) << renderer->Owner().Name() << " at " << Describe(b);
+    EXPECT_LE(b.max.y, InlayTop) << renderer->Owner().Name();
+  }
   EXPECT_TRUE(w.errors.empty()) << w.errors.front();
 }
 

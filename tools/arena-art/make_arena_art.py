@@ -5,6 +5,7 @@ always lies exactly where the gameplay colliders are:
   resources/Arenas/Art/<Arena>/Arena.json   "Region0".."Region3": the ground boxes (named like
                                             their colliders) with flush inlays in the theme's look
   resources/Arenas/Art/<Arena>/Pillar.json  one pillar: its body is the collider's box
+  resources/Arenas/Art/Convergence/Platform.json  the fixed platform, exactly its 20 x 20 collider
   resources/Arenas/Themes/Sky/<Theme>.json  the sky material
   resources/Arenas/Themes/Ambient/<Theme>.json  what floats in the Void around the arena
   resources/Menu/OrvelleBackdrop.json       the main menu's turning prop
@@ -413,6 +414,33 @@ def pillar(name, arena, theme):
     return {"name": name + "Pillar", "children": children}
 
 
+def fixed_platform():
+    """Convergence, the fixed platform of SuddenSkorrun: one 20 x 20 slab (exactly its collider)
+    with an Orvelle rune circle and a glowing rim; shown whole, never tinted by the arena view."""
+    style = THEMES["Orvelle"]
+    accent = style["accent"]
+    e = 10.0
+    stone = mat("ConvergenceStone", (0.50, 0.47, 0.58))
+    rim = mat("ConvergenceRim", (0.4, 0.3, 0.6), scaled(accent, 0.45))
+    rune = mat("ConvergenceRune", (0.45, 0.35, 0.65), scaled(accent, 0.6))
+    children = [node("Platform", "Cube", (0, 0, 0), (2 * e, 1.0, 2 * e), stone)]
+    children += edge_trim(e, 0.12, 0.09, rim, "Rim")
+    children += edge_trim(6.0, 0.0, 0.06, rim, "InnerSquare")
+    for k in range(16):
+        a = 2 * math.pi * k / 16
+        d = 3.6
+        children.append(node("Rune%d" % k, "Cube", (d * math.cos(a), flush(), d * math.sin(a)), (0.12, 0.012, 1.0),
+                             rune, rotation=(0, 90 - math.degrees(a) + (20 if k % 2 else -20), 0)))
+    children.append(node("Heart", "Cylinder", (0, flush(), 0), (1.4, 0.006, 1.4), rune))
+    for k in range(4):
+        a = 2 * math.pi * k / 4 + math.pi / 4
+        d = 8.2
+        children.append(node("Glyph%d" % k, "Cylinder", (d * math.cos(a), flush(), d * math.sin(a)), (0.9, 0.006, 0.9),
+                             rim))
+    return {"name": "ConvergencePlatform",
+            "children": merge(children, "Arenas/Art/Convergence/Meshes/Platform", keep={"Platform"})}
+
+
 # ---------------------------------------------------------------- the Void around
 
 
@@ -539,6 +567,7 @@ def main():
         theme = os.path.basename(arena["voidTheme"])
         write("Arenas/Art/%s/Arena.json" % name, arena_art(name, arena, theme))
         write("Arenas/Art/%s/Pillar.json" % name, pillar(name, arena, theme))
+    write("Arenas/Art/Convergence/Platform.json", fixed_platform())
     for theme in THEMES:
         write("Arenas/Themes/Sky/%s.json" % theme, sky(theme))
         write("Arenas/Themes/Ambient/%s.json" % theme, ambient(theme))
