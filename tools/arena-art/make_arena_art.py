@@ -280,8 +280,8 @@ def lava_inlays(extents, r, accent, rng):
 
 def poison_inlays(extents, r, accent, rng):
     """Mire Garden: glowing pools and creeping moss veins."""
-    pool = mat("MirePool", (0.1, 0.2, 0.08), scaled(accent, 0.55))
-    vein = mat("MireVein", (0.15, 0.25, 0.1), scaled(accent, 0.3))
+    pool = mat("MirePool", (0.1, 0.2, 0.08), scaled(accent, 0.24))
+    vein = mat("MireVein", (0.15, 0.25, 0.1), scaled(accent, 0.16))
     out = []
     e = extents[r]
     if r == 0:
@@ -294,7 +294,7 @@ def poison_inlays(extents, r, accent, rng):
         return out
     mid, depth = ring_band(extents[r - 1], e)
     for side in range(4):
-        for k in range(2 + r):
+        for k in range(1 + r // 2):
             t = rng.uniform(-0.85, 0.85)
             along = t * (mid - depth * 0.5)
             size = depth * rng.uniform(0.35, 0.55)
