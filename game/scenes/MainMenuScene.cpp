@@ -5,8 +5,10 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/ui/Button.h"
 #include "game/scenes/AudioWiring.h"
+#include "game/presentation/MenuOrvelleBackdrop.h"
 #include "game/scenes/ScreenCanvas.h"
 #include "game/ui/IOnlineMenuPanel.h"
 #include "game/ui/MainMenuController.h"
@@ -42,12 +44,23 @@ SettingsPanelController& BuildMenuSettingsPanel(engine::Entity& safeArea) {
   return SettingsPanelBuilder::Build(safeArea);
 }
 
+// The turning prop behind the menu, in front of the menu camera (which looks along +z from the
+// origin), low and tilted toward it so its rings read from above.
+void AddMenuBackdrop(engine::Scene& scene) {
+  engine::Entity* prop = engine::BuildFromTemplate(scene, MenuOrvelleBackdrop::TemplateName);
+  if (!prop) return;
+  prop->GetTransform().SetLocalPosition({0.35f, -2.3f, 12.5f});
+  prop->GetTransform().SetLocalRotation(engine::EulerToRotation({-28.0f, 0.0f, 0.0f}));
+  prop->Add<MenuOrvelleBackdrop>();
+}
+
 }  // namespace
 
 void MainMenuScene::Build(engine::Scene& scene) { Build(scene, {}); }
 
 void MainMenuScene::Build(engine::Scene& scene, const OnlineMenuBuilder& onlineMenuBuilder) {
   const ScreenCanvas screen = BuildScreenCanvas(scene);
+  AddMenuBackdrop(scene);
   const SceneButtons buttons = BuildSceneButtons(*screen.safeArea);
   SettingsPanelController& settings = BuildMenuSettingsPanel(*screen.safeArea);
   const engine::Ref<IOnlineMenuPanel> onlineMenu =

@@ -7,6 +7,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/assets/ObjectTemplate.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
@@ -22,13 +23,16 @@
 #include "game/presentation/CombatVFXController.h"
 #include "game/presentation/GameAudioController.h"
 #include "game/presentation/HapticFeedbackController.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/scenes/ParticipantOverlayWiring.h"
 #include "game/presentation/ProjectileLook.h"
 #include "game/scenes/TouchHudBuilder.h"
 #include "game/scenes/WizardVisualWiring.h"
+#include "game/ui/SafeAreaPanel.h"
 #include "game/arena/ArenaCatalog.h"
+#include "game/arena/FixedArenaDefinition.h"
 #include "game/arena/OrvelleCollapseController.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
 #include "game/gameplay/participant/EliminationZone.h"
@@ -254,6 +258,26 @@ void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
   });
 }
 
+// The fixed platform's authored look with its theme's ambient art, shown and hidden with the
+// platform; the plain slab when the catalog names no art or it does not build.
+engine::Entity& BuildFixedPlatformArt(engine::Scene& scene) {
+  const FixedArenaDefinition& fixed = ArenaCatalog::Load()->FixedArena();
+  engine::Entity* art = fixed.visual.empty() ? nullptr : engine::BuildFromTemplate(scene, fixed.visual);
+  if (!art) return PlainArenaView::CreateFixedPlatformVisual(scene);
+  const std::string& ambient = fixed.ThemeDefinition().ambientVisual;
+  if (!ambient.empty()) engine::BuildFromTemplate(scene, ambient, &art->GetTransform());
+  return *art;
+}
+
+// The arena's art, sky, collapse and banner on the arena controller's object, and the fixed
+// platform's look.
+void WireArenaPresentation(engine::Scene& scene, const PrototypeArenaScene::Objects& objects) {
+  objects.arenaController->fixedVisuals = &BuildFixedPlatformArt(scene);
+  objects.arena->AddWith<ArenaPresentation>([](ArenaPresentation& view) {
+    view.fitSafeArea = [](engine::Entity& safeArea) { safeArea.Add<SafeAreaPanel>(); };
+  });
+}
+
 // The feedback hub and the effect player on one object. Strokes and rings share one unlit line
 // material that shows their vertex colours with alpha. The sound pool and the vibration player
 // are taken when the scene already holds them, else when the hub wakes.
@@ -273,8 +297,7 @@ void WireCombatFeedback(engine::Scene& scene) {
 // its pause menu and upgrade panel; the human's input unless a bot plays its seat.
 void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
   engine::Camera& camera = PlainArenaStage::Build(scene);
-  objects.arenaController->fixedVisuals = &PlainArenaView::CreateFixedPlatformVisual(scene);
-  objects.arena->Add<PlainArenaView>();
+  WireArenaPresentation(scene, objects);
   WireWizardVisuals(scene, objects, options.humanSeat);
   const bool humanPlays = options.humanSeat && !options.autoplay;
   if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());

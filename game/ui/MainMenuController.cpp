@@ -124,7 +124,9 @@ engine::Entity* MainMenuController::FindSafeArea() const {
 }
 
 void MainMenuController::BuildScreens(engine::Entity& safeArea) {
-  engine::Image& menu = UI::Panel(safeArea, "ProductionMenu", {}, {}, UI::Background);
+  // Over the camera's Background clear the panel reads as plain Background, while the scene's
+  // turning backdrop prop shows through it, dimmed.
+  engine::Image& menu = UI::Panel(safeArea, "ProductionMenu", {}, {}, UI::Background.WithAlpha(MenuPanelAlpha));
   UI::Stretch(menu.Rect());
   menu.SetHitTarget(false);
   menu.Owner().GetTransform().SetAsFirstSibling();

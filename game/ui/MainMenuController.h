@@ -31,6 +31,8 @@ enum class MenuScreen : std::int32_t { Home = 0, Play = 1, PrivateRoom = 2 };
 
 class MainMenuController : public engine::Component {
  public:
+  // The menu panel lets the scene's backdrop prop show through at this opacity.
+  static constexpr float MenuPanelAlpha = 0.55f;
   static constexpr float QuickPlayRestartSeconds = 15.0f;
   static constexpr const char* PendingServiceText = "Finishing your previous connection… Offline is available.";
   static constexpr const char* DeveloperEntryName = "DeveloperLanEntry";

@@ -1,5 +1,5 @@
 // A bot match of the game's arena scene, rendered (software GL is enough) and saved as a PNG:
-// the picture shows the warm ground, the dark Void around it and four wizards, each in its own
+// the picture shows the ground in its arena's stone, the dark Void around it and four wizards, each in its own
 // identity colour where the camera sees it. Pixels are checked by hue, not against a golden
 // image, so lighting and rasteriser differences do not matter.
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
+#include "game/arena/OrvelleCollapseController.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "../engine/platform/TestWindow.h"
@@ -91,7 +92,10 @@ int IdentityOf(const Hsv& p) {
   return best;
 }
 
-bool IsGroundPixel(const Hsv& p) { return p.h > 15.0f && p.h < 45.0f && p.s > 0.2f && p.s < 0.58f && p.v > 0.3f; }
+// Lit stone of the arena's theme: near the stone tint's hue, muted, not dark.
+bool IsGroundPixel(const Hsv& p, const Hsv& stone) {
+  return HueDistance(p.h, stone.h) < 30.0f && p.s > 0.08f && p.s < 0.58f && p.v > 0.3f;
+}
 
 bool IsVoidPixel(const unsigned char* p) { return p[0] < 40 && p[1] < 40 && p[2] < 50; }
 
@@ -165,11 +169,15 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
   ASSERT_EQ(png.height, 720);
 
   // The ground fills the middle of the picture, the Void its top corners.
+  const auto* arena = world.GetScene().FindFirst<game::OrvelleCollapseController>();
+  ASSERT_TRUE(arena && arena->Definition());
+  const glm::vec4 tint = arena->Definition()->ThemeDefinition().stoneTint;
+  const Hsv stone = ToHsv(tint.x, tint.y, tint.z);
   int ground = 0, samples = 0;
   for (int y = 200; y < 520; y += 8) {
     for (int x = 440; x < 840; x += 8) {
       ++samples;
-      ground += IsGroundPixel(PixelHsv(png, x, y));
+      ground += IsGroundPixel(PixelHsv(png, x, y), stone);
     }
   }
   EXPECT_GT(ground, samples / 2) << "of " << samples << " samples in the middle";

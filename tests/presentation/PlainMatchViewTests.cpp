@@ -21,6 +21,8 @@
 #include "game/presentation/ArenaCameraController.h"
 #include "game/presentation/EliminationSpectatorController.h"
 #include "game/presentation/PlainArenaView.h"
+#include "game/presentation/ArenaPresentation.h"
+#include "game/ui/SafeAreaPanel.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/presentation/PlainParticipantView.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -118,9 +120,13 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
     arena.app.RunFor(0.5, 1.0 / 60.0);
     auto* controller = arena.Scene().FindFirst<game::OrvelleCollapseController>();
     ASSERT_TRUE(controller && controller->IsDynamic());
-    EXPECT_EQ(controller->Presentation(), arena.Scene().FindFirst<game::PlainArenaView>());
-    auto* view = arena.Scene().FindFirst<game::PlainArenaView>();
+    EXPECT_EQ(controller->Presentation(), arena.Scene().FindFirst<game::ArenaPresentation>());
+    auto* view = arena.Scene().FindFirst<game::ArenaPresentation>();
     EXPECT_EQ(view->RegionCount(), controller->Definition()->RegionCount());
+    ASSERT_NE(view->StatusCanvas(), nullptr);
+    engine::Entity* safeArea = view->StatusCanvas()->FindChild("SafeArea");
+    ASSERT_NE(safeArea, nullptr);
+    EXPECT_NE(safeArea->Find<game::SafeAreaPanel>(), nullptr) << "the banner keeps inside the safe area";
     ASSERT_NE(controller->fixedVisuals.Get(), nullptr);
     EXPECT_FALSE(controller->fixedVisuals->ActiveSelf()) << "the fixed platform's look goes with it";
   }
@@ -130,7 +136,7 @@ TEST(PlainMatchScene, TheArenaViewFollowsTheControllerInBothModes) {
     auto* controller = arena.Scene().FindFirst<game::OrvelleCollapseController>();
     ASSERT_TRUE(controller && !controller->IsDynamic());
     EXPECT_TRUE(controller->fixedVisuals->ActiveSelf());
-    EXPECT_EQ(arena.Scene().FindFirst<game::PlainArenaView>()->RegionCount(), 0);
+    EXPECT_EQ(arena.Scene().FindFirst<game::ArenaPresentation>()->RegionCount(), 0);
   }
 }
 
