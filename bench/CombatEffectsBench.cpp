@@ -123,13 +123,15 @@ void BM_EffectsRibbons(benchmark::State& state) {
   std::vector<engine::LineRenderer*> lines = rig.world.GetScene().FindAll<engine::LineRenderer>();
   std::vector<engine::LineVertex> vertices;
   std::vector<std::uint32_t> indices;
+  engine::LineRibbonScratch scratch;
   const Vec3 eye(0, 22, -14);
   auto build = [&] {
     vertices.clear();
     indices.clear();
     for (const engine::LineRenderer* line : lines) {
       engine::LineStyle style{line->StartWidth(), line->EndWidth(), line->StartColor(), line->EndColor(), line->Loop()};
-      engine::AppendLineRibbon(line->WorldPositions(), style, eye, vertices, indices);
+      line->WorldPositions(scratch.points);
+      engine::AppendLineRibbon(scratch.points, style, eye, vertices, indices, scratch);
     }
   };
   build();

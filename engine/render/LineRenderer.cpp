@@ -19,12 +19,16 @@ void LineRenderer::SetPosition(int index, const Vec3& position) {
 }
 
 std::vector<Vec3> LineRenderer::WorldPositions() const {
-  if (useWorldSpace_) return positions_;
   std::vector<Vec3> world;
-  world.reserve(positions_.size());
-  const Transform& transform = Owner().GetTransform();
-  for (const Vec3& p : positions_) world.push_back(transform.TransformPoint(p));
+  WorldPositions(world);
   return world;
+}
+
+void LineRenderer::WorldPositions(std::vector<Vec3>& out) const {
+  out.assign(positions_.begin(), positions_.end());
+  if (useWorldSpace_) return;
+  const Transform& transform = Owner().GetTransform();
+  for (Vec3& p : out) p = transform.TransformPoint(p);
 }
 
 }  // namespace engine

@@ -59,6 +59,8 @@ class LineRenderer : public Renderer {
 
   // The points in world space.
   std::vector<Vec3> WorldPositions() const;
+  // The same into `out` (its storage reused).
+  void WorldPositions(std::vector<Vec3>& out) const;
 
  private:
   std::vector<Vec3> positions_;

@@ -12,11 +12,11 @@ bool AllFinite(const std::vector<Vec3>& points) {
 
 // Direction of the line at each point: the mean of the segments meeting there, or the one
 // segment at an open end; repeated points borrow their neighbour's direction.
-std::vector<Vec3> Tangents(const std::vector<Vec3>& path, bool closed) {
+void Tangents(const std::vector<Vec3>& path, bool closed, std::vector<Vec3>& segments, std::vector<Vec3>& tangents) {
   const std::size_t n = path.size();
-  std::vector<Vec3> segments(n - 1);
+  segments.assign(n - 1, Vec3(0.0f));
   for (std::size_t i = 0; i + 1 < n; ++i) segments[i] = SafeNormalize(path[i + 1] - path[i]);
-  std::vector<Vec3> tangents(n, Vec3(0.0f));
+  tangents.assign(n, Vec3(0.0f));
   for (std::size_t i = 0; i < n; ++i) {
     Vec3 sum(0.0f);
     if (i > 0) sum += segments[i - 1];
@@ -31,7 +31,6 @@ std::vector<Vec3> Tangents(const std::vector<Vec3>& path, bool closed) {
   for (std::size_t i = n - 1; i-- > 0;) {
     if (SqrMagnitude(tangents[i]) == 0.0f) tangents[i] = tangents[i + 1];
   }
-  return tangents;
 }
 
 Vec3 SideAxis(const Vec3& tangent, const Vec3& toEye) {
@@ -45,18 +44,28 @@ Vec3 SideAxis(const Vec3& tangent, const Vec3& toEye) {
 
 std::size_t AppendLineRibbon(const std::vector<Vec3>& points, const LineStyle& style, const Vec3& eye,
                              std::vector<LineVertex>& vertices, std::vector<std::uint32_t>& indices) {
+  LineRibbonScratch scratch;
+  return AppendLineRibbon(points, style, eye, vertices, indices, scratch);
+}
+
+std::size_t AppendLineRibbon(const std::vector<Vec3>& points, const LineStyle& style, const Vec3& eye,
+                             std::vector<LineVertex>& vertices, std::vector<std::uint32_t>& indices,
+                             LineRibbonScratch& scratch) {
   if (points.size() < 2 || !AllFinite(points) || !IsFinite(eye)) return 0;
   if (!std::isfinite(style.startWidth) || !std::isfinite(style.endWidth)) return 0;
 
-  std::vector<Vec3> path = points;
+  std::vector<Vec3>& path = scratch.path;
+  path.assign(points.begin(), points.end());
   if (style.loop) path.push_back(points.front());
   const std::size_t n = path.size();
 
-  std::vector<float> along(n, 0.0f);
+  std::vector<float>& along = scratch.along;
+  along.assign(n, 0.0f);
   for (std::size_t i = 1; i < n; ++i) along[i] = along[i - 1] + Magnitude(path[i] - path[i - 1]);
   const float total = along.back();
 
-  const std::vector<Vec3> tangents = Tangents(path, style.loop);
+  std::vector<Vec3>& tangents = scratch.tangents;
+  Tangents(path, style.loop, scratch.segments, tangents);
   if (SqrMagnitude(tangents.front()) == 0.0f) return 0;  // every point in one place
 
   const auto first = static_cast<std::uint32_t>(vertices.size());
@@ -70,7 +79,7 @@ std::size_t AppendLineRibbon(const std::vector<Vec3>& points, const LineStyle& s
   }
   for (std::uint32_t i = 0; i + 1 < n; ++i) {
     const std::uint32_t a = first + 2 * i;
-    indices.insert(indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+    for (std::uint32_t k : {a, a + 1, a + 2, a + 1, a + 3, a + 2}) indices.push_back(k);
   }
   return 2 * n;
 }

@@ -25,9 +25,22 @@ struct LineStyle {
   bool loop = false;
 };
 
+// Working buffers of the ribbon builder; one kept across frames makes building allocation-free
+// once its buffers have grown to the longest line.
+struct LineRibbonScratch {
+  std::vector<Vec3> points;  // a caller's place for a line's world positions
+  std::vector<Vec3> path;
+  std::vector<float> along;
+  std::vector<Vec3> segments;
+  std::vector<Vec3> tangents;
+};
+
 // Appends the ribbon's vertices and triangle indices (three per triangle, offset by the
 // vertices already present). Returns the number of vertices added.
 std::size_t AppendLineRibbon(const std::vector<Vec3>& points, const LineStyle& style, const Vec3& eye,
                              std::vector<LineVertex>& vertices, std::vector<std::uint32_t>& indices);
+std::size_t AppendLineRibbon(const std::vector<Vec3>& points, const LineStyle& style, const Vec3& eye,
+                             std::vector<LineVertex>& vertices, std::vector<std::uint32_t>& indices,
+                             LineRibbonScratch& scratch);
 
 }  // namespace engine

@@ -57,7 +57,9 @@ void AddLine(const LineRenderer& line, RenderFrame& frame) {
   style.startColor = line.StartColor() * tint;
   style.endColor = line.EndColor() * tint;
   style.loop = line.Loop();
-  AppendLineRibbon(line.WorldPositions(), style, frame.cameraPosition, frame.lineVertices, frame.lineIndices);
+  line.WorldPositions(frame.ribbonScratch.points);
+  AppendLineRibbon(frame.ribbonScratch.points, style, frame.cameraPosition, frame.lineVertices, frame.lineIndices,
+                   frame.ribbonScratch);
 }
 
 void AddTrail(const TrailRenderer& trail, RenderFrame& frame) {

@@ -51,6 +51,7 @@ struct RenderFrame {
   std::vector<MeshDraw> transparent;
   std::vector<LineVertex> lineVertices;
   std::vector<std::uint32_t> lineIndices;
+  LineRibbonScratch ribbonScratch;  // reused by every line of every frame
   // The user interface: world-space canvases drawn in the 3D pass, screen canvases over it.
   UiDrawList ui;
 
