@@ -9,6 +9,11 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/contracts/ParticipantIdentity.h"
+#include "game/input/InputModeController.h"
+#include "game/input/MobileInputController.h"
+#include "game/input/PlayerInputController.h"
+#include "game/netmatch/NetworkMobileHudBinder.h"
+#include "game/presentation/ArenaCameraController.h"
 #include "game/gameplay/participant/KnockbackReceiver.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/gameplay/participant/ParticipantHealth.h"
@@ -43,6 +48,9 @@ engine::Entity* BuildParticipant(engine::Scene& scene, engine::Transform* parent
   go.Add<KnockbackReceiver>();
   go.Add<PlayerElimination>();
   go.Add<netcode::NetworkTransform>();
+  go.Add<PlayerInputController>();
+  go.Add<MobileInputController>();
+  go.Add<InputModeController>();
   scene.CreateEntity("VisualRoot", &go.GetTransform());
   go.Add<NetworkParticipant>();
   return &go;
@@ -65,6 +73,9 @@ ParticipantMatch::ParticipantMatch(int clients, double latencySeconds) {
       engine::Entity& floor = m.GetScene().CreateEntity("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
       floor.Add<engine::BoxCollider>().size = {40, 1, 40};
+      m.GetScene().CreateEntity("Arena Camera").Add<ArenaCameraController>();
+      engine::Entity& hud = m.GetScene().CreateEntity("Touch HUD");
+      hud.Add<NetworkMobileHudBinder>().hudRoot = engine::Ref<engine::Entity>(&hud);
     });
   }
   if (latencySeconds > 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
@@ -15,6 +16,9 @@
 #include "game/gameplay/participant/PlayerElimination.h"
 #include "game/gameplay/participant/PlayerImpact.h"
 #include "game/gameplay/participant/PlayerMovement.h"
+#include "game/input/InputModeController.h"
+#include "game/netmatch/NetworkMobileHudBinder.h"
+#include "game/presentation/ArenaCameraController.h"
 #include "game/netmatch/NetworkCommandForwarder.h"
 #include "game/netmatch/NetworkUpgradeOffer.h"
 #include "game/spells/ParticipantSpellState.h"
@@ -119,6 +123,28 @@ TEST_F(FourSeats, SpawnWiresNamesCommandSourcesAndClientCopiesOnEveryPeer) {
     EXPECT_TRUE(host0->IsLocalHuman());
     EXPECT_FALSE(bot3->IsLocalHuman());
   }
+}
+
+TEST_F(FourSeats, TheLocalHumanGetsTheCameraTheTouchHudAndTheGatedInput) {
+  match.SetPhase(RoundState::Playing);
+  match.Settle();
+  for (auto [peer, hostCopy] : {std::pair{&C1(), human1}, std::pair{&C2(), human2}, std::pair{&HostPeer(), host0}}) {
+    auto scope = peer->Enter();
+    NetworkParticipant& mine = peer == &HostPeer() ? *hostCopy : *ParticipantMatch::On(*peer, *hostCopy);
+    auto* camera = peer->M().GetScene().FindFirst<ArenaCameraController>(true);
+    EXPECT_EQ(camera->Target(), mine.Owner().FindChild("VisualRoot"));
+    auto* inputMode = mine.Owner().Find<InputModeController>();
+    auto* binder = peer->M().GetScene().FindFirst<NetworkMobileHudBinder>(true);
+    EXPECT_EQ(inputMode->mobileHud.Get(), binder->hudRoot.Get());
+    EXPECT_TRUE(inputMode->InputEnabled());
+  }
+  // Copies this device does not own never take input.
+  auto scope = C1().Enter();
+  EXPECT_FALSE(ParticipantMatch::On(C1(), *human2)->Owner().Find<InputModeController>()->InputEnabled());
+  EXPECT_FALSE(ParticipantMatch::On(C1(), *bot3)->Owner().Find<InputModeController>()->InputEnabled());
+  match.SetPhase(RoundState::RoundOver);
+  match.Settle();
+  EXPECT_FALSE(Mine1().Owner().Find<InputModeController>()->InputEnabled());
 }
 
 TEST_F(FourSeats, AParticipantInactiveInTheRoundIsHeldStillWithoutCollider) {
@@ -492,6 +518,59 @@ TEST_F(FourSeats, DespawnRemovesTheParticipantEverywhere) {
   match.Settle();
   EXPECT_EQ(C1().M().FindSpawned(objectId), nullptr);
   EXPECT_EQ(C2().M().FindSpawned(objectId), nullptr);
+}
+
+TEST_F(FourSeats, GarbageCallsAreRefusedOrDroppedOnEveryPeerAndChangeNothing) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(seed >> 24);
+  };
+  const PlayerLoadout before = [&] {
+    auto scope = HostPeer().Enter();
+    return human1->AuthoritativeLoadout();
+  }();
+  for (nettest::Peer* peer : {&HostPeer(), &C1()}) {
+    auto scope = peer->Enter();
+    NetworkParticipant& target = peer == &HostPeer() ? *human1 : Mine1();
+    for (netcode::RemoteCallBase* call : target.Calls()) {
+      for (int round = 0; round < 200; ++round) {
+        Bytes bytes(static_cast<std::size_t>(next() % 64));
+        for (auto& b : bytes) b = next();
+        netcode::WireReader reader(bytes);
+        call->Dispatch(reader, 2);  // refused or dropped; never a crash
+      }
+    }
+  }
+  match.Settle();
+  auto scope = C2().Enter();
+  NetworkParticipant& seen = *ParticipantMatch::On(C2(), *human1);
+  EXPECT_EQ(seen.AuthoritativeLoadout(), before);
+  EXPECT_EQ(seen.appliedUpgradeIds.Count(), 0u);
+  EXPECT_FALSE(seen.ReplicatedEliminated());
+  EXPECT_EQ(match.roundController->choices.size(), 0u);
+  EXPECT_EQ(match.roundController->restarts, 0);
+}
+
+TEST_F(FourSeats, AClientRefusesLoadoutsItsCatalogDoesNotAcceptAndClampsBadNumbers) {
+  const PlayerLoadout before = [&] {
+    auto scope = C1().Enter();
+    return On<SpellLoadout>(C1(), *human1)->Choices();
+  }();
+  for (const PlayerLoadout& bad : {PlayerLoadout(static_cast<SpellId>(200), static_cast<SpellId>(201), SpellId::Meteor),
+                                   PlayerLoadout(SpellId::Repulse, SpellId::Repulse, SpellId::Repulse)}) {
+    {
+      auto scope = HostPeer().Enter();
+      human1->networkedLoadout = bad;
+      human1->networkedSurvival = engine::Vec2(std::numeric_limits<float>::quiet_NaN(), 2.0f);
+      human1->networkedImpact = std::numeric_limits<float>::infinity();
+    }
+    match.Settle();
+    auto scope = C1().Enter();
+    EXPECT_EQ(On<SpellLoadout>(C1(), *human1)->Choices(), before);
+    EXPECT_EQ(On<ParticipantHealth>(C1(), *human1)->CurrentHealth(), 100.0f);
+    EXPECT_EQ(On<PlayerImpact>(C1(), *human1)->CurrentImpact(), PlayerImpact::MaximumImpact);
+  }
 }
 
 TEST(NetworkParticipantLatency, OverADelayedLinkTheOwnerReadsTheCurrentValues) {
