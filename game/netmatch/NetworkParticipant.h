@@ -241,6 +241,8 @@ class NetworkParticipant final : public netcode::NetComponent,
   void PointCameraAtVisualRoot();
   void SetLocalInputEnabled(bool enabled);
   void SetColliderEnabled(bool enabled);
+  // Host: collider on and body dynamic exactly while it takes part in the round.
+  void ApplyRoundPresence(bool active);
   void SubscribeHandlers();
   void UnsubscribeHandlers();
   void PublishHostStep();

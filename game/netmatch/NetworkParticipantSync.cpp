@@ -89,7 +89,7 @@ void NetworkParticipant::ServerResetRoundState(const engine::Vec3& position, con
   ++serverMovementEpoch_;
   if (ParticipantCommandSource* source = commandSource_.Get()) source->ResetNetworkCommandSequences();
   if (SpellCaster* caster = spellCaster_.Get()) caster->ResetCooldowns();
-  SetColliderEnabled(networkedActiveInRound.Value());
+  ApplyRoundPresence(networkedActiveInRound.Value());
   if (netcode::NetworkTransform* sync = networkTransform_.Get()) sync->Teleport(position, rotation, engine::Vec3(1.0f));
   if (!IsOwner()) ResetPredictionOwnerRpc.Invoke(position, rotation, serverMovementEpoch_);
 }

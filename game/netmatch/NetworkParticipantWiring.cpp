@@ -84,10 +84,14 @@ void NetworkParticipant::ServerPublishParticipantId() {
 void NetworkParticipant::ServerSetActiveInRound(bool active) {
   if (!IsServer()) return;
   networkedActiveInRound = active;
+  ApplyRoundPresence(active);
+  if (!active) SetLocalInputEnabled(false);
+}
+
+void NetworkParticipant::ApplyRoundPresence(bool active) {
   SetColliderEnabled(active);
   // Without its collider a dynamic body would fall through the floor: hold it still instead.
   if (auto* body = Owner().Find<engine::Rigidbody>()) body->isKinematic = !active;
-  if (!active) SetLocalInputEnabled(false);
 }
 
 void NetworkParticipant::ServerSetBot(bool isBot) {

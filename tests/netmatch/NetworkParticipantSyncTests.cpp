@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/TextMesh.h"
 #include "game/contracts/INetworkedObject.h"
 #include "game/contracts/INetworkedParticipantQuery.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
@@ -98,6 +99,11 @@ TEST_F(FourSeats, SpawnWiresNamesCommandSourcesAndClientCopiesOnEveryPeer) {
     EXPECT_FALSE(other.IsLocalHuman());
     EXPECT_TRUE(INetworkedObject::Of(mine.Owner())->IsSpawnedAndOwnedHere());
     EXPECT_FALSE(INetworkedObject::Of(other.Owner())->IsSpawnedAndOwnedHere());
+    // Nameplates: this device's own wizard, another human, a bot.
+    auto plate = [](NetworkParticipant& p) { return p.Owner().FindInChildren<engine::TextMesh>(true)->Text(); };
+    EXPECT_EQ(plate(mine), "YOU");
+    EXPECT_EQ(plate(other), "P3");
+    EXPECT_EQ(plate(*ParticipantMatch::On(C1(), *bot3)), "BOT 4");
     EXPECT_TRUE(mine.Owner().Find<INetworkedParticipantQuery>()->IsLocalHuman());
     // A client's copies are driven by the host: kinematic, no collisions, no movement, no fall check.
     for (NetworkParticipant* p : {&mine, &other}) {
@@ -162,6 +168,10 @@ TEST_F(FourSeats, AParticipantInactiveInTheRoundIsHeldStillWithoutCollider) {
   {
     auto scope = HostPeer().Enter();
     EXPECT_NEAR(human2->GetTransform().Position().y, y, 1e-4f);  // it does not fall through the floor
+    // A new round keeps it out while it is not in the roster.
+    human2->ServerResetRoundState(engine::Vec3(4, 1, 4), engine::IdentityRotation());
+    EXPECT_TRUE(human2->Owner().Find<engine::Rigidbody>()->isKinematic);
+    EXPECT_FALSE(human2->Owner().Find<engine::CapsuleCollider>()->Enabled());
   }
   {
     auto scope = C2().Enter();
