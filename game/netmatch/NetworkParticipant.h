@@ -212,6 +212,8 @@ class NetworkParticipant final : public netcode::NetComponent,
   NetworkCommandForwarder* CommandForwarder() const;
   std::uint32_t LocalUpgradeSequence() const { return localUpgradeSequence_; }
 
+  // Adds the networked object, the identity and the command source when missing.
+  void OnWake() override;
   void OnNetworkSpawn() override;
   void OnNetworkDespawn() override;
   void OnPhysicsStep() override;

@@ -30,6 +30,7 @@
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeCatalog.h"
+#include "netcode/NetworkObject.h"
 #include "netcode/NetworkTransform.h"
 
 namespace game {
@@ -57,6 +58,14 @@ void NetworkParticipant::FindSiblings() {
   if (!visualRoot_) visualRoot_ = engine::Ref<engine::Entity>(object.FindChild("VisualRoot"));
   if (!health_) health_ = engine::Ref<ParticipantHealth>(&object.FindOrAdd<ParticipantHealth>());
   if (!spellState_) spellState_ = engine::Ref<ParticipantSpellState>(&object.FindOrAdd<ParticipantSpellState>());
+}
+
+void NetworkParticipant::OnWake() {
+  engine::Entity& object = Owner();
+  object.FindOrAdd<netcode::NetworkObject>();
+  FindIfUnset(object, identity_);
+  if (!identity_) identity_ = engine::Ref<ParticipantIdentity>(&object.Add<ParticipantIdentity>());
+  object.FindOrAdd<ParticipantCommandSource>();
 }
 
 // ---- Host set-up ----

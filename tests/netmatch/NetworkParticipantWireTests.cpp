@@ -7,6 +7,8 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "game/contracts/ParticipantIdentity.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/netmatch/NetworkParticipant.h"
 #include "netcode/NetworkObject.h"
 #include "netcode/RemoteCall.h"
@@ -103,6 +105,17 @@ TEST(NetworkParticipantWire, TwelveCallsWithIdsDirectionsDeliveryAndParameterOrd
     EXPECT_EQ(calls[i]->GetDelivery(), rows[i].delivery) << "call " << i + 1;
     EXPECT_EQ(calls[i]->Tag(), rows[i].tag) << "call " << i + 1;
   }
+}
+
+TEST(NetworkParticipantWire, ItBringsItsNetworkedObjectIdentityAndCommandSource) {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::World::Scope scope{world};
+  auto& e = world.GetScene().CreateEntity("bare");
+  e.Add<NetworkParticipant>();
+  EXPECT_NE(e.Find<netcode::NetworkObject>(), nullptr);
+  EXPECT_NE(e.Find<ParticipantIdentity>(), nullptr);
+  EXPECT_NE(e.Find<ParticipantCommandSource>(), nullptr);
+  EXPECT_FALSE(e.Find<NetworkParticipant>()->IsSpawnedAndOwnedHere());
 }
 
 template <class... Args>
