@@ -98,7 +98,8 @@ NetworkCommandForwarder* NetworkParticipant::CommandForwarder() const { return c
 
 bool NetworkParticipant::TryAuthorizeSender(ClientId sender, game::ParticipantId& bound) const {
   bound = game::ParticipantId::Invalid();
-  if (!registry_ || !registry_->TryGetParticipantId(sender, bound)) return false;
+  const auto registry = registry_.lock();
+  if (!registry || !registry->TryGetParticipantId(sender, bound)) return false;
   return bound == ParticipantId() && sender == OwnerId();
 }
 

@@ -161,7 +161,8 @@ class NetworkParticipant final : public netcode::NetComponent,
 
   // ---- Host set-up and setters (nothing on a peer that is not the host) ----
   void ConfigureServer(game::ParticipantId participantId, engine::Ref<LocalGameplayAuthority> authority,
-                       NetworkParticipantRegistry* participantRegistry, engine::Ref<NetworkRoundController> roundController,
+                       std::shared_ptr<const NetworkParticipantRegistry> participantRegistry,
+                       engine::Ref<NetworkRoundController> roundController,
                        bool isBot);
   void ConfigureInitialLoadout(const PlayerLoadout& choices) { initialLoadout_ = choices; }
   void ConfigureUpgradeCatalog(std::vector<Upgrade> configuredCatalog) { upgradeCatalog_ = std::move(configuredCatalog); }
@@ -280,7 +281,8 @@ class NetworkParticipant final : public netcode::NetComponent,
 
   bool configuredAsBot_ = false;
   engine::Ref<LocalGameplayAuthority> serverAuthority_;
-  NetworkParticipantRegistry* registry_ = nullptr;  // the director's, which outlives its participants
+  // The director's; once it is gone no sender is authorised.
+  std::weak_ptr<const NetworkParticipantRegistry> registry_;
   engine::Ref<NetworkRoundController> serverRoundController_;
   std::vector<Upgrade> upgradeCatalog_;
   PlayerLoadout initialLoadout_;

@@ -71,11 +71,11 @@ void NetworkParticipant::OnWake() {
 // ---- Host set-up ----
 
 void NetworkParticipant::ConfigureServer(game::ParticipantId participantId, engine::Ref<LocalGameplayAuthority> authority,
-                                         NetworkParticipantRegistry* participantRegistry,
+                                         std::shared_ptr<const NetworkParticipantRegistry> participantRegistry,
                                          engine::Ref<NetworkRoundController> roundController, bool isBot) {
   configuredAsBot_ = isBot;
   serverAuthority_ = authority;
-  registry_ = participantRegistry;
+  registry_ = std::move(participantRegistry);
   serverRoundController_ = roundController;
   FindIfUnset(Owner(), identity_);
   if (ParticipantIdentity* id = identity_.Get()) id->Configure(participantId);

@@ -95,10 +95,10 @@ ParticipantMatch::ParticipantMatch(int clients, double latencySeconds) {
 NetworkParticipant* ParticipantMatch::SpawnHuman(netcode::ClientId client, const PlayerLoadout& loadout) {
   auto scope = net.Host().Enter();
   const ParticipantId id(static_cast<std::int32_t>(client));
-  if (!registry.TryBind(client, id)) return nullptr;
+  if (!registry->TryBind(client, id)) return nullptr;
   engine::Entity* object = net.Host().M().Instantiate(ParticipantTemplate, engine::Vec3(2.0f * id.Value, 1.0f, 0.0f));
   auto* participant = object->Find<NetworkParticipant>();
-  participant->ConfigureServer(id, nullptr, &registry, engine::Ref<NetworkRoundController>(roundController), false);
+  participant->ConfigureServer(id, nullptr, registry, engine::Ref<NetworkRoundController>(roundController), false);
   participant->ConfigureInitialLoadout(loadout);
   object->Find<netcode::NetworkObject>()->SpawnAsPlayerObject(client);
   participant->ServerPublishParticipantId();
@@ -109,10 +109,10 @@ NetworkParticipant* ParticipantMatch::SpawnHuman(netcode::ClientId client, const
 NetworkParticipant* ParticipantMatch::SpawnBot(int idValue) {
   auto scope = net.Host().Enter();
   const ParticipantId id(idValue);
-  if (!registry.TryReserveBot(id)) return nullptr;
+  if (!registry->TryReserveBot(id)) return nullptr;
   engine::Entity* object = net.Host().M().Instantiate(ParticipantTemplate, engine::Vec3(2.0f * id.Value, 1.0f, 0.0f));
   auto* participant = object->Find<NetworkParticipant>();
-  participant->ConfigureServer(id, nullptr, &registry, engine::Ref<NetworkRoundController>(roundController), true);
+  participant->ConfigureServer(id, nullptr, registry, engine::Ref<NetworkRoundController>(roundController), true);
   object->Find<netcode::NetworkObject>()->Spawn();
   participant->ServerPublishParticipantId();
   participant->ServerSetBot(true);

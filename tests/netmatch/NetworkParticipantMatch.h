@@ -35,7 +35,7 @@ class ParticipantMatch {
   explicit ParticipantMatch(int clients, double latencySeconds = 0.0);
 
   nettest::NetHarness net{nettest::TransportKind::Memory};
-  NetworkParticipantRegistry registry;
+  std::shared_ptr<NetworkParticipantRegistry> registry = std::make_shared<NetworkParticipantRegistry>();
   RecordingRoundController* roundController = nullptr;
   NetworkMatchHub* hostHub = nullptr;
 

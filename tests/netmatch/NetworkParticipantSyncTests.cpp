@@ -366,9 +366,9 @@ TEST_F(FourSeats, ARegistryBindingThatDoesNotMatchTheObjectIsRefusedEvenFromItsO
   {
     auto scope = HostPeer().Enter();
     ParticipantId freed;
-    ASSERT_TRUE(match.registry.TryUnbindClient(1, freed));
-    ASSERT_TRUE(match.registry.TryUnreserveBot(ParticipantId(3)));
-    ASSERT_TRUE(match.registry.TryBind(1, ParticipantId(3)));
+    ASSERT_TRUE(match.registry->TryUnbindClient(1, freed));
+    ASSERT_TRUE(match.registry->TryUnreserveBot(ParticipantId(3)));
+    ASSERT_TRUE(match.registry->TryBind(1, ParticipantId(3)));
     ParticipantId bound;
     EXPECT_FALSE(human1->TryAuthorizeSender(1, bound));
     EXPECT_EQ(bound, ParticipantId(3));
@@ -387,6 +387,21 @@ TEST_F(FourSeats, ARegistryBindingThatDoesNotMatchTheObjectIsRefusedEvenFromItsO
   match.Settle();
   auto scope = HostPeer().Enter();
   EXPECT_EQ(human1->DroppedCalls(), 4u);
+  EXPECT_TRUE(match.roundController->choices.empty());
+}
+
+TEST_F(FourSeats, WithoutItsRegistryTheHostAuthorisesNobody) {
+  match.registry.reset();
+  match.SetPhase(RoundState::UpgradeSelection);
+  {
+    auto scope = C1().Enter();
+    EXPECT_TRUE(Mine1().SubmitUpgradeChoiceServerRpc.Invoke(1, 5, 0, 9));
+  }
+  match.Settle();
+  auto scope = HostPeer().Enter();
+  ParticipantId bound;
+  EXPECT_FALSE(human1->TryAuthorizeSender(1, bound));
+  EXPECT_EQ(human1->DroppedCalls(), 1u);
   EXPECT_TRUE(match.roundController->choices.empty());
 }
 
