@@ -64,7 +64,7 @@ engine::Entity* BuildHub(engine::Scene& scene, engine::Transform* parent) {
 }
 }  // namespace
 
-ParticipantMatch::ParticipantMatch(int clients, double latencySeconds) {
+ParticipantMatch::ParticipantMatch(int clients, const netcode::LinkConditions& link) {
   net.resourcesDir = ORVELLE_TEST_RESOURCES_DIR;
   for (int i = 0; i <= clients; ++i) {
     net.AddPeer(i == 0 ? "host" : "client" + std::to_string(i), [](netcode::NetworkManager& m) {
@@ -78,11 +78,7 @@ ParticipantMatch::ParticipantMatch(int clients, double latencySeconds) {
       hud.Add<NetworkMobileHudBinder>().hudRoot = engine::Ref<engine::Entity>(&hud);
     });
   }
-  if (latencySeconds > 0) {
-    netcode::LinkConditions conditions;
-    conditions.delaySeconds = latencySeconds;
-    net.Network()->SetConditions(conditions, conditions);
-  }
+  net.Network()->SetConditions(link, link);
   if (!net.StartMatch(clients)) throw std::runtime_error("the match did not connect");
   auto scope = net.Host().Enter();
   engine::Scene& scene = net.Host().M().GetScene();

@@ -32,7 +32,8 @@ class ParticipantMatch {
  public:
   static constexpr const char* ParticipantTemplate = "NetworkParticipant";
 
-  explicit ParticipantMatch(int clients, double latencySeconds = 0.0);
+  // `link` applies to every connection, both ways.
+  explicit ParticipantMatch(int clients, const netcode::LinkConditions& link = {});
 
   nettest::NetHarness net{nettest::TransportKind::Memory};
   std::shared_ptr<NetworkParticipantRegistry> registry = std::make_shared<NetworkParticipantRegistry>();

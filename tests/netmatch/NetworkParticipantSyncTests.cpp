@@ -598,22 +598,37 @@ TEST_F(FourSeats, AClientRefusesLoadoutsItsCatalogDoesNotAcceptAndClampsBadNumbe
   }
 }
 
-TEST(NetworkParticipantLatency, OverADelayedLinkTheOwnerReadsTheCurrentValues) {
-  ParticipantMatch match(1, 0.1);
+TEST(NetworkParticipantLossyLink, TheOwnerEndsWithTheHostsValuesAndItsChoiceArrivesOnce) {
+  netcode::LinkConditions link;
+  link.delaySeconds = 0.1;
+  link.jitterSeconds = 0.03;
+  link.loss = 0.05;
+  ParticipantMatch match(1, link);
   NetworkParticipant* human1 = match.SpawnHuman(1);
   ASSERT_NE(human1, nullptr);
+  match.SetPhase(RoundState::UpgradeSelection);
   {
     auto scope = match.net.Host().Enter();
-    human1->ServerSyncImpact(55.0f);
+    for (int i = 1; i <= 20; ++i) human1->ServerSyncImpact(static_cast<float>(i));
     human1->ServerSetActiveInRound(false);
+    const auto pool = SpellUpgradeCatalog::Load();
+    std::array<UpgradeOfferGenerator::Upgrade, 3> three{pool->Upgrades()[0], pool->Upgrades()[1], pool->Upgrades()[2]};
+    NetworkUpgradeOffer offer(ParticipantId(1), 11, 3, three);
+    human1->ServerPublishUpgradeOffer(&offer);
   }
-  match.net.RunFor(1.0);
-  auto scope = match.net.Client(0).Enter();
-  NetworkParticipant* mine = ParticipantMatch::On(match.net.Client(0), *human1);
-  ASSERT_NE(mine, nullptr);
-  EXPECT_EQ(mine->ReplicatedImpact(), 55.0f);
-  EXPECT_FALSE(mine->IsActiveInRound());
-  EXPECT_EQ(mine->Owner().Name(), "Player 2");
+  match.net.RunFor(2.0);
+  {
+    auto scope = match.net.Client(0).Enter();
+    NetworkParticipant* mine = ParticipantMatch::On(match.net.Client(0), *human1);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->ReplicatedImpact(), 20.0f);
+    EXPECT_FALSE(mine->IsActiveInRound());
+    EXPECT_EQ(mine->Owner().Name(), "Player 2");
+    EXPECT_EQ(mine->CurrentUpgradeOfferId(), 11);
+    ASSERT_TRUE(mine->ForwardUpgradeChoice(11, 0));
+  }
+  match.net.RunFor(2.0);
+  EXPECT_EQ(match.roundController->choices.size(), 1u);
 }
 
 }  // namespace
