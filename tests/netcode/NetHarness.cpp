@@ -52,6 +52,7 @@ Peer& NetHarness::AddPeer(const std::string& name, std::function<void(netcode::N
   auto peer = std::make_unique<Peer>();
   engine::WorldOptions options;
   options.logEcho = false;
+  options.resourcesDir = resourcesDir;
   peer->world = std::make_unique<engine::World>(options);
   peer->app = std::make_unique<engine::Application>(*peer->world);
   engine::World::Scope scope(*peer->world);

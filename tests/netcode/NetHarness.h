@@ -34,6 +34,8 @@ class NetHarness {
   ~NetHarness();
 
   TransportKind Kind() const { return kind_; }
+  // Resource folder of the worlds AddPeer makes (none when empty).
+  std::string resourcesDir;
   const std::shared_ptr<netcode::MemoryNetwork>& Network() const { return network_; }
 
   // A world with a manager and a transport; `extraTemplates` adds templates after the usual ones.
