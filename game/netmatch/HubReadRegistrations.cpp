@@ -1,0 +1,74 @@
+#include "game/netmatch/HubReadRegistrations.h"
+
+#include "engine/core/Entity.h"
+#include "engine/core/World.h"
+#include "game/netmatch/NetworkMatchHub.h"
+
+#if __has_include("game/contracts/IMatchHubPhaseQuery.h")
+#include "game/contracts/IMatchHubPhaseQuery.h"
+#define ORVELLE_HAS_HUB_PHASE_QUERY 1
+#endif
+#if __has_include("game/contracts/IMatchHubQuery.h")
+#include "game/contracts/IMatchHubQuery.h"
+#define ORVELLE_HAS_HUB_QUERY 1
+#endif
+
+namespace game {
+namespace {
+
+#ifdef ORVELLE_HAS_HUB_PHASE_QUERY
+// Answers only while its hub is the world's spawned hub.
+class HubPhaseRead final : public engine::Component, public IMatchHubPhaseQuery {
+ public:
+  engine::Ref<NetworkMatchHub> hub;
+  std::optional<RoundState> HubPhase() const override {
+    const NetworkMatchHub* h = hub.Get();
+    if (!h || !h->IsSpawned()) return std::nullopt;
+    return h->Phase();
+  }
+};
+#endif
+
+#ifdef ORVELLE_HAS_HUB_QUERY
+class HubPhaseAndWinnerRead final : public engine::Component, public IMatchHubQuery {
+ public:
+  engine::Ref<NetworkMatchHub> hub;
+  RoundState Phase() const override {
+    const NetworkMatchHub* h = hub.Get();
+    return h ? h->Phase() : RoundState::Waiting;
+  }
+  ParticipantId MatchWinner() const override {
+    const NetworkMatchHub* h = hub.Get();
+    return ParticipantId(h ? h->MatchWinner() : -1);
+  }
+};
+#endif
+
+}  // namespace
+
+void HubReadRegistrations::Link([[maybe_unused]] NetworkMatchHub& hub) {
+#ifdef ORVELLE_HAS_HUB_PHASE_QUERY
+  auto& phase = hub.Owner().FindOrAdd<HubPhaseRead>();
+  phase.hub = &hub;
+  MatchHubPhase::SetQuery(engine::MakeRef<IMatchHubPhaseQuery>(&phase));
+#endif
+#ifdef ORVELLE_HAS_HUB_QUERY
+  auto& read = hub.Owner().FindOrAdd<HubPhaseAndWinnerRead>();
+  read.hub = &hub;
+  engine::World::Current().Slot<MatchHubLink>().hub = engine::MakeRef<IMatchHubQuery>(&read);
+#endif
+}
+
+void HubReadRegistrations::Unlink([[maybe_unused]] NetworkMatchHub& hub) {
+#ifdef ORVELLE_HAS_HUB_PHASE_QUERY
+  // Called only while this hub is still the world's hub, so the registered read is its own.
+  MatchHubPhase::SetQuery({});
+#endif
+#ifdef ORVELLE_HAS_HUB_QUERY
+  if (auto* link = engine::World::Current().FindSlot<MatchHubLink>()) {
+    if (auto* read = hub.Owner().Find<HubPhaseAndWinnerRead>(); read && link->hub.Get() == read) link->hub.Reset();
+  }
+#endif
+}
+
+}  // namespace game
