@@ -4,13 +4,12 @@
 #include "engine/core/World.h"
 #include "game/netmatch/NetworkMatchHub.h"
 
-#if __has_include("game/contracts/IMatchHubPhaseQuery.h")
+// The build defines these when the reads' headers are in the tree (see CMakeLists.txt).
+#ifdef ORVELLE_HAS_HUB_PHASE_QUERY
 #include "game/contracts/IMatchHubPhaseQuery.h"
-#define ORVELLE_HAS_HUB_PHASE_QUERY 1
 #endif
-#if __has_include("game/contracts/IMatchHubQuery.h")
+#ifdef ORVELLE_HAS_HUB_QUERY
 #include "game/contracts/IMatchHubQuery.h"
-#define ORVELLE_HAS_HUB_QUERY 1
 #endif
 
 namespace game {

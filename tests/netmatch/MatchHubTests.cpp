@@ -10,6 +10,15 @@
 #include "netcode/NetworkObject.h"
 #include "tests/netmatch/NetmatchPeers.h"
 
+#ifdef ORVELLE_HAS_HUB_PHASE_QUERY
+#include "game/contracts/IMatchHubPhaseQuery.h"
+#define HUB_PHASE_READ 1
+#endif
+#ifdef ORVELLE_HAS_HUB_QUERY
+#include "game/contracts/IMatchHubQuery.h"
+#define HUB_WINNER_READ 1
+#endif
+
 namespace nettest {
 namespace {
 
@@ -232,6 +241,39 @@ TEST(NetworkMatchHub, BroadcastWithoutAListeningPeerSendsNothing) {
   e->Find<NetworkMatchHub>()->BroadcastStatus(std::string("HELLO"));
   EXPECT_TRUE(host.label->Text().empty());
 }
+
+#if defined(HUB_PHASE_READ) || defined(HUB_WINNER_READ)
+// The presentation's own hub reads answer from the spawned hub, and "no hub" once it is gone.
+TEST(NetworkMatchHub, ThePresentationHubReadsFollowTheSpawnedHub) {
+  Match m(1);
+  ASSERT_TRUE(m.Start());
+  m.OnHost([](NetworkMatchHub& hub) {
+    hub.SetPhase(RoundState::MatchOver);
+    hub.ServerPublishMatchResult(1);
+  });
+  m.net.RunFor(0.3);
+  {
+    auto scope = m.clients[0].Enter();
+#ifdef HUB_PHASE_READ
+    EXPECT_EQ(game::MatchHubPhase::Current(), RoundState::MatchOver);
+#endif
+#ifdef HUB_WINNER_READ
+    ASSERT_NE(game::CurrentMatchHub(), nullptr);
+    EXPECT_EQ(game::CurrentMatchHub()->Phase(), RoundState::MatchOver);
+    EXPECT_EQ(game::CurrentMatchHub()->MatchWinner(), game::ParticipantId(1));
+#endif
+  }
+  m.OnHost([](NetworkMatchHub& hub) { hub.GetNetworkObject()->Despawn(); });
+  m.net.RunFor(0.3);
+  auto scope = m.clients[0].Enter();
+#ifdef HUB_PHASE_READ
+  EXPECT_FALSE(game::MatchHubPhase::Current().has_value());
+#endif
+#ifdef HUB_WINNER_READ
+  EXPECT_EQ(game::CurrentMatchHub(), nullptr);
+#endif
+}
+#endif
 
 }  // namespace
 }  // namespace nettest
