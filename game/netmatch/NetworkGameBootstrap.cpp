@@ -58,7 +58,7 @@ void NetworkGameBootstrap::ApplyNetworkDefaults() {
   config.connectionData = LoadoutPreference::ConnectionPayload();
   config.playerTemplate.clear();
   config.autoSpawnPlayerObjects = false;
-  config.connectionApproval = peer->Owner().Find<NetworkMatchDirector>() != nullptr;
+  config.connectionApproval = Find<NetworkMatchDirector>() != nullptr;
 }
 
 void NetworkGameBootstrap::OnEnabled() {
