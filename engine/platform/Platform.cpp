@@ -408,7 +408,7 @@ bool Platform::PacedByVsync() {
 std::int64_t Platform::Run(std::int64_t maxFrames) {
   if (!open_) return 0;
   std::int64_t frames = 0;
-  if (options_.headless) {
+  if (options_.headless && !options_.realTimeHeadless) {
     while (!QuitRequested() && (maxFrames < 0 || frames < maxFrames)) {
       const double period = FramePeriod();
       app_.Frame(period > 0.0 ? period : 1.0 / ApplicationSettings::DefaultTargetFrameRate);
@@ -424,7 +424,7 @@ std::int64_t Platform::Run(std::int64_t maxFrames) {
       last = now;
       ++frames;
       const double period = FramePeriod();
-      if (period <= 0.0 || PacedByVsync()) continue;
+      if (period <= 0.0 || (!options_.headless && PacedByVsync())) continue;
       deadline += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
       // After a long stall start afresh instead of racing to catch up.
       if (deadline < Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period))) {

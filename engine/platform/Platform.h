@@ -3,7 +3,8 @@
 // events (keyboard and mouse into Input, quit, focus, minimise/background) and the screen size.
 //
 // Headless (options.headless): no SDL at all; the null renderer; the Screen keeps the size from
-// the options; Run() steps frames of 1 / target frame rate as fast as it can.
+// the options; Run() steps frames of 1 / target frame rate as fast as it can (or, with
+// realTimeHeadless, paced in real time like a window).
 //
 // Events: keys (with repeats), the mouse (the left button is the mouse pointer), fingers
 // (touches with small ids, several at once; the mouse events the system makes up from touches
@@ -47,6 +48,9 @@ struct PlatformOptions {
   // The smallest size the player may shrink the window to; 0 leaves it free.
   int minimumWidth = 0;
   int minimumHeight = 0;
+  // Headless frames follow the clock at the target frame rate (a network peer) instead of
+  // running as fast as they can.
+  bool realTimeHeadless = false;
 };
 
 class Platform {

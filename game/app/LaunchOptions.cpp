@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "netcode/EnetTransport.h"
+
 namespace game {
 namespace {
 
@@ -32,12 +34,34 @@ bool ParseInts(std::string_view text, char separator, int* out, int count) {
   return text.empty();
 }
 
+bool ParsePort(std::string_view text, std::uint16_t& out) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535) return false;
+  out = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+// "ADDR" or "ADDR:PORT"; the address numeric IPv4 or "localhost" (no name lookups).
+bool ParseEndpoint(std::string_view text, std::string& address, std::uint16_t& port) {
+  const std::size_t colon = text.rfind(':');
+  std::string_view host = text;
+  if (colon != std::string_view::npos) {
+    if (!ParsePort(text.substr(colon + 1), port)) return false;
+    host = text.substr(0, colon);
+  }
+  if (!netcode::EnetTransport::ParseAddress(std::string(host))) return false;
+  address = std::string(host);
+  return true;
+}
+
 }  // namespace
 
 LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
   LaunchParse result;
   LaunchOptions& o = result.options;
   bool framesGiven = false;
+  bool sceneGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i] ? argv[i] : "";
     const bool hasValue = i + 1 < argc && argv[i + 1];
@@ -77,6 +101,27 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         return result;
       }
       o.scene = argv[++i];
+      sceneGiven = true;
+    } else if (arg == "--net-host" || arg == "--net-connect") {
+      if (o.net != LaunchOptions::NetStart::None) {
+        result.error = "--net-host and --net-connect go alone: host or join, once";
+        return result;
+      }
+      if (arg == "--net-host") {
+        o.net = LaunchOptions::NetStart::Host;
+        if (hasValue && argv[i + 1][0] != '-') {
+          if (!ParsePort(argv[++i], o.netPort)) {
+            result.error = "--net-host takes a port from 1 to 65535";
+            return result;
+          }
+        }
+      } else {
+        o.net = LaunchOptions::NetStart::Connect;
+        if (!hasValue || !ParseEndpoint(argv[++i], o.netAddress, o.netPort)) {
+          result.error = "--net-connect needs ADDR[:PORT]: a numeric IPv4 address or localhost, a port from 1 to 65535";
+          return result;
+        }
+      }
     } else if (arg == "--window") {
       int size[2] = {0, 0};
       if (!hasValue || !ParseInts(argv[++i], 'x', size, 2) || size[0] < MinimumWindowWidth ||
@@ -119,6 +164,14 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
                    std::to_string(o.windowHeight) + ")";
     return result;
   }
+  if (o.net != LaunchOptions::NetStart::None) {
+    if (sceneGiven && o.scene != "NetworkPrototypeArena") {
+      result.error = "--net-host and --net-connect play in NetworkPrototypeArena, not " + o.scene;
+      return result;
+    }
+    o.scene = "NetworkPrototypeArena";
+    o.realTimeHeadless = o.headless;
+  }
   if (o.headless) o.autoplay = true;
   if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
   return result;
@@ -128,8 +181,9 @@ const char* LaunchUsage() {
   return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
          "                      [--window WxH] [--safe-area x,y,w,h] [--touch] [--services-url URL]\n"
+         "                      [--net-host [PORT] | --net-connect ADDR[:PORT]]\n"
          "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
-         "                      PrototypeArena (the offline match) or KitGallery (the interface kit)\n"
+         "                      PrototypeArena (the offline match), NetworkPrototypeArena or KitGallery\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
          "  --headless          run without a window or rendering (a bot plays your seat)\n"
          "  --frames N          stop after N frames\n"
@@ -140,6 +194,9 @@ const char* LaunchUsage() {
          "  --safe-area x,y,w,h emulate a phone's safe area in pixels, origin bottom-left\n"
          "  --touch             play as on a phone: mouse as a finger, W/A/S/D on the stick\n"
          "  --services-url URL  the online services (else ORVELLE_SERVICES_URL, else http://127.0.0.1:8787)\n"
+         "  --net-host [PORT]   host a direct network match (port 7777 unless given)\n"
+         "  --net-connect ADDR[:PORT]  join a direct network match (IPv4 or localhost, port 7777)\n"
+         "                      headless, either runs in real time at the target frame rate\n"
          "\n"
          "menu: click PLAY or press Enter to play, QUIT to leave\n"
          "controls: W A S D move, the mouse aims, left click or 1 casts slot 0, 2 3 4 the others\n";

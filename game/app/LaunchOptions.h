@@ -17,6 +17,9 @@
 //                     environment variable ORVELLE_PLATFORM is "android")
 //   --services-url URL  the online services to use (else ORVELLE_SERVICES_URL, else the local
 //                     default); checked when the game first goes online
+//   --net-host [PORT] host a direct network match on PORT (default 7777) in "NetworkPrototypeArena"
+//   --net-connect ADDR[:PORT]  join one at ADDR (numeric IPv4 or localhost), port 7777 by default
+//                     (with --headless either runs in real time at the target frame rate)
 //   --help
 #include <cstdint>
 #include <string>
@@ -41,6 +44,12 @@ struct LaunchOptions {
   engine::ScreenRect safeArea{};
   bool touch = false;
   std::string servicesUrl;
+  enum class NetStart { None, Host, Connect };
+  NetStart net = NetStart::None;
+  std::string netAddress = "127.0.0.1";
+  std::uint16_t netPort = 7777;
+  // Frames follow the clock even without a window (a headless network peer).
+  bool realTimeHeadless = false;
 };
 
 // A desktop window never gets smaller than this (layouts are landscape).

@@ -21,6 +21,7 @@
 #include "game/scenes/BootScene.h"
 #include "game/scenes/KitGalleryScene.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/scenes/NetworkPrototypeArenaScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/shell/SceneNavigator.h"
 
@@ -42,6 +43,17 @@ bool StartIn(engine::World& world, const std::string& scene) {
   if (scene == game::SceneNavigator::MatchSceneName) return game::SceneNavigator::StartMatch();
   if (scene == game::SceneNavigator::NetworkPrototypeSceneName) return game::SceneNavigator::StartNetworkPrototype();
   return world.Scenes().Load(scene);
+}
+
+game::NetworkPrototypeArenaScene::Options NetworkSceneOptions(const game::LaunchOptions& launch) {
+  using Start = game::NetworkPrototypeArenaScene::DirectStart;
+  game::NetworkPrototypeArenaScene::Options options;
+  options.start = launch.net == game::LaunchOptions::NetStart::Host      ? Start::Host
+                  : launch.net == game::LaunchOptions::NetStart::Connect ? Start::Client
+                                                                         : Start::None;
+  options.address = launch.netAddress;
+  options.port = launch.netPort;
+  return options;
 }
 
 }  // namespace
@@ -67,8 +79,9 @@ int main(int argc, char** argv) {
   game::MainMenuScene::Register(world.Scenes());
   game::KitGalleryScene::Register(world.Scenes());
   game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = launch.autoplay});
+  game::NetworkPrototypeArenaScene::Register(world.Scenes(), NetworkSceneOptions(launch));
   if (!world.Scenes().Has(launch.scene)) {
-    std::fprintf(stderr, "orvelle-skorrun: --scene %s: no such scene (Boot, MainMenu, PrototypeArena or KitGallery)\n",
+    std::fprintf(stderr, "orvelle-skorrun: --scene %s: no such scene (Boot, MainMenu, PrototypeArena, NetworkPrototypeArena or KitGallery)\n",
                  launch.scene.c_str());
     return 2;
   }
@@ -77,7 +90,8 @@ int main(int argc, char** argv) {
                                                          .width = launch.windowWidth,
                                                          .height = launch.windowHeight,
                                                          .minimumWidth = game::MinimumWindowWidth,
-                                                         .minimumHeight = game::MinimumWindowHeight});
+                                                         .minimumHeight = game::MinimumWindowHeight,
+                                                         .realTimeHeadless = launch.realTimeHeadless});
   if (!platform.Open()) {
     std::fprintf(stderr, "orvelle-skorrun: %s\n", platform.LastError().c_str());
     return 1;

@@ -1,4 +1,5 @@
-// The touch flags of the game binary: --touch and the ORVELLE_PLATFORM variable.
+// Flags of the game binary: touch play (--touch and the ORVELLE_PLATFORM variable) and the
+// direct network starts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,6 +33,57 @@ TEST(LaunchOptions, ThePlatformVariableAsksForTouchOnlyWhenItSaysAndroid) {
     LaunchOptions options;
     ApplyPlatformVariable(options, c.value);
     EXPECT_EQ(options.touch, c.touch) << (c.value ? c.value : "(unset)");
+  }
+}
+
+TEST(LaunchOptions, NetworkStartsPickTheNetworkSceneAndRealTimeHeadless) {
+  using Net = LaunchOptions::NetStart;
+  struct Case {
+    std::vector<const char*> args;
+    Net net;
+    const char* address;
+    std::uint16_t port;
+    bool realTime;
+  };
+  const std::vector<Case> cases = {
+      {{"--net-host"}, Net::Host, "127.0.0.1", 7777, false},
+      {{"--headless", "--net-host", "7001", "--frames", "1800"}, Net::Host, "127.0.0.1", 7001, true},
+      {{"--net-host", "--headless"}, Net::Host, "127.0.0.1", 7777, true},
+      {{"--net-connect", "192.168.1.20"}, Net::Connect, "192.168.1.20", 7777, false},
+      {{"--headless", "--net-connect", "localhost:9000"}, Net::Connect, "localhost", 9000, true},
+      {{"--scene", "NetworkPrototypeArena", "--net-connect", "10.0.0.2:1"}, Net::Connect, "10.0.0.2", 1, false},
+  };
+  for (const Case& c : cases) {
+    const LaunchParse parsed = Parse(c.args);
+    SCOPED_TRACE(c.args.back());
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    EXPECT_EQ(parsed.options.net, c.net);
+    EXPECT_EQ(parsed.options.netAddress, c.address);
+    EXPECT_EQ(parsed.options.netPort, c.port);
+    EXPECT_EQ(parsed.options.scene, "NetworkPrototypeArena");
+    EXPECT_EQ(parsed.options.realTimeHeadless, c.realTime);
+  }
+  // Without a network start a headless run keeps running as fast as it can.
+  EXPECT_FALSE(Parse({"--headless"}).options.realTimeHeadless);
+}
+
+TEST(LaunchOptions, BadNetworkStartsAreRefused) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--net-host", "0"},
+      {"--net-host", "65536"},
+      {"--net-host", "77x"},
+      {"--net-connect"},
+      {"--net-connect", "example.org"},
+      {"--net-connect", "127.0.0.1:"},
+      {"--net-connect", "127.0.0.1:0"},
+      {"--net-connect", "300.1.1.1"},
+      {"--net-connect", ":7777"},
+      {"--net-host", "--net-connect", "127.0.0.1"},
+      {"--scene", "PrototypeArena", "--net-host"},
+  };
+  for (const auto& args : bad) {
+    const LaunchParse parsed = Parse(args);
+    EXPECT_FALSE(parsed.error.empty()) << args.back();
   }
 }
 

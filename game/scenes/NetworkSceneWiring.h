@@ -1,0 +1,51 @@
+#pragma once
+// The network arena's scene-level helpers: the direct start asked for at launch, the host's
+// stand-in hub spawn with the waiting text, and the status view that shows and logs each change
+// of the bootstrap's connection status ("Status: Connected").
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Label.h"
+#include "game/netmatch/NetworkGameBootstrap.h"
+
+namespace game {
+
+class NetworkDirectStart final : public engine::Component {
+ public:
+  engine::Ref<NetworkGameBootstrap> bootstrap;
+  bool host = false;
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 7777;
+  void OnStart() override;
+};
+
+class NetworkHubStandIn final : public engine::Component {
+ public:
+  engine::Ref<NetworkGameBootstrap> bootstrap;
+  static std::string WaitingText(std::size_t connected);
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  void SpawnHub();
+  void PublishRoster();
+  engine::Ref<netcode::NetworkManager> peer_;
+  engine::EventToken started_{}, connected_{}, disconnected_{};
+  bool subscribed_ = false;
+};
+
+class NetworkStatusView final : public engine::Component {
+ public:
+  engine::Ref<NetworkGameBootstrap> bootstrap;
+  engine::Ref<engine::Label> statusLabel;
+  static const char* StatusName(NetworkGameBootstrap::ConnectionStatus status);
+  void OnFrame() override;
+
+ private:
+  int shown_ = -1;
+};
+
+}  // namespace game
