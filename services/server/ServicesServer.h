@@ -60,6 +60,8 @@ class ServicesServer {
   bool Start(std::string& error);
   void Stop();
   int Port() const { return port_; }
+  // The secret the members' relay tokens are derived with (give the same to the relay).
+  const std::string& RelaySecret() const { return options_.relaySecret; }
   const ServerCounters& Counters() const { return counters_; }
 
   // Receives one line per request (never a token). Set before Start.
