@@ -168,7 +168,8 @@ StoreResult<Session> MemorySessionStore::QuickJoin(const std::string& playerId, 
   std::lock_guard lock(mutex_);
   SweepLocked(now);
   Session* best = nullptr;
-  for (auto& [id, s] : sessions_) {
+  for (auto& entry : sessions_) {
+    Session& s = entry.second;  // clang cannot capture a structured binding below
     if (s.ended || s.options.isPrivate || s.options.isLocked || s.AvailableSlots() <= 0) continue;
     const SessionMember* host = s.FindMember(s.hostId);
     if (!host || now - host->lastSeen > limits_.hostFreshness) continue;
