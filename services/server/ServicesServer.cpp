@@ -1,6 +1,8 @@
 #include "services/server/ServicesServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cmath>
@@ -38,6 +40,24 @@ std::string TokenHash(const std::string& token) { return ToHex(Sha256(token)); }
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
   res.set_content(body.dump(), "application/json");
+}
+
+// The packaged cpp-httplib listens with a backlog of 5: a burst of new connections (one
+// request each) overflows it and those clients wait a second for a SYN retry. Listening again
+// on the same socket only raises the backlog; the socket is found by its port.
+void WidenListenBacklog(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    int bound = 0;
+    if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (bound == port) listen(fd, 1024);
+  }
 }
 
 }  // namespace
@@ -260,6 +280,7 @@ bool ServicesServer::Start(std::string& error) {
     port_ = 0;
     return false;
   }
+  WidenListenBacklog(port_);
   running_ = true;
   serving_ = std::thread([this] { impl_->http.listen_after_bind(); });
   sweeper_ = std::thread([this] {
