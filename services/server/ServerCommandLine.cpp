@@ -68,6 +68,13 @@ bool ParseServerCommandLine(int argc, char** argv, ServerCommandLine& out, std::
       }
     } else if (flag == "--instance") {
       if (!value(out.server.instanceId)) return false;
+      if (out.server.instanceId.empty() || out.server.instanceId.size() > 64 ||
+          out.server.instanceId.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") !=
+              std::string::npos) {
+        error = "--instance wants 1 to 64 letters, digits, '-', '_' or '.'";
+        return false;
+      }
+      out.instanceNamed = true;
     } else {
       error = "unknown flag " + flag;
       return false;

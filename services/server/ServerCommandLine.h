@@ -18,6 +18,7 @@ struct ServerCommandLine {
   std::string store = "memory";
   std::string redisPasswordFile;
   std::string relaySecretFile;
+  bool instanceNamed = false;
   bool showHelp = false;
 };
 

@@ -15,7 +15,7 @@ json ForMember(const Session& s, const std::string& playerId, std::string_view r
   std::string relayToken;
   for (const auto& m : s.members) {
     players.push_back(m.playerId);
-    if (m.playerId == playerId && !s.relayInstance.empty()) {
+    if (m.playerId == playerId) {
       relayToken = DeriveRelayToken(relaySecret, s.allocationId, m.playerId, m.relayNonce);
     }
   }

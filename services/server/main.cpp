@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/common/SecureRandom.h"
 #include "services/server/MemorySessionStore.h"
 #include "services/server/RedisSessionStore.h"
 #include "services/server/RelayServer.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     if (relaySecret.empty()) {
       return Fail("instances sharing a Redis store need one relay secret: --relay-secret-file or ORVELLE_RELAY_SECRET");
     }
+    // Instances on one store need names of their own for their relays.
+    if (!command.instanceNamed) command.server.instanceId = "i-" + services::SecureRandomHex(6);
     services::RedisStoreOptions options;
     options.endpoint = *endpoint;
     try {
@@ -67,7 +70,6 @@ int main(int argc, char** argv) {
     }
   }
   command.server.relaySecret = relaySecret;
-  command.relay.relaySecret = relaySecret;
   command.relay.instanceId = command.server.instanceId;
 
   std::signal(SIGTERM, OnSignal);
