@@ -200,6 +200,7 @@ class RedisSessionStore::Connection {
 
   // The reply, or throws StoreUnavailable (the connection is then unusable).
   redisReply* Send(const std::vector<std::string>& argv) {
+    if (!context_) Fail("Redis connection lost");
     std::vector<const char*> parts;
     std::vector<std::size_t> sizes;
     for (const auto& a : argv) {
@@ -213,7 +214,12 @@ class RedisSessionStore::Connection {
   const std::string& Sha(const char* name) { return shas_.at(name); }
 
  private:
-  [[noreturn]] void Fail(const char* what) { throw StoreUnavailable(what); }
+  // Frees the context first: thrown from the constructor, the destructor never runs.
+  [[noreturn]] void Fail(const char* what) {
+    if (context_) redisFree(context_);
+    context_ = nullptr;
+    throw StoreUnavailable(what);
+  }
   std::string Expect(const std::vector<std::string>& argv, const char* what) {
     redisReply* reply = Send(argv);
     std::string out;

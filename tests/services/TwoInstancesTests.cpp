@@ -61,6 +61,13 @@ class TwoInstances : public ::testing::Test {
     }
   }
 
+  void TearDown() override {
+    for (auto& i : instances) {
+      i.http->Stop();
+      i.relay->Stop();
+    }
+  }
+
   json Call(Instance& at, const std::string& method, const std::string& path, const std::string& token, const json& body,
             int expected = 200) {
     httplib::Client c("127.0.0.1", at.http->Port());
@@ -110,12 +117,13 @@ class TwoInstances : public ::testing::Test {
     return out;
   }
 
+  // The log outlives the servers that write it; Redis outlives them all.
   test::RedisTestServer redis;
   const std::string secret = SecureRandomHex(32);
-  std::vector<Instance> instances;
-  std::set<std::string> tokensSeen;
   std::mutex logMutex;
   std::string log;
+  std::set<std::string> tokensSeen;
+  std::vector<Instance> instances;
 };
 
 TEST_F(TwoInstances, ASessionMadeOnOneIsJoinedOnTheOtherAndOnlyItsOwnRelayForwards) {
