@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libgl1-mesa-dri
   libglm-dev libbullet-dev nlohmann-json3-dev libstb-dev
   libimgui-dev libenet-dev libcpp-httplib-dev
+  redis-server libhiredis-dev
   fonts-dejavu-core xvfb xauth
 )
 

@@ -70,7 +70,12 @@ void SessionHandle::ApplySession(const void* raw) {
     properties_[prop.key] = prop;
   }
   if (j.contains("relay") && j["relay"].is_object()) {
-    relay_ = {j["relay"].value("instance", ""), j["relay"].value("allocationId", ""), j["relay"].value("token", "")};
+    const json& relay = j["relay"];
+    RelayAllocation next{relay.value("instance", ""), relay.value("address", ""), relay.value("allocationId", ""),
+                         relay.value("token", "")};
+    // Heartbeat answers may leave the token out; the one from the join stays.
+    if (next.token.empty() && next.allocationId == relay_.allocationId) next.token = relay_.token;
+    relay_ = std::move(next);
   }
   if (!previousHost.empty() && previousHost != hostId_) HostChanged.Invoke();
 }

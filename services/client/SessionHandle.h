@@ -21,6 +21,7 @@ class ServicesClient;
 
 struct RelayAllocation {
   std::string instance;
+  std::string address;  // numeric HOST:PORT of the relay
   std::string allocationId;
   std::string token;  // this member's relay secret: never logged
 };

@@ -57,7 +57,9 @@ struct SessionEvent {
 struct SessionMember {
   std::string playerId;
   double lastSeen = 0.0;
-  std::string relayToken;  // per-member relay secret, given only to that member
+  // Changes with every join; the member's relay token is derived from it with the server's
+  // relay secret, so no store ever holds the token.
+  std::string relayNonce;
 };
 
 struct Session {
@@ -73,6 +75,7 @@ struct Session {
   double createdAt = 0.0;
   double endedAt = 0.0;
   std::string relayInstance;
+  std::string relayAddress;  // numeric HOST:PORT of that relay, empty without one
   std::string allocationId;
 
   const SessionMember* FindMember(const std::string& playerId) const;

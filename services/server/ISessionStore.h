@@ -5,6 +5,7 @@
 // passes a monotonic clock; tests a manual one). Tokens reach a store only as hashes.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,28 @@ struct StoreLimits {
   std::size_t maxEventLog = 256;     // a reader further behind gets the whole session instead
 };
 
+// Thrown by a store that cannot reach its backing service; the server answers 503.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The relay instance a session is pinned to, and the numeric HOST:PORT its clients send to.
+struct RelayPin {
+  std::string instance;
+  std::string address;
+  RelayPin() = default;
+  RelayPin(std::string instanceId, std::string publicAddress = {})
+      : instance(std::move(instanceId)), address(std::move(publicAddress)) {}
+  RelayPin(const char* instanceId) : instance(instanceId) {}
+};
+
 class ISessionStore {
  public:
   virtual ~ISessionStore() = default;
 
   // Sign-in.
-  virtual void SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn) = 0;
+  virtual void SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn, double now) = 0;
   virtual std::optional<PlayerSignIn> FindSignIn(const std::string& tokenHash, double now) = 0;
   virtual void DropSignIn(const std::string& tokenHash) = 0;
 
@@ -33,9 +50,9 @@ class ISessionStore {
   // Whether `key` has already passed `limit` in its current window (counts nothing).
   virtual bool RateExceeded(const std::string& key, int limit, double windowSeconds, double now) = 0;
 
-  // Sessions. `relayInstance` and `allocationId` pin the session to the relay that serves it.
-  virtual StoreResult<Session> Create(const std::string& hostId, const SessionOptions& options,
-                                      const std::string& relayInstance, double now) = 0;
+  // Sessions. `relay` pins the session to the relay instance that serves it.
+  virtual StoreResult<Session> Create(const std::string& hostId, const SessionOptions& options, const RelayPin& relay,
+                                      double now) = 0;
   virtual StoreResult<Session> JoinByCode(const std::string& playerId, const std::string& code, double now) = 0;
   virtual StoreResult<Session> QuickJoin(const std::string& playerId, const std::vector<QuickJoinFilter>& filters,
                                          double now) = 0;
@@ -56,6 +73,11 @@ class ISessionStore {
 
   // Relay side: the session a relay allocation belongs to, for checking a binding.
   virtual std::optional<Session> FindByAllocation(const std::string& allocationId) = 0;
+
+  // Relay instances announce themselves with a time-to-live and their load (sessions served).
+  virtual void RegisterRelay(const RelayPin& relay, int load, double timeToLive, double now) = 0;
+  // The least loaded live relay, counted as one session busier; empty when none is live.
+  virtual std::optional<RelayPin> PickRelay(double now) = 0;
 
   virtual std::size_t SessionCount() = 0;
 };

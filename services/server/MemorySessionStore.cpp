@@ -41,7 +41,7 @@ bool Matches(const Session& s, const QuickJoinFilter& f) {
 
 MemorySessionStore::MemorySessionStore(StoreLimits limits) : limits_(limits) {}
 
-void MemorySessionStore::SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn) {
+void MemorySessionStore::SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn, double) {
   std::lock_guard lock(mutex_);
   signIns_[tokenHash] = signIn;
 }
@@ -118,7 +118,7 @@ void MemorySessionStore::RemoveMember(Session& session, const std::string& playe
 }
 
 StoreResult<Session> MemorySessionStore::Create(const std::string& hostId, const SessionOptions& options,
-                                                const std::string& relayInstance, double now) {
+                                                const RelayPin& relay, double now) {
   std::lock_guard lock(mutex_);
   SweepLocked(now);
   Session s;
@@ -132,8 +132,9 @@ StoreResult<Session> MemorySessionStore::Create(const std::string& hostId, const
   s.hostId = hostId;
   s.options = options;
   s.createdAt = now;
-  s.relayInstance = relayInstance;
-  s.members.push_back({hostId, now, SecureRandomHex(32)});
+  s.relayInstance = relay.instance;
+  s.relayAddress = relay.address;
+  s.members.push_back({hostId, now, SecureRandomHex(16)});
   AddEvent(s, SessionEventKind::PlayerJoined, hostId);
   byCode_[s.joinCode] = s.id;
   byAllocation_[s.allocationId] = s.id;
@@ -147,7 +148,7 @@ StoreResult<Session> MemorySessionStore::JoinLocked(Session& session, const std:
   if (session.options.isLocked) return StoreResult<Session>::Refused(RefusalCode::InvalidOperation, "Session closed.");
   if (session.AvailableSlots() <= 0) return StoreResult<Session>::Refused(RefusalCode::InvalidOperation, "Session is full.");
   std::erase(session.removedPlayers, playerId);
-  session.members.push_back({playerId, now, SecureRandomHex(32)});
+  session.members.push_back({playerId, now, SecureRandomHex(16)});
   AddEvent(session, SessionEventKind::PlayerJoined, playerId);
   return StoreResult<Session>::Success(session);
 }
@@ -167,7 +168,8 @@ StoreResult<Session> MemorySessionStore::QuickJoin(const std::string& playerId, 
   std::lock_guard lock(mutex_);
   SweepLocked(now);
   Session* best = nullptr;
-  for (auto& [id, s] : sessions_) {
+  for (auto& entry : sessions_) {
+    Session& s = entry.second;  // clang cannot capture a structured binding below
     if (s.ended || s.options.isPrivate || s.options.isLocked || s.AvailableSlots() <= 0) continue;
     const SessionMember* host = s.FindMember(s.hostId);
     if (!host || now - host->lastSeen > limits_.hostFreshness) continue;
@@ -326,6 +328,23 @@ std::optional<Session> MemorySessionStore::FindByAllocation(const std::string& a
   Session* s = FindLive(it->second);
   if (!s) return std::nullopt;
   return *s;
+}
+
+void MemorySessionStore::RegisterRelay(const RelayPin& relay, int load, double timeToLive, double now) {
+  std::lock_guard lock(mutex_);
+  relays_[relay.instance] = {relay.address, load, now + timeToLive};
+}
+
+std::optional<RelayPin> MemorySessionStore::PickRelay(double now) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(relays_, [&](const auto& entry) { return entry.second.expiresAt <= now; });
+  auto best = relays_.end();
+  for (auto it = relays_.begin(); it != relays_.end(); ++it) {
+    if (best == relays_.end() || it->second.load < best->second.load) best = it;
+  }
+  if (best == relays_.end()) return std::nullopt;
+  ++best->second.load;
+  return RelayPin{best->first, best->second.address};
 }
 
 std::size_t MemorySessionStore::SessionCount() {

@@ -13,14 +13,14 @@ class MemorySessionStore final : public ISessionStore {
  public:
   explicit MemorySessionStore(StoreLimits limits = {});
 
-  void SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn) override;
+  void SaveSignIn(const std::string& tokenHash, const PlayerSignIn& signIn, double now) override;
   std::optional<PlayerSignIn> FindSignIn(const std::string& tokenHash, double now) override;
   void DropSignIn(const std::string& tokenHash) override;
   bool ConsumeRate(const std::string& key, int limit, double windowSeconds, double now) override;
   bool RateExceeded(const std::string& key, int limit, double windowSeconds, double now) override;
 
-  StoreResult<Session> Create(const std::string& hostId, const SessionOptions& options,
-                              const std::string& relayInstance, double now) override;
+  StoreResult<Session> Create(const std::string& hostId, const SessionOptions& options, const RelayPin& relay,
+                              double now) override;
   StoreResult<Session> JoinByCode(const std::string& playerId, const std::string& code, double now) override;
   StoreResult<Session> QuickJoin(const std::string& playerId, const std::vector<QuickJoinFilter>& filters,
                                  double now) override;
@@ -35,6 +35,8 @@ class MemorySessionStore final : public ISessionStore {
                                       std::uint64_t since, double now) override;
   void Sweep(double now) override;
   std::optional<Session> FindByAllocation(const std::string& allocationId) override;
+  void RegisterRelay(const RelayPin& relay, int load, double timeToLive, double now) override;
+  std::optional<RelayPin> PickRelay(double now) override;
   std::size_t SessionCount() override;
 
  private:
@@ -58,6 +60,12 @@ class MemorySessionStore final : public ISessionStore {
   std::map<std::string, Session> sessions_;  // by id; ordered for deterministic quick-join ties
   std::unordered_map<std::string, std::string> byCode_;
   std::unordered_map<std::string, std::string> byAllocation_;
+  struct RelayEntry {
+    std::string address;
+    int load = 0;
+    double expiresAt = 0.0;
+  };
+  std::map<std::string, RelayEntry> relays_;
   double lastSweep_ = -1e300;
 };
 

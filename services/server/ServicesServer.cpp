@@ -1,6 +1,8 @@
 #include "services/server/ServicesServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +42,24 @@ void Reply(httplib::Response& res, int status, const json& body) {
   res.set_content(body.dump(), "application/json");
 }
 
+// The packaged cpp-httplib listens with a backlog of 5: a burst of new connections (one
+// request each) overflows it and those clients wait a second for a SYN retry. Listening again
+// on the same socket only raises the backlog; the socket is found by its port.
+void WidenListenBacklog(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+    int bound = 0;
+    if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (bound == port) listen(fd, 1024);
+  }
+}
+
 }  // namespace
 
 struct ServicesServer::Impl {
@@ -50,6 +70,8 @@ struct ServicesServer::Impl {
 ServicesServer::ServicesServer(ServerOptions options, ISessionStore& store, Clock clock)
     : impl_(std::make_unique<Impl>()), options_(std::move(options)), store_(store), clock_(clock ? std::move(clock) : SteadySeconds) {
   impl_->reader = RequestReader(options_.limits);
+  // One instance alone may keep a secret of its own; instances sharing a store are given one.
+  if (options_.relaySecret.empty()) options_.relaySecret = SecureRandomHex(32);
 }
 
 ServicesServer::~ServicesServer() { Stop(); }
@@ -85,6 +107,18 @@ bool ServicesServer::Start(std::string& error) {
   http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
     if (accessLog_) accessLog_(req.method + " " + req.path + " " + std::to_string(res.status) + " " + req.remote_addr);
   });
+  // The store's backing service is down or too slow: a 503 the client maps, never a hang.
+  http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+    counters_.unavailable++;
+    std::string message = "Service unavailable.";
+    try {
+      std::rethrow_exception(error);
+    } catch (const StoreUnavailable&) {
+    } catch (const std::exception&) {
+      message = "Internal error.";
+    }
+    Reply(res, 503, SessionJson::RefusalOf({RefusalCode::ServiceUnavailable, message}));
+  });
   http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
     const RefusalCode code = res.status == 404 ? RefusalCode::SessionNotFound : RefusalCode::InvalidRequest;
@@ -115,7 +149,7 @@ bool ServicesServer::Start(std::string& error) {
 
   auto issue = [this](httplib::Response& res, const std::string& playerId, double now) {
     const std::string token = SecureRandomHex(32);
-    store_.SaveSignIn(TokenHash(token), {playerId, now + options_.tokenLifetime});
+    store_.SaveSignIn(TokenHash(token), {playerId, now + options_.tokenLifetime}, now);
     Reply(res, 200, {{"playerId", playerId}, {"token", token}, {"expiresIn", options_.tokenLifetime}});
   };
   http.Post("/v1/auth/anonymous", [this, refuse, issue](const httplib::Request& req, httplib::Response& res) {
@@ -146,8 +180,10 @@ bool ServicesServer::Start(std::string& error) {
     if (!store_.ConsumeRate("host:" + player, options_.sessionsHostedPerPlayer, options_.rateWindowSeconds, now)) {
       return refuse(res, RefusalCode::RateLimitExceeded, "Rate limit exceeded.");
     }
-    answer(res, store_.Create(player, *options, options_.instanceId, now),
-           [&](const Session& s) { Reply(res, 201, SessionJson::ForMember(s, player)); });
+    // Pinned to the least loaded live relay; without one the session has no relay.
+    const std::optional<RelayPin> relay = store_.PickRelay(now);
+    answer(res, store_.Create(player, *options, relay.value_or(RelayPin{}), now),
+           [&](const Session& s) { Reply(res, 201, SessionJson::ForMember(s, player, options_.relaySecret)); });
   }));
 
   http.Post("/v1/sessions/join", route([this, refuse, answer](const httplib::Request& req, httplib::Response& res,
@@ -172,7 +208,7 @@ bool ServicesServer::Start(std::string& error) {
     }
     auto result = store_.JoinByCode(player, *code, now);
     if (!result.Ok() && result.refusal.code == RefusalCode::SessionNotFound) failed();
-    answer(res, result, [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player)); });
+    answer(res, result, [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player, options_.relaySecret)); });
   }));
 
   http.Post("/v1/sessions/quick-join", route([this, refuse, answer](const httplib::Request&, httplib::Response& res,
@@ -181,7 +217,7 @@ bool ServicesServer::Start(std::string& error) {
     auto filters = impl_->reader.ReadQuickJoin(body, error);
     if (!filters) return refuse(res, RefusalCode::InvalidRequest, error);
     answer(res, store_.QuickJoin(player, *filters, now),
-           [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player)); });
+           [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player, options_.relaySecret)); });
   }));
 
   // Every per-session route: the id is shape-checked before the store is asked.
@@ -196,7 +232,7 @@ bool ServicesServer::Start(std::string& error) {
   const std::string idPattern = "/v1/sessions/([^/]+)";
   http.Get(idPattern, sessionRoute([this, answer](const httplib::Request&, httplib::Response& res, const std::string& id,
                                                   const std::string& player, const json&, double now) {
-    answer(res, store_.Get(id, player, now), [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player)); });
+    answer(res, store_.Get(id, player, now), [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player, options_.relaySecret)); });
   }));
   http.Post(idPattern + "/leave", sessionRoute([this, answer](const httplib::Request&, httplib::Response& res,
                                                               const std::string& id, const std::string& player,
@@ -210,7 +246,7 @@ bool ServicesServer::Start(std::string& error) {
     auto update = impl_->reader.ReadUpdate(body, error);
     if (!update) return refuse(res, RefusalCode::InvalidRequest, error);
     answer(res, store_.Update(id, player, update->isLocked, update->properties, now),
-           [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player)); });
+           [&](const Session& s) { Reply(res, 200, SessionJson::ForMember(s, player, options_.relaySecret)); });
   }));
   http.Delete(idPattern, sessionRoute([this, answer](const httplib::Request&, httplib::Response& res, const std::string& id,
                                                      const std::string& player, const json&, double now) {
@@ -223,7 +259,7 @@ bool ServicesServer::Start(std::string& error) {
     auto since = impl_->reader.ReadSince(body, error);
     if (!since) return refuse(res, RefusalCode::InvalidRequest, error);
     answer(res, store_.Heartbeat(id, player, *since, now),
-           [&](const HeartbeatAnswer& a) { Reply(res, 200, SessionJson::HeartbeatOf(a, player)); });
+           [&](const HeartbeatAnswer& a) { Reply(res, 200, SessionJson::HeartbeatOf(a, player, options_.relaySecret)); });
   }));
   http.Get(idPattern + "/events", sessionRoute([this, refuse, answer](const httplib::Request& req, httplib::Response& res,
                                                                       const std::string& id, const std::string& player,
@@ -231,7 +267,7 @@ bool ServicesServer::Start(std::string& error) {
     auto since = RequestReader::ParseSince(req.get_param_value("since"));
     if (!since) return refuse(res, RefusalCode::InvalidRequest, "since must be a whole number");
     answer(res, store_.Events(id, player, *since, now),
-           [&](const HeartbeatAnswer& a) { Reply(res, 200, SessionJson::HeartbeatOf(a, player)); });
+           [&](const HeartbeatAnswer& a) { Reply(res, 200, SessionJson::HeartbeatOf(a, player, options_.relaySecret)); });
   }));
 
   if (options_.listenPort == 0) {
@@ -244,6 +280,7 @@ bool ServicesServer::Start(std::string& error) {
     port_ = 0;
     return false;
   }
+  WidenListenBacklog(port_);
   running_ = true;
   serving_ = std::thread([this] { impl_->http.listen_after_bind(); });
   sweeper_ = std::thread([this] {

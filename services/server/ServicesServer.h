@@ -21,6 +21,8 @@ struct ServerOptions {
   std::string listenHost = "127.0.0.1";
   int listenPort = 0;  // 0 picks a free port
   std::string instanceId = "local";
+  // Keys the members' relay tokens; every instance on one store shares it. Never logged.
+  std::string relaySecret;  // empty: a random one (enough for a single instance)
   double tokenLifetime = 3600.0;
   // Pool threads; each open connection holds one (idle ones for at most the timeouts below).
   int threads = 96;
@@ -42,6 +44,7 @@ struct ServerCounters {
   std::atomic<std::uint64_t> malformed{0};
   std::atomic<std::uint64_t> rateLimited{0};
   std::atomic<std::uint64_t> unauthorized{0};
+  std::atomic<std::uint64_t> unavailable{0};
 };
 
 class ServicesServer {
@@ -57,6 +60,8 @@ class ServicesServer {
   bool Start(std::string& error);
   void Stop();
   int Port() const { return port_; }
+  // The secret the members' relay tokens are derived with (give the same to the relay).
+  const std::string& RelaySecret() const { return options_.relaySecret; }
   const ServerCounters& Counters() const { return counters_; }
 
   // Receives one line per request (never a token). Set before Start.

@@ -1,10 +1,12 @@
 #include "services/server/SessionJson.h"
 
+#include "services/server/RelayToken.h"
+
 namespace services::SessionJson {
 
 using nlohmann::json;
 
-json ForMember(const Session& s, const std::string& playerId) {
+json ForMember(const Session& s, const std::string& playerId, std::string_view relaySecret) {
   json properties = json::array();
   for (const auto& p : s.options.properties) {
     properties.push_back({{"key", p.key}, {"value", p.value}, {"visibility", p.isPublic ? "public" : "member"}, {"index", p.index}});
@@ -13,7 +15,9 @@ json ForMember(const Session& s, const std::string& playerId) {
   std::string relayToken;
   for (const auto& m : s.members) {
     players.push_back(m.playerId);
-    if (m.playerId == playerId) relayToken = m.relayToken;
+    if (m.playerId == playerId) {
+      relayToken = DeriveRelayToken(relaySecret, s.allocationId, m.playerId, m.relayNonce);
+    }
   }
   return {{"id", s.id},
           {"code", s.joinCode},
@@ -26,7 +30,8 @@ json ForMember(const Session& s, const std::string& playerId) {
           {"properties", std::move(properties)},
           {"players", std::move(players)},
           {"lastEvent", s.lastEventSequence},
-          {"relay", {{"instance", s.relayInstance}, {"allocationId", s.allocationId}, {"token", relayToken}}}};
+          {"relay",
+           {{"instance", s.relayInstance}, {"address", s.relayAddress}, {"allocationId", s.allocationId}, {"token", relayToken}}}};
 }
 
 json EventsOf(const std::vector<SessionEvent>& events) {
@@ -37,9 +42,9 @@ json EventsOf(const std::vector<SessionEvent>& events) {
   return out;
 }
 
-json HeartbeatOf(const HeartbeatAnswer& a, const std::string& playerId) {
+json HeartbeatOf(const HeartbeatAnswer& a, const std::string& playerId, std::string_view relaySecret) {
   json out = {{"state", MembershipStateName(a.state)}, {"events", EventsOf(a.events)}, {"truncated", a.eventsTruncated}};
-  if (a.session) out["session"] = ForMember(*a.session, playerId);
+  if (a.session) out["session"] = ForMember(*a.session, playerId, relaySecret);
   return out;
 }
 

@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "services/common/SecureRandom.h"
 #include "services/server/MemorySessionStore.h"
+#include "services/server/RedisSessionStore.h"
+#include "tests/services/RedisTestServer.h"
 
 namespace {
 
@@ -17,12 +20,22 @@ using namespace services;
 // Every store keeps this contract; each store under test gives a factory.
 struct StoreFactory {
   const char* name;
-  std::function<std::unique_ptr<ISessionStore>()> make;
+  std::function<std::unique_ptr<ISessionStore>(StoreLimits)> make;
 };
+
+// A Redis store on the test process's redis-server, under a key prefix of its own, reading
+// the tests' manual clock instead of Redis's TIME.
+std::unique_ptr<ISessionStore> MakeRedisStore(StoreLimits limits) {
+  RedisStoreOptions options;
+  options.endpoint.port = test::SharedRedis().Port();
+  options.keyPrefix = "t" + SecureRandomHex(6) + ":";
+  options.useCallerClock = true;
+  return std::make_unique<RedisSessionStore>(options, limits);
+}
 
 class SessionStoreContract : public ::testing::TestWithParam<StoreFactory> {
  protected:
-  void SetUp() override { store = GetParam().make(); }
+  void SetUp() override { store = GetParam().make({}); }
 
   SessionOptions Room(int size = 4, bool isPrivate = true) {
     SessionOptions o;
@@ -176,8 +189,7 @@ TEST_P(SessionStoreContract, HostLeaveEndsTheSessionAndEventsAreOrderedOnce) {
 TEST_P(SessionStoreContract, AReaderTooFarBehindIsToldToReloadTheSession) {
   StoreLimits small;
   small.maxEventLog = 4;
-  auto capped = std::make_unique<MemorySessionStore>(small);
-  if (std::string(GetParam().name) != "memory") GTEST_SKIP() << "limits are set per store";
+  auto capped = GetParam().make(small);
   const Session s = *capped->Create("host", Room(16), "r1", 0).value;
   for (int i = 0; i < 8; ++i) capped->JoinByCode("p" + std::to_string(i), s.joinCode, 0);
   auto behind = capped->Heartbeat(s.id, "host", 1, 0);
@@ -189,7 +201,7 @@ TEST_P(SessionStoreContract, AReaderTooFarBehindIsToldToReloadTheSession) {
 }
 
 TEST_P(SessionStoreContract, SignInsExpireAndRatesCountPerWindow) {
-  store->SaveSignIn("hash", {"player", 100});
+  store->SaveSignIn("hash", {"player", 100}, 0);
   EXPECT_TRUE(store->FindSignIn("hash", 99));
   EXPECT_FALSE(store->FindSignIn("hash", 100));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(store->ConsumeRate("k", 3, 60, 0));
@@ -199,7 +211,10 @@ TEST_P(SessionStoreContract, SignInsExpireAndRatesCountPerWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SessionStoreContract,
-                         ::testing::Values(StoreFactory{"memory", [] { return std::make_unique<MemorySessionStore>(); }}),
+                         ::testing::Values(StoreFactory{"memory", [](StoreLimits limits) {
+                                             return std::make_unique<MemorySessionStore>(limits);
+                                           }},
+                                           StoreFactory{"redis", MakeRedisStore}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
