@@ -170,6 +170,8 @@ void NetworkManager::FlushLink(Link& link) {
       case Record::Kind::Despawn:
         if (link.known.erase(r.objectId)) append(r.message, sendReliable);
         break;
+      case Record::Kind::Pong:
+        break;  // pongs only travel unreliably (below)
     }
   }
   sendReliable();
