@@ -6,6 +6,7 @@
 // projectiles in the round's looks flying circles; seen by a camera.
 // - BM_PresentationFrame: one whole frame of that world (the engine's loop included) plus
 //   building its render frame (mesh draws and every line and trail ribbon) into reused buffers.
+// - BM_PresentationStep: the world's frame alone (the presentation's components at work).
 // - BM_PresentationRenderFrame: building the render frame alone, the world advanced untimed.
 // - BM_PresentationBaseline: the same frame with the presentation components switched off and
 //   the effects stopped: the engine's own cost, to subtract from the first.
@@ -266,8 +267,33 @@ void BM_PresentationFrame(benchmark::State& state) {
     rig.BuildFrame();
   }
   state.counters["allocs_in_600_more_frames"] = double(bench::AllocationCount() - stretch);
+  // Where they come from: the world's frame or the render frame's building.
+  std::uint64_t inStep = 0, inBuild = 0;
+  for (int i = 0; i < 600; ++i) {
+    const auto a = bench::AllocationCount();
+    rig.Step();
+    const auto b = bench::AllocationCount();
+    rig.BuildFrame();
+    inStep += b - a;
+    inBuild += bench::AllocationCount() - b;
+  }
+  state.counters["allocs_per_step"] = double(inStep) / 600.0;
+  state.counters["allocs_per_render_frame"] = double(inBuild) / 600.0;
 }
 BENCHMARK(BM_PresentationFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentationStep(benchmark::State& state) {
+  Rig rig;
+  WarmUp(rig);
+  const auto before = bench::AllocationCount();
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    rig.Step();
+    ++frames;
+  }
+  Report(state, rig, before, frames);
+}
+BENCHMARK(BM_PresentationStep)->Unit(benchmark::kMicrosecond);
 
 void BM_PresentationRenderFrame(benchmark::State& state) {
   Rig rig;
