@@ -10,8 +10,10 @@
 // - BM_PresentationRenderFrame: building the render frame alone, the world advanced untimed.
 // - BM_PresentationBaseline: the same frame with the presentation components switched off and
 //   the effects stopped: the engine's own cost, to subtract from the first.
-// "allocs_per_frame" counts heap allocations after the warm-up (replaced operator new); 0 is
-// expected.
+// "allocs_per_frame" counts heap allocations after the warm-up (replaced operator new); the
+// world's frame makes none ("allocs_per_step"). Building the render frame still allocates
+// ("allocs_per_render_frame"): the engine gathers each kind of renderer into a fresh list and
+// its stable sorts take a temporary buffer; reusable lists there would bring it to 0.
 #include "AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
