@@ -204,6 +204,7 @@ Change Compare(const Picture& before, const Picture& after, engine::Vec2 at, int
 }
 
 bool IsHat(const Hsv& c) { return c.v < 0.3f; }
+bool IsRobe(const Hsv& c) { return c.v >= 0.25f && c.s < 0.58f && c.h > 200.0f && c.h < 260.0f; }
 
 template <class Test>
 int CountAround(const Picture& picture, engine::Vec2 p, int radius, Test test) {
@@ -216,7 +217,8 @@ int CountAround(const Picture& picture, engine::Vec2 p, int radius, Test test) {
   return count;
 }
 
-// The hat is seen above the robe, and where it is seen the picture is dark like the hat.
+// The hat is seen above the robe: where the hat is the picture is dark like it, and below it
+// the slate robe shows.
 void ExpectHatAboveRobe(VoidShot& s, const Picture& picture) {
   engine::Entity* hat = s.Hat();
   ASSERT_NE(hat, nullptr) << "the wizard has a \"Hat\"";
@@ -228,6 +230,11 @@ void ExpectHatAboveRobe(VoidShot& s, const Picture& picture) {
   const engine::Vec2 hatAt = s.Seen(hatPosition + Vec3(0.0f, 0.35f, 0.0f));
   const engine::Vec2 robeAt = s.Seen(s.WizardRoot() + Vec3(0.0f, 0.5f, 0.0f));
   EXPECT_GT(hatAt.y, robeAt.y + 10.0f) << "the hat is drawn above the robe";
+  const int robe = CountAround(picture, robeAt, 2, IsRobe);
+  std::printf("robe pixels %d at (%.0f, %.0f)\n", robe, robeAt.x, robeAt.y);
+  EXPECT_GT(robe, 8) << "robe pixels where the robe is: "
+                     << testsupport::Describe(picture.At(std::clamp(int(robeAt.x), 0, picture.width - 1),
+                                                         std::clamp(int(robeAt.y), 0, picture.height - 1)));
   EXPECT_GT(CountAround(picture, hatAt, 2, IsHat), 12)
       << "hat pixels where the hat is: "
       << testsupport::Describe(picture.At(std::clamp(int(hatAt.x), 0, picture.width - 1),
