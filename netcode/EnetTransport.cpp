@@ -62,6 +62,7 @@ bool EnetTransport::StartServer() {
   }
   // The host sends up to the client's cap; it reads only small datagrams from clients (the
   // manager drops larger ones), so a client may not make it buffer much for reassembly.
+  if (mtu_ > 0) host_->mtu = mtu_;
   host_->maximumPacketSize = maxFromServer_;
   host_->maximumWaitingData = 4 * maxFromClients_ + 4096;
   server_ = true;
@@ -82,6 +83,7 @@ bool EnetTransport::StartClient() {
   if (enet_initialize() != 0) return false;
   host_ = enet_host_create(nullptr, 1, 2, 0, 0);
   if (!host_) return false;
+  if (mtu_ > 0) host_->mtu = mtu_;
   host_->maximumPacketSize = maxFromServer_;
   host_->maximumWaitingData = 4 * maxFromServer_;
   ENetAddress address{};
