@@ -47,6 +47,7 @@ class EnetTransport final : public NetworkTransport {
  private:
   double Seconds() const;
   void Service();
+  void ApplyMtu();
   PeerId IdOf(_ENetPeer* peer);
 
   _ENetHost* host_ = nullptr;

@@ -97,19 +97,25 @@ TEST_F(RelayTransportTest, AHostAndThreeMembersReplicateAndCallThroughTheRelay) 
   {
     auto scope = net.Host().Enter();
     pawn->score = 42;
-    // Far over one relay datagram: ENet cuts it to fit and puts it back together.
-    std::string big(40, 'x');
-    pawn->label.Set(netcode::Text64::From(big));
+    // The spawn carries about 5 KB, far over one relay datagram: ENet cuts it to fit.
+    for (int i = 0; i < 100; ++i) pawn->upgrades.Add(netcode::Text64::From("upgrade_" + std::to_string(i) + std::string(30, 'x')));
   }
   ASSERT_TRUE(net.RunUntil(
       [&] {
         for (std::size_t i = 0; i < 3; ++i) {
           TestPawn* copy = NetHarness::FindPawn(net.Client(i), pawn->NetworkObjectId());
-          if (!copy || copy->score.Value() != 42) return false;
+          if (!copy || copy->score.Value() != 42 || copy->upgrades.Count() != 100) return false;
         }
         return true;
       },
-      5.0));
+      5.0)) << [&] {
+    std::string why;
+    for (std::size_t i = 0; i < 3; ++i) {
+      TestPawn* copy = NetHarness::FindPawn(net.Client(i), pawn->NetworkObjectId());
+      why += copy ? " score " + std::to_string(copy->score.Value()) + " upgrades " + std::to_string(copy->upgrades.Count()) : " none";
+    }
+    return why + " relay over budget " + std::to_string(relay->Counters().overBudget.load()) + " oversize " + std::to_string(relay->Counters().oversize.load()) + " bridge dropped " + std::to_string(transports["host"]->BridgeDropped()) + " malformed " + std::to_string(relay->Counters().malformed.load());
+  }();
 
   TestPawn* mine = NetHarness::FindPawn(net.Client(0), pawn->NetworkObjectId());
   {
@@ -143,6 +149,8 @@ TEST_F(RelayTransportTest, AHostAndThreeMembersReplicateAndCallThroughTheRelay) 
   EXPECT_TRUE(NetHarness::FindPawn(net.Client(1), pawn->NetworkObjectId())->snaps.empty());
   EXPECT_EQ(relay->Counters().oversize.load(), 0u);
   EXPECT_EQ(relay->Counters().forgedSlot.load(), 0u);
+  EXPECT_EQ(transports["host"]->BridgeDropped(), 0u);
+  EXPECT_GT(transports["host"]->Counters().bytesSent, 5000u);
 
   // A member that leaves is seen to go by the host, the others stay.
   {
