@@ -62,6 +62,7 @@ bool EnetTransport::StartServer() {
   }
   // The host sends up to the client's cap; it reads only small datagrams from clients (the
   // manager drops larger ones), so a client may not make it buffer much for reassembly.
+  ApplyMtu();
   host_->maximumPacketSize = maxFromServer_;
   host_->maximumWaitingData = 4 * maxFromClients_ + 4096;
   server_ = true;
@@ -82,6 +83,7 @@ bool EnetTransport::StartClient() {
   if (enet_initialize() != 0) return false;
   host_ = enet_host_create(nullptr, 1, 2, 0, 0);
   if (!host_) return false;
+  ApplyMtu();
   host_->maximumPacketSize = maxFromServer_;
   host_->maximumWaitingData = 4 * maxFromServer_;
   ENetAddress address{};
@@ -97,6 +99,14 @@ bool EnetTransport::StartClient() {
   IdOf(connecting_);
   server_ = false;
   return true;
+}
+
+void EnetTransport::ApplyMtu() {
+  if (mtu_ == 0) return;
+  // The peers were reset with the default when the host was made; a peer announces its own
+  // value when it connects, and a reset peer takes the host's again.
+  host_->mtu = mtu_;
+  for (std::size_t i = 0; i < host_->peerCount; ++i) host_->peers[i].mtu = mtu_;
 }
 
 PeerId EnetTransport::IdOf(ENetPeer* peer) {

@@ -37,6 +37,9 @@ class EnetTransport final : public NetworkTransport {
   const TransportCounters& Counters() const override;
   // The port the server is bound to (useful after asking for port 0).
   std::uint16_t BoundPort() const;
+  // Largest datagram ENet sends (0: ENet's default); set before starting. Larger messages are
+  // cut into fragments of this size.
+  void SetMtu(std::uint32_t mtu) { mtu_ = mtu; }
 
   // The manager beside it says goodbye first, then the closes get up to half a second.
   void OnDestroyed() override;
@@ -44,10 +47,12 @@ class EnetTransport final : public NetworkTransport {
  private:
   double Seconds() const;
   void Service();
+  void ApplyMtu();
   PeerId IdOf(_ENetPeer* peer);
 
   _ENetHost* host_ = nullptr;
   bool server_ = false;
+  std::uint32_t mtu_ = 0;
   std::map<PeerId, _ENetPeer*> peers_;
   std::deque<TransportEvent> events_;
   PeerId nextPeer_ = 1;

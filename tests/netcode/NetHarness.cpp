@@ -60,6 +60,8 @@ Peer& NetHarness::AddPeer(const std::string& name, std::function<void(netcode::N
   engine::Entity& e = scene.CreateEntity("Network " + name);
   if (kind_ == TransportKind::Memory) {
     e.Add<netcode::MemoryTransport>().SetNetwork(network_);
+  } else if (kind_ == TransportKind::External) {
+    makeTransport(e, name);
   } else {
     e.Add<netcode::EnetTransport>();
   }
@@ -98,7 +100,7 @@ Peer& NetHarness::AddPeer(const std::string& name, std::function<void(netcode::N
 bool NetHarness::StartHost(Peer& host) {
   auto scope = host.Enter();
   auto* t = host.M().Transport();
-  t->SetConnectionData("127.0.0.1", port_, kind_ == TransportKind::Enet ? "127.0.0.1" : "0.0.0.0");
+  t->SetConnectionData("127.0.0.1", port_, kind_ != TransportKind::Memory ? "127.0.0.1" : "0.0.0.0");
   return host.M().StartHost();
 }
 
@@ -131,7 +133,7 @@ void NetHarness::Step(double dt) {
   for (auto& p : peers_) {
     if (!p->paused) p->app->Frame(dt);
   }
-  if (kind_ == TransportKind::Enet) std::this_thread::sleep_for(std::chrono::microseconds(1500));
+  if (kind_ != TransportKind::Memory) std::this_thread::sleep_for(std::chrono::microseconds(1500));
 }
 
 void NetHarness::RunFor(double seconds) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Application.h"
+#include "engine/core/Entity.h"
 #include "engine/core/World.h"
 #include "netcode/MemoryNetwork.h"
 #include "netcode/NetworkManager.h"
@@ -15,7 +16,8 @@
 
 namespace nettest {
 
-enum class TransportKind { Memory, Enet };
+// External: each world's transport comes from NetHarness::makeTransport (real time, like ENet).
+enum class TransportKind { Memory, Enet, External };
 
 struct Peer {
   std::unique_ptr<engine::World> world;
@@ -37,6 +39,8 @@ class NetHarness {
   // Resource folder of the worlds AddPeer makes (none when empty).
   std::string resourcesDir;
   const std::shared_ptr<netcode::MemoryNetwork>& Network() const { return network_; }
+  // For TransportKind::External: adds the transport of the peer named `name` to its entity.
+  std::function<void(engine::Entity&, const std::string& name)> makeTransport;
 
   // A world with a manager and a transport; `extraTemplates` adds templates after the usual ones.
   Peer& AddPeer(const std::string& name, std::function<void(netcode::NetworkManager&)> setup = {});
