@@ -68,11 +68,17 @@ class Scene {
   template <class T>
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
+    FindAll(out, includeInactive);
+    return out;
+  }
+  // The same into `out` (cleared first, its storage reused): for code that runs every frame.
+  template <class T>
+  void FindAll(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
     for (Component* c : components_) {
       if (!Visible(*c, includeInactive)) continue;
       if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     }
-    return out;
   }
   // First active object with this name.
   Entity* Find(std::string_view name) const;

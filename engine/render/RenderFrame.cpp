@@ -110,18 +110,26 @@ void BuildRenderFrame(const Scene& scene, const RenderSettings& settings, int wi
   frame.ambientSky = settings.ambientSky;
   frame.ambientGround = settings.ambientGround;
 
-  for (const MeshRenderer* mesh : scene.FindAll<MeshRenderer>()) AddMesh(*mesh, *camera, frame);
-  for (const LineRenderer* line : scene.FindAll<LineRenderer>()) AddLine(*line, frame);
-  for (const TrailRenderer* trail : scene.FindAll<TrailRenderer>()) AddTrail(*trail, frame);
+  scene.FindAll(frame.meshes);
+  scene.FindAll(frame.lines);
+  scene.FindAll(frame.trails);
+  for (const MeshRenderer* mesh : frame.meshes) AddMesh(*mesh, *camera, frame);
+  for (const LineRenderer* line : frame.lines) AddLine(*line, frame);
+  for (const TrailRenderer* trail : frame.trails) AddTrail(*trail, frame);
+  for (std::size_t i = 0; i < frame.opaque.size(); ++i) frame.opaque[i].order = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < frame.transparent.size(); ++i) frame.transparent[i].order = static_cast<std::uint32_t>(i);
 
-  // Fewer state changes: opaque draws grouped by mesh; blending needs far-to-near order.
-  std::stable_sort(frame.opaque.begin(), frame.opaque.end(),
-                   [](const MeshDraw& a, const MeshDraw& b) {
-                     if (a.asset != b.asset) return a.asset < b.asset;
-                     return !a.asset && a.mesh < b.mesh;
-                   });
-  std::stable_sort(frame.transparent.begin(), frame.transparent.end(),
-                   [](const MeshDraw& a, const MeshDraw& b) { return a.depth > b.depth; });
+  // Fewer state changes: opaque draws grouped by mesh; blending needs far-to-near order. Ties
+  // keep scene order (a plain sort with the index as the last key needs no buffer).
+  std::sort(frame.opaque.begin(), frame.opaque.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    if (a.asset != b.asset) return a.asset < b.asset;
+    if (!a.asset && a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.order < b.order;
+  });
+  std::sort(frame.transparent.begin(), frame.transparent.end(), [](const MeshDraw& a, const MeshDraw& b) {
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.order < b.order;
+  });
 }
 
 }  // namespace engine

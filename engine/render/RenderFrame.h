@@ -24,6 +24,9 @@ class Scene;
 struct RenderSettings;
 
 class MeshAsset;
+class MeshRenderer;
+class LineRenderer;
+class TrailRenderer;
 
 struct MeshDraw {
   PrimitiveType mesh = PrimitiveType::Cube;
@@ -32,6 +35,7 @@ struct MeshDraw {
   glm::mat3 normalMatrix{1.0f};
   SurfaceParameters surface;
   float depth = 0.0f;  // distance along the camera's forward, for sorting
+  std::uint32_t order = 0;  // position when added: keeps equal draws in scene order
 };
 
 struct RenderFrame {
@@ -52,6 +56,10 @@ struct RenderFrame {
   std::vector<LineVertex> lineVertices;
   std::vector<std::uint32_t> lineIndices;
   LineRibbonScratch ribbonScratch;  // reused by every line of every frame
+  // The scene's renderers, gathered into lists kept across frames.
+  std::vector<MeshRenderer*> meshes;
+  std::vector<LineRenderer*> lines;
+  std::vector<TrailRenderer*> trails;
   // The user interface: world-space canvases drawn in the 3D pass, screen canvases over it.
   UiDrawList ui;
 
