@@ -79,7 +79,7 @@ struct SpectatorArena {
   }
 };
 
-TEST(SpectatorScene, TheCameraStartsBehindTheHumansWizardOrSeatZerosUnderAutoplay) {
+TEST(KnockOutScene, TheCameraStartsBehindTheHumansWizardOrSeatZerosUnderAutoplay) {
   for (const bool autoplay : {false, true}) {
     SpectatorArena w({.autoplay = autoplay});
     ASSERT_NE(w.VisualRoot(0), nullptr);
@@ -103,7 +103,7 @@ TEST(SpectatorScene, TheCameraStartsBehindTheHumansWizardOrSeatZerosUnderAutopla
 // A minute of a bot match from the human's seat at a phone's shape: whenever the camera follows
 // that wizard, knockbacks, blinks and shakes included, it stays near the middle of the picture
 // (the follow lags, the look does not).
-TEST(SpectatorScene, ThroughAMinuteOfPlayTheFollowedWizardStaysWellInView) {
+TEST(KnockOutScene, ThroughAMinuteOfPlayTheFollowedWizardStaysWellInView) {
   SpectatorArena w({.autoplay = true}, /*botsPlay=*/true, GameMode::OrvelleSurvival);
   w.world.Slot<engine::Screen>().SetSize(1170, 540);
   const engine::Camera* camera = engine::Camera::MainOf(w.Scene());
@@ -124,7 +124,7 @@ TEST(SpectatorScene, ThroughAMinuteOfPlayTheFollowedWizardStaysWellInView) {
               worstY);
 }
 
-TEST(SpectatorScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitchesWhenItFalls) {
+TEST(KnockOutScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitchesWhenItFalls) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   w.PlaceBots({6, 0, 0}, {0, 0, 9}, {-3, 0, 0});
@@ -156,7 +156,7 @@ TEST(SpectatorScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitche
   EXPECT_NEAR(seen.x / float(w.world.Slot<engine::Screen>().Width()), 0.5f, 0.05f);
 }
 
-TEST(SpectatorScene, WhenEveryoneElseFallsAtOnceTheBarReadsArenaAndTheCameraHoldsStill) {
+TEST(KnockOutScene, WhenEveryoneElseFallsAtOnceTheBarReadsArenaAndTheCameraHoldsStill) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   w.KnockOut(0);
@@ -177,7 +177,7 @@ TEST(SpectatorScene, WhenEveryoneElseFallsAtOnceTheBarReadsArenaAndTheCameraHold
   EXPECT_EQ(w.Camera().GetTransform().Position(), place);
 }
 
-TEST(SpectatorScene, LeaveOnTheBarRestoresTimeEvenFromThePauseAndLoadsTheMainMenu) {
+TEST(KnockOutScene, LeaveOnTheBarRestoresTimeEvenFromThePauseAndLoadsTheMainMenu) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   w.KnockOut(0);
@@ -191,7 +191,7 @@ TEST(SpectatorScene, LeaveOnTheBarRestoresTimeEvenFromThePauseAndLoadsTheMainMen
   EXPECT_EQ(w.world.Scenes().ActiveSceneName(), "MainMenu");
 }
 
-TEST(SpectatorScene, LeaveOnTheCardLoadsTheMainMenu) {
+TEST(KnockOutScene, LeaveOnTheCardLoadsTheMainMenu) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   w.KnockOut(0);
@@ -201,7 +201,7 @@ TEST(SpectatorScene, LeaveOnTheCardLoadsTheMainMenu) {
   EXPECT_EQ(w.world.Scenes().ActiveSceneName(), "MainMenu");
 }
 
-TEST(SpectatorScene, TheCardGoesWhenTheRoundEndsAndTheNextRoundBringsTheCameraBack) {
+TEST(KnockOutScene, TheCardGoesWhenTheRoundEndsAndTheNextRoundBringsTheCameraBack) {
   SpectatorArena w;
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   w.KnockOut(0);
@@ -224,7 +224,7 @@ TEST(SpectatorScene, TheCardGoesWhenTheRoundEndsAndTheNextRoundBringsTheCameraBa
   EXPECT_EQ(w.Flow().ViewedParticipant(), nullptr);
 }
 
-TEST(SpectatorScene, KnockedOutDuringTheIntroNoCardIsShown) {
+TEST(KnockOutScene, KnockedOutDuringTheIntroNoCardIsShown) {
   SpectatorArena w;
   ASSERT_NE(w.Round().State(), RoundState::Playing);
   w.Seat(0).ApplyAuthoritativeElimination();

@@ -1,4 +1,4 @@
-// The spectator flow on a small hand-built scene with the real camera, flow and screen, and
+// What follows a knock-out, on a small hand-built scene with the real camera, flow and screen, and
 // stand-ins for the online objects (match hub, networked participants, network peer, session
 // controller, bootstrap): who is found as the local player, who can be watched and how they are
 // named, the card only while the round is played, the camera holding still over the arena when
@@ -120,7 +120,7 @@ struct FlowRig {
   }
 };
 
-TEST(SpectatorNames, NetworkedBotsAreBotsAndEveryoneElseAPlayerOrTheirName) {
+TEST(WatchedNames, NetworkedBotsAreBotsAndEveryoneElseAPlayerOrTheirName) {
   FlowRig rig({{"Bot 2", 2, {}},
                {"Remote", 1, {}, true, true},
                {"Nameless", -1, {}, true, true},
@@ -137,7 +137,7 @@ TEST(SpectatorNames, NetworkedBotsAreBotsAndEveryoneElseAPlayerOrTheirName) {
   EXPECT_EQ(EliminationSpectatorController::DisplayName(*rig.seats[5]), "GHOST");
 }
 
-TEST(SpectatorFlow, OnlineTheLocalHumanIsFoundAndOnlyWizardsInTheRoundAreWatched) {
+TEST(KnockOutFlow, OnlineTheLocalHumanIsFoundAndOnlyWizardsInTheRoundAreWatched) {
   FlowRig rig({{"Me", 0, {0, 1, 0}, true, false, true},
                {"Late", 1, {1, 1, 0}, true, false, false, /*active=*/false},
                {"Far", 2, {9, 1, 0}, true, true},
@@ -152,7 +152,7 @@ TEST(SpectatorFlow, OnlineTheLocalHumanIsFoundAndOnlyWizardsInTheRoundAreWatched
   rig.Frame();
   EXPECT_TRUE(rig.flow->ChoiceVisible());
   EXPECT_TRUE(rig.Shown(Screen::ChoicePath));
-  EXPECT_EQ(rig.flow->ViewedParticipant(), rig.seats[3]) << "the nearest wizard taking part in the round";
+  EXPECT_EQ(rig.flow->ViewedParticipant(), rig.seats[3]) << "the nearest wizard still in the round";
   EXPECT_EQ(rig.follow->Target(), rig.VisualRootOf(3));
   EXPECT_EQ(rig.flow->SpectatorText(), "SPECTATING  PLAYER 4");
 
@@ -172,7 +172,7 @@ TEST(SpectatorFlow, OnlineTheLocalHumanIsFoundAndOnlyWizardsInTheRoundAreWatched
   EXPECT_FALSE(rig.flow->SpectatorControlsVisible());
 }
 
-TEST(SpectatorFlow, KnockedOutOutsidePlayNoCardIsShown) {
+TEST(KnockOutFlow, KnockedOutOutsidePlayNoCardIsShown) {
   FlowRig rig({{"Me", 0, {0, 1, 0}, true, false, true}, {"Other", 1, {3, 1, 0}, true, false}});
   auto& hub = rig.world.GetScene().CreateEntity("Hub").Add<HubStub>();
   hub.phase = RoundState::UpgradeSelection;
@@ -190,7 +190,7 @@ TEST(SpectatorFlow, KnockedOutOutsidePlayNoCardIsShown) {
   EXPECT_FALSE(rig.flow->SpectatorControlsVisible()) << "hidden again while the round is not played";
 }
 
-TEST(SpectatorFlow, WithNobodyLeftTheCameraHoldsStillOverTheArena) {
+TEST(KnockOutFlow, WithNobodyLeftTheCameraHoldsStillOverTheArena) {
   // No round driver and no network: the round counts as played.
   FlowRig rig({{"Me", 0, {0, 1, 0}}, {"Other", 1, {3, 1, 0}}});
   rig.flow->localParticipant = rig.seats[0];
@@ -223,7 +223,7 @@ TEST(SpectatorFlow, WithNobodyLeftTheCameraHoldsStillOverTheArena) {
   EXPECT_FALSE(rig.flow->ChoseSpectate()) << "only a knocked-out player spectates";
 }
 
-TEST(SpectatorFlow, AScreenlessCameraAndASceneWithoutPlayersNeverFail) {
+TEST(KnockOutFlow, AScreenlessCameraAndASceneWithoutPlayersNeverFail) {
   engine::World world{engine::WorldOptions{.logEcho = false}};
   engine::World::Scope scope{world};
   engine::Application app{world};
@@ -293,7 +293,7 @@ TEST_P(LeaveRoutes, LeavingRestoresTheDeviceThenLeavesTheNetworkOrLoadsTheMenu) 
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Spectator, LeaveRoutes,
+    KnockOut, LeaveRoutes,
     testing::Values(LeaveCase{"Offline", false, false, false, false, false, 0, 0, true},
                     LeaveCase{"OfflineWithIdleObjects", true, false, false, true, true, 0, 0, true},
                     LeaveCase{"ThroughTheSession", true, true, false, true, true, 1, 0, false},
