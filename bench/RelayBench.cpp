@@ -3,14 +3,12 @@
 //  - latency the relay adds: timestamped datagrams member to host through the relay against
 //    the same between two plain sockets, at 20,000/s (goal: p99 added <= 0.5 ms).
 #include <benchmark/benchmark.h>
-#include <sched.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CorePinning.h"
 #include "services/client/RelayClientSocket.h"
 #include "services/common/SecureRandom.h"
 #include "services/server/MemorySessionStore.h"
@@ -31,23 +30,6 @@ using Clock = std::chrono::steady_clock;
 
 double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
-std::vector<int> AllowedCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(0, sizeof set, &set);
-  std::vector<int> cores;
-  for (int i = 0; i < CPU_SETSIZE; ++i) {
-    if (CPU_ISSET(i, &set)) cores.push_back(i);
-  }
-  return cores;
-}
-
-void Pin(const std::vector<int>& cores) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int c : cores) CPU_SET(c, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
 
 // A relay on one core with one session of a host and `members` bound members.
 struct Bound {
@@ -56,14 +38,14 @@ struct Bound {
   std::vector<std::unique_ptr<RelayClientSocket>> sockets;  // [0] is the host
 
   explicit Bound(int members) {
-    const auto cores = AllowedCores();
+    const auto cores = bench::AllowedCores();
     RelayOptions o;
     o.relaySecret = SecureRandomHex(32);
     o.packetsPerSecond = 1e9;  // measure the relay, not the budget
     o.bytesPerSecond = 1e12;
     // ORVELLE_BENCH_CORE picks the relay's core (default: the first allowed; -1: no pinning).
-    const int core = std::getenv("ORVELLE_BENCH_CORE") ? std::atoi(std::getenv("ORVELLE_BENCH_CORE")) : cores.front();
-    if (core >= 0) Pin({core});
+    const int core = bench::ChosenServerCore(cores);
+    if (core >= 0) bench::PinThisThread({core});
     relay = std::make_unique<RelayServer>(o, store);
     std::string error;
     relay->Start(error);
@@ -71,7 +53,7 @@ struct Bound {
     for (int c : cores) {
       if (c != core) others.push_back(c);
     }
-    Pin(others.empty() ? cores : others);
+    bench::PinThisThread(others.empty() ? cores : others);
     SessionOptions so;
     so.maxPlayers = 16;
     Session s = *store.Create("host", so, relay->Pin(), 0).value;

@@ -11,16 +11,15 @@
 #include <httplib.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
-#include <sched.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "CorePinning.h"
 #include "services/server/MemorySessionStore.h"
 #include "services/server/RedisSessionStore.h"
 #include "services/server/ServicesServer.h"
@@ -32,24 +31,6 @@ using namespace services;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::vector<int> AllowedCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(0, sizeof set, &set);
-  std::vector<int> cores;
-  for (int i = 0; i < CPU_SETSIZE; ++i) {
-    if (CPU_ISSET(i, &set)) cores.push_back(i);
-  }
-  return cores;
-}
-
-// Threads made while pinned inherit the pin: the server's pool lands on one core.
-void PinThisThread(const std::vector<int>& cores) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int c : cores) CPU_SET(c, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
 
 struct Member {
   std::string session, token;
@@ -63,7 +44,7 @@ struct Loaded {
   std::unique_ptr<test::RedisTestServer> redis;
 
   Loaded(bool useRedis, int sessions, int size) {
-    const auto cores = AllowedCores();
+    const auto cores = bench::AllowedCores();
     if (useRedis) {
       redis = std::make_unique<test::RedisTestServer>();
       RedisStoreOptions o;
@@ -76,8 +57,8 @@ struct Loaded {
     options.signInsPerAddress = 1 << 30;
     options.sessionsHostedPerPlayer = 1 << 30;
     // ORVELLE_BENCH_CORE picks the server's core (default: the first allowed).
-    const int core = std::getenv("ORVELLE_BENCH_CORE") ? std::atoi(std::getenv("ORVELLE_BENCH_CORE")) : cores.front();
-    PinThisThread({core});
+    const int core = bench::ChosenServerCore(cores);
+    bench::PinThisThread({core});
     server = std::make_unique<ServicesServer>(options, *store);
     std::string error;
     server->Start(error);
@@ -85,7 +66,7 @@ struct Loaded {
     for (int c : cores) {
       if (c != core) others.push_back(c);
     }
-    PinThisThread(others.empty() ? cores : others);
+    bench::PinThisThread(others.empty() ? cores : others);
     httplib::Client c("127.0.0.1", server->Port());
     for (int s = 0; s < sessions; ++s) {
       std::string id, code;
