@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScreenPicture.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
@@ -30,6 +31,10 @@
 #include "../engine/platform/TestWindow.h"
 
 namespace {
+
+using testsupport::Hsv;
+using testsupport::HueDistance;
+using testsupport::ToHsv;
 
 struct Png {
   int width = 0, height = 0;
@@ -48,30 +53,9 @@ bool LoadPng(const std::string& path, Png& png) {
   return true;
 }
 
-struct Hsv {
-  float h, s, v;  // degrees, 0..1, 0..1
-};
-
-Hsv ToHsv(float r, float g, float b) {
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  const float d = hi - lo;
-  float h = 0.0f;
-  if (d > 1e-6f) {
-    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
-    else h = 60.0f * ((r - g) / d + 4.0f);
-  }
-  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
-
 Hsv PixelHsv(const Png& png, int x, int y) {
   const unsigned char* p = png.At(x, y);
   return ToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
-}
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
 }
 
 // The seat whose identity hue a clearly coloured pixel is nearest to (within 40°), or -1: the

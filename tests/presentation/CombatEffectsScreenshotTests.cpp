@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScreenPicture.h"
 #include "../support/ScreenPicture.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
@@ -34,6 +35,10 @@
 namespace game {
 namespace {
 
+using testsupport::Hsv;
+using testsupport::HueDistance;
+using testsupport::ToHsv;
+
 using engine::Color;
 using engine::Vec3;
 
@@ -43,19 +48,6 @@ struct Size {
 
 std::string SizeName(const testing::TestParamInfo<Size>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-float Hue(float r, float g, float b) {
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-  if (d < 1e-6f) return 0.0f;
-  if (hi == r) return 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-  if (hi == g) return 60.0f * ((b - r) / d + 2.0f);
-  return 60.0f * ((r - g) / d + 4.0f);
-}
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
 }
 
 // One effect of a shot: what to play, where it shows, and in which colour.
@@ -159,7 +151,7 @@ struct EffectsShot {
     for (const Spot& s : spots) {
       SCOPED_TRACE(s.name);
       const Vec3 seen = camera->WorldToScreenPoint(s.at);  // pixels, origin bottom-left
-      const float want = Hue(s.color.r, s.color.g, s.color.b);
+      const float want = ToHsv(s.color.r, s.color.g, s.color.b).h;
       int matching = 0;
       for (int y = std::max(0, int(seen.y) - reach); y < std::min(after.height, int(seen.y) + reach); ++y) {
         for (int x = std::max(0, int(seen.x) - reach); x < std::min(after.width, int(seen.x) + reach); ++x) {
@@ -169,7 +161,7 @@ struct EffectsShot {
           const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
           const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
           if (hi < 0.25f || (hi - lo) / hi < 0.15f) continue;
-          if (HueDistance(Hue(r, g, b), want) < 25.0f) ++matching;
+          if (HueDistance(ToHsv(r, g, b).h, want) < 25.0f) ++matching;
         }
       }
       EXPECT_GE(matching, minimumPixels) << "around (" << int(seen.x) << ", " << int(seen.y) << ") in " << stem;

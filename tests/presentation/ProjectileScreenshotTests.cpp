@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScreenPicture.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
@@ -38,6 +39,10 @@
 
 namespace {
 
+using testsupport::Hsv;
+using testsupport::HueDistance;
+using testsupport::ToHsv;
+
 using engine::Vec3;
 using game::ProjectileKind;
 using game::SpellId;
@@ -55,27 +60,6 @@ const Shot Shots[] = {
     {SpellId::RiftSwap, "rift-swap"},     {SpellId::Splitter, "splitter"},
     {SpellId::Meteor, "meteor"},
 };
-
-struct Hsv {
-  float h, s, v;
-};
-
-Hsv ToHsv(float r, float g, float b) {
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b});
-  const float d = hi - lo;
-  float h = 0.0f;
-  if (d > 1e-6f) {
-    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
-    else h = 60.0f * ((r - g) / d + 4.0f);
-  }
-  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
-}
 
 struct Picture {
   int width = 0, height = 0;

@@ -45,6 +45,10 @@
 namespace game {
 namespace {
 
+using testsupport::Hsv;
+using testsupport::HueDistance;
+using testsupport::ToHsv;
+
 using engine::Color;
 using engine::Vec3;
 using testsupport::Picture;
@@ -56,28 +60,6 @@ struct Shot {
 void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
 
 std::string SizeName(const Shot& shot) { return std::to_string(shot.width) + "x" + std::to_string(shot.height); }
-
-struct Hsv {
-  float h, s, v;
-};
-
-Hsv ToHsv(float r, float g, float b) {
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-  float h = 0.0f;
-  if (d > 0.0f) {
-    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
-    else h = 60.0f * ((r - g) / d + 4.0f);
-  }
-  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
-
-Hsv ToHsv(const unsigned char* p) { return ToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f); }
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
-}
 
 // Seat `seat`'s wizard in the arena with id `arenaId`, in Survival with every wizard standing
 // still: the bots are switched off and so are the authority and the round once play starts, so

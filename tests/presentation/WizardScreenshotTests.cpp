@@ -40,6 +40,10 @@
 namespace game {
 namespace {
 
+using testsupport::Hsv;
+using testsupport::HueDistance;
+using testsupport::ToHsv;
+
 using engine::Vec3;
 using testsupport::Picture;
 
@@ -51,27 +55,6 @@ void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" <<
 
 std::string ShotName(const testing::TestParamInfo<Shot>& info) {
   return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-struct Hsv {
-  float h, s, v;
-};
-
-Hsv ToHsv(const unsigned char* p) {
-  const float r = p[0] / 255.0f, g = p[1] / 255.0f, b = p[2] / 255.0f;
-  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-  float h = 0.0f;
-  if (d > 0.0f) {
-    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
-    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
-    else h = 60.0f * ((r - g) / d + 4.0f);
-  }
-  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
-}
-
-float HueDistance(float a, float b) {
-  const float d = std::fabs(a - b);
-  return std::min(d, 360.0f - d);
 }
 
 // The arena with its four wizards standing still on a chosen spot, the main camera framing

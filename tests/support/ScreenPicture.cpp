@@ -17,6 +17,24 @@ bool Load(const std::string& path, Picture& picture) {
   return true;
 }
 
+Hsv ToHsv(float r, float g, float b) {
+  const float hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+  float h = 0.0f;
+  if (d > 1e-6f) {
+    if (hi == r) h = 60.0f * std::fmod((g - b) / d + 6.0f, 6.0f);
+    else if (hi == g) h = 60.0f * ((b - r) / d + 2.0f);
+    else h = 60.0f * ((r - g) / d + 4.0f);
+  }
+  return {h, hi > 0.0f ? d / hi : 0.0f, hi};
+}
+
+Hsv ToHsv(const unsigned char* p) { return ToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f); }
+
+float HueDistance(float a, float b) {
+  const float d = std::fabs(a - b);
+  return std::min(d, 360.0f - d);
+}
+
 bool Near(const unsigned char* p, const engine::Color& c, int tolerance) {
   return std::abs(int(p[0]) - int(std::lround(c.r * 255.0f))) <= tolerance &&
          std::abs(int(p[1]) - int(std::lround(c.g * 255.0f))) <= tolerance &&

@@ -25,6 +25,14 @@ bool Load(const std::string& path, Picture& picture);
 bool Near(const unsigned char* pixel, const engine::Color& c, int tolerance = 10);
 // "(r, g, b)" of a pixel, for failure messages.
 std::string Describe(const unsigned char* pixel);
+// Hue in degrees (0 for greys), saturation and value in 0..1.
+struct Hsv {
+  float h, s, v;
+};
+Hsv ToHsv(float r, float g, float b);
+Hsv ToHsv(const unsigned char* pixel);
+// Degrees between two hues, the short way round (0..180).
+float HueDistance(float a, float b);
 // Pixels near colour `c` inside a layout box (clipped to the picture).
 int CountIn(const Picture& picture, const engine::UiBox& box, const engine::Color& c, int tolerance = 10);
 
