@@ -73,6 +73,8 @@ engine::Label& ParticipantStatusDisplay::Text(engine::Entity& parent, const char
   label.SetBold(true);
   label.SetOutline(engine::Color::Black(), 2.0f);
   label.SetHitTarget(false);
+  // One line each: a wrapped "VOID - RECOVER!" would run down over the health bar.
+  label.SetWordWrap(false);
   return label;
 }
 
@@ -119,6 +121,7 @@ void ParticipantStatusDisplay::Build() {
   hpFill_ = &Bar(status, "Health", 20.0f, HealthFillColor, hpText_, hpRow_);
   impactFill_ = &Bar(status, "Impact", -12.0f, ImpactFillColor, impactText_, impactRow);
   engine::Label& warning = Text(status, "VoidWarning", 54.0f);
+  warning.Rect().SetSizeDelta({320.0f, 32.0f});  // room for "VOID - RECOVER!" on one line at 26
   warning.SetColor(WarningColor);
   warning_ = &warning;
   Refresh(true);
