@@ -257,21 +257,9 @@ TEST_P(WizardShotTest, MidShrinkTheGroundShowsWhereTheHatWas) {
 
 // The nameplates as the online identity presentation makes them: "Text" under each
 // "ParticipantLabel", the local owner's larger and paler.
-void AddNameplate(WizardShot& s, int seat, const std::string& text, bool local) {
+void AddNameplate(WizardShot& s, int seat, bool local, bool bot) {
   engine::World::Scope scope(s.world);
-  engine::Entity& label = *s.Seat(seat).Owner().FindChild("VisualRoot/ParticipantLabel");
-  engine::Entity& plate = s.world.GetScene().CreateEntity("Text", &label.GetTransform());
-  auto& mesh = plate.Add<engine::TextMesh>();
-  mesh.SetFontSize(64);
-  mesh.SetCharacterSize(local ? 0.058f : 0.052f);
-  mesh.SetAnchor(engine::TextAnchor::LowerCenter);
-  mesh.SetAlignment(engine::TextLineAlignment::Center);
-  const engine::Color accent = NetworkParticipantPresentation::AccentColor(seat);
-  const float pale = local ? 0.55f : 0.3f;
-  mesh.SetColor({accent.r + (1.0f - accent.r) * pale, accent.g + (1.0f - accent.g) * pale,
-                 accent.b + (1.0f - accent.b) * pale, 1.0f});
-  mesh.SetText(text);
-  s.Visual(seat).ConfigureIdentity(local, engine::RefTo(&label));
+  NetworkParticipantPresentation::Apply(&s.Seat(seat).Owner(), seat, local, bot);
 }
 
 TEST_P(WizardShotTest, FourSeatsWearTheirNameplates) {
@@ -280,7 +268,7 @@ TEST_P(WizardShotTest, FourSeatsWearTheirNameplates) {
   const char* names[] = {"YOU", "P2", "BOT 3", "BOT 4"};
   for (int seat = 0; seat < 4; ++seat) {
     s.Stage(seat, Spot + Vec3(-4.5f + 3.0f * float(seat), 0.0f, 0.0f));
-    AddNameplate(s, seat, names[seat], seat == 0);
+    AddNameplate(s, seat, seat == 0, seat >= 2);
   }
   s.Follow(Spot + Vec3(0.0f, 0.0f, 1.0f));
   s.Frames(30);
