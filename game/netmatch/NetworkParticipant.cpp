@@ -139,8 +139,9 @@ void NetworkParticipant::ReceiveUpgradeChoice(ClientId sender, std::int32_t clai
 }
 
 void NetworkParticipant::ReceiveRematch(ClientId sender) {
-  // Only the host's own player may restart the match.
-  if (!IsServer() || sender != netcode::ServerClientId) return DropCall();
+  // Only the host's own player may restart the match, and only through its own seat.
+  game::ParticipantId bound;
+  if (!IsServer() || sender != netcode::ServerClientId || !TryAuthorizeSender(sender, bound)) return DropCall();
   if (NetworkRoundController* controller = serverRoundController_.Get()) controller->ServerTryRestartMatch();
 }
 

@@ -28,8 +28,7 @@
 
 namespace game::test {
 
-namespace {
-engine::Entity* BuildParticipant(engine::Scene& scene, engine::Transform* parent) {
+engine::Entity* BuildTestParticipant(engine::Scene& scene, engine::Transform* parent) {
   engine::Entity& go = scene.CreateEntity("Participant", parent);
   go.Add<netcode::NetworkObject>();
   go.Add<ParticipantIdentity>();
@@ -56,6 +55,7 @@ engine::Entity* BuildParticipant(engine::Scene& scene, engine::Transform* parent
   return &go;
 }
 
+namespace {
 engine::Entity* BuildHub(engine::Scene& scene, engine::Transform* parent) {
   engine::Entity& go = scene.CreateEntity("Hub", parent);
   go.Add<netcode::NetworkObject>();
@@ -69,7 +69,7 @@ ParticipantMatch::ParticipantMatch(int clients, const netcode::LinkConditions& l
   for (int i = 0; i <= clients; ++i) {
     net.AddPeer(i == 0 ? "host" : "client" + std::to_string(i), [](netcode::NetworkManager& m) {
       m.RegisterTemplate("NetworkMatchHub", BuildHub);
-      m.RegisterTemplate(ParticipantTemplate, BuildParticipant);
+      m.RegisterTemplate(ParticipantTemplate, BuildTestParticipant);
       engine::Entity& floor = m.GetScene().CreateEntity("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
       floor.Add<engine::BoxCollider>().size = {40, 1, 40};

@@ -13,6 +13,9 @@
 
 namespace game::test {
 
+// The participant object of these tests: the game's components, the networked participant last.
+engine::Entity* BuildTestParticipant(engine::Scene& scene, engine::Transform* parent);
+
 // Records what the participants hand to the round controller.
 class RecordingRoundController final : public NetworkRoundController {
  public:

@@ -163,7 +163,9 @@ TEST_F(ShippedContentFixture, EveryLoadoutGetsThreeOffersThatApply) {
   auto range = UpgradeOfferGenerator::FromEngine(world.GetRandom());
   for (const PlayerLoadout& choice : AllLoadouts()) {
     loadout.ApplyReplicatedChoices(choice, *catalog);
-    for (int round = 0; round < 8; ++round) {  // a match to five wins has at most eight upgrade phases
+    // Five wins to take the match: four seats give at most 16 phases before someone has five,
+    // and drawn rounds add more; 40 leaves room for a long run of draws.
+    for (int round = 0; round < 40; ++round) {
       ASSERT_TRUE(UpgradeOfferGenerator::TryBuildThreeChoices(pool, &loadout, offer, range)) << choice.ToString();
       std::set<int> slots;
       for (const auto& upgrade : offer) slots.insert(loadout.ResolveUpgradeSlot(*upgrade));

@@ -1,0 +1,7 @@
+#include "game/netmatch/NetworkProjectile.h"
+
+namespace game {
+
+void NetworkProjectile::DestroyAllActiveNetworked() {}
+
+}  // namespace game
