@@ -12,6 +12,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "game/spells/RuntimeSpellState.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 #include "game/spells/UpgradeOfferGenerator.h"
@@ -161,20 +162,34 @@ TEST_F(ShippedContentFixture, EveryLoadoutGetsThreeOffersThatApply) {
   const auto& pool = upgrades->Upgrades();
   std::array<UpgradeOfferGenerator::Upgrade, 3> offer{};
   auto range = UpgradeOfferGenerator::FromEngine(world.GetRandom());
-  for (const PlayerLoadout& choice : AllLoadouts()) {
-    loadout.ApplyReplicatedChoices(choice, *catalog);
-    // Five wins to take the match: four seats give at most 16 phases before someone has five,
-    // and drawn rounds add more; 40 leaves room for a long run of draws.
-    for (int round = 0; round < 40; ++round) {
-      ASSERT_TRUE(UpgradeOfferGenerator::TryBuildThreeChoices(pool, &loadout, offer, range)) << choice.ToString();
-      std::set<int> slots;
-      for (const auto& upgrade : offer) slots.insert(loadout.ResolveUpgradeSlot(*upgrade));
-      EXPECT_EQ(slots.size(), 3u) << choice.ToString();
-      const int slot = loadout.ResolveUpgradeSlot(*offer[static_cast<std::size_t>(round % 3)]);
-      const int level = loadout.SlotLevel(slot);
-      ASSERT_TRUE(loadout.ApplyAuthorizedUpgrade(*offer[static_cast<std::size_t>(round % 3)]))
-          << offer[static_cast<std::size_t>(round % 3)]->UpgradeId() << " on " << choice.ToString();
-      EXPECT_EQ(loadout.SlotLevel(slot), level + 1);
+  // Whichever of the three a player keeps taking (the first, the last, or around), every offer
+  // holds three choices from three slots and each of them applies.
+  const std::function<int(int)> picks[] = {[](int round) { return round % 3; }, [](int) { return 0; },
+                                           [](int) { return 2; }};
+  for (const auto& pick : picks) {
+    for (const PlayerLoadout& choice : AllLoadouts()) {
+      loadout.ApplyReplicatedChoices(choice, *catalog);
+      loadout.ResetRuntimeStates();  // every level back to 1
+      // Five wins to take the match: four seats give at most 16 phases before someone has five,
+      // and drawn rounds add more; 40 leaves room for a long run of draws.
+      for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(UpgradeOfferGenerator::TryBuildThreeChoices(pool, &loadout, offer, range))
+            << choice.ToString() << " phase " << round;
+        std::set<int> slots;
+        for (const auto& upgrade : offer) {
+          const int slot = loadout.ResolveUpgradeSlot(*upgrade);
+          slots.insert(slot);
+          const RuntimeSpellState* state = loadout.GetRuntimeSpellState(slot);
+          ASSERT_NE(state, nullptr) << upgrade->UpgradeId();
+          EXPECT_TRUE(state->CanApplyUpgrade(upgrade.get())) << upgrade->UpgradeId() << " on " << choice.ToString();
+        }
+        EXPECT_EQ(slots.size(), 3u) << choice.ToString();
+        const auto& taken = *offer[static_cast<std::size_t>(pick(round))];
+        const int slot = loadout.ResolveUpgradeSlot(taken);
+        const int level = loadout.SlotLevel(slot);
+        ASSERT_TRUE(loadout.ApplyAuthorizedUpgrade(taken)) << taken.UpgradeId() << " on " << choice.ToString();
+        EXPECT_EQ(loadout.SlotLevel(slot), level + 1);
+      }
     }
   }
 }
