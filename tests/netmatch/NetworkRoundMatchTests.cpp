@@ -471,5 +471,34 @@ TEST(RoundUpgrades, BotsPickAtOnceTheDeadlinePicksForTheRestAndLaterChoicesAreOu
   EXPECT_EQ(m.controller->NextUpgradeOfferId(), offerId + 1);
 }
 
+TEST(RoundUpgrades, AZeroTimeOutLastsATenthOfASecondAndOfferIdsCountOnPerPhase) {
+  RoundMatch m(1, GameMode::SuddenSkorrun);
+  m.SpawnHuman(0);
+  m.SpawnHuman(1);
+  m.controller->upgradeSelectionTimeoutSeconds = 0.0f;
+  m.controller->resetDelaySeconds = 0.0f;
+  StartAndPlay(m);
+  for (std::int32_t phase = 1; phase <= 2; ++phase) {
+    ASSERT_TRUE(m.Eliminate(1));
+    ASSERT_TRUE(m.RunUntilPhase(RoundState::UpgradeSelection, 1.0));
+    EXPECT_NEAR(m.controller->UpgradePhase().Deadline() - m.HostTime(), 0.1, 1e-9);
+    EXPECT_EQ(m.controller->UpgradePhase().OfferId(), phase);
+    EXPECT_EQ(m.seats[1]->CurrentUpgradeOfferId(), phase);
+    ASSERT_TRUE(m.RunUntilPhase(RoundState::Resetting, 0.2));
+    EXPECT_EQ(m.controller->CurrentRound(), phase + 1);
+    ASSERT_TRUE(m.RunUntilPhase(RoundState::Playing, 4.0));
+  }
+  // A session reset starts the ids again.
+  OnPeer(m, 0, [&] {
+    m.controller->ServerResetSession();
+    return 0;
+  });
+  EXPECT_EQ(m.controller->State(), RoundState::Waiting);
+  EXPECT_EQ(m.controller->NextUpgradeOfferId(), 1);
+  EXPECT_EQ(m.controller->CurrentRound(), 1);
+  EXPECT_EQ(m.controller->ConnectedParticipantCount(), 0);
+  EXPECT_EQ(m.hub->CurrentRound(), 1);
+}
+
 }  // namespace
 }  // namespace game::test
