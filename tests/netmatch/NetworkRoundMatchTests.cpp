@@ -500,5 +500,59 @@ TEST(RoundUpgrades, AZeroTimeOutLastsATenthOfASecondAndOfferIdsCountOnPerPhase) 
   EXPECT_EQ(m.hub->CurrentRound(), 1);
 }
 
+TEST(RoundUpgrades, WithThreeBotsAndOneHumanTheBotsShowAsChosenFromTheStart) {
+  RoundMatch m(1, GameMode::SuddenSkorrun);
+  m.SpawnHuman(0);
+  for (int id = 1; id < 4; ++id) ASSERT_NE(m.SpawnBot(id), nullptr);
+  StartAndPlay(m);
+  for (int id = 1; id < 4; ++id) m.Eliminate(id);
+  ASSERT_TRUE(m.RunUntilPhase(RoundState::UpgradeSelection, 3.0));
+  EXPECT_EQ(m.hub->UpgradeRequiredMask(), 0b1111);
+  EXPECT_EQ(m.hub->UpgradeChosenMask(), 0b1110);
+  m.net.RunFor(0.3);
+  EXPECT_EQ(m.HubOn(1)->UpgradeChosenMask(), 0b1110);
+  for (int id = 1; id < 4; ++id) EXPECT_EQ(Applied(*m.Seat(1, id)).size(), 1u) << id;
+  // The human's own choice on the host runs at once and ends the phase on the next frame.
+  std::array<NetworkParticipant::Upgrade, 3> offer{};
+  std::int32_t offerId = 0, round = 0;
+  ASSERT_TRUE(OnPeer(m, 0, [&] { return m.Seat(0, 0)->TryGetCurrentUpgradeOffer(offer, offerId, round); }));
+  ASSERT_TRUE(OnPeer(m, 0, [&] { return m.Seat(0, 0)->ForwardUpgradeChoice(offerId, 0); }));
+  EXPECT_EQ(m.hub->UpgradeChosenMask(), 0b1111);
+  m.net.Step();
+  EXPECT_EQ(m.controller->State(), RoundState::Resetting);
+  EXPECT_EQ(m.controller->CurrentRound(), 2);
+}
+
+TEST(RoundUpgrades, APoolThatCannotOfferThreeEndsTheMatchSetUpWithTheConfigurationError) {
+  RoundMatch m(1, GameMode::SuddenSkorrun);
+  m.SpawnHuman(0);
+  m.SpawnHuman(1);
+  StartAndPlay(m);
+  m.controller->upgradePool.resize(2);
+  ASSERT_TRUE(m.Eliminate(1));
+  ASSERT_TRUE(m.RunUntilPhase(RoundState::RoundOver, 1.0));
+  ASSERT_TRUE(m.RunUntilPhase(RoundState::Waiting, 3.0));
+  EXPECT_TRUE(m.peers[0].Logged(NetworkRoundController::UpgradeGenerationError));
+  m.net.RunFor(0.3);
+  const auto statuses = m.peers[1].Statuses();
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[statuses.size() - 2], NetworkRoundController::UpgradeConfigurationErrorText);
+  EXPECT_EQ(statuses.back(), "CONNECTED PLAYERS: 2 / 4");
+  EXPECT_EQ(m.HubOn(1)->UpgradeRequiredMask(), 0);
+  EXPECT_FALSE(m.Seat(1, 1)->IsActiveInRound());
+}
+
+TEST(RoundLeaving, LeavingWhileWaitingRebroadcastsTheCount) {
+  RoundMatch m(2, GameMode::SuddenSkorrun);
+  for (std::size_t peer = 0; peer < 3; ++peer) m.SpawnHuman(peer);
+  EXPECT_EQ(m.peers[0].Statuses().back(), "CONNECTED PLAYERS: 3 / 4");
+  m.Leave(2);
+  EXPECT_EQ(m.peers[0].Statuses().back(), "CONNECTED PLAYERS: 2 / 4");
+  m.net.RunFor(0.3);
+  EXPECT_EQ(m.HubOn(1)->ConnectedCount(), 2);
+  EXPECT_EQ(m.HubOn(1)->OccupiedMask(), 0b011);
+  EXPECT_EQ(m.controller->State(), RoundState::Waiting);
+}
+
 }  // namespace
 }  // namespace game::test
