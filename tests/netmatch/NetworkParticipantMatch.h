@@ -28,6 +28,10 @@ class RecordingRoundController final : public NetworkRoundController {
   }
 };
 
+// The test templates: a participant object built like the game's, and a hub.
+engine::Entity* BuildParticipantObject(engine::Scene& scene, engine::Transform* parent);
+engine::Entity* BuildHubObject(engine::Scene& scene, engine::Transform* parent);
+
 class ParticipantMatch {
  public:
   static constexpr const char* ParticipantTemplate = "NetworkParticipant";
