@@ -5,6 +5,7 @@
 // - BM_OfflineFourParticipantsFrame: four participant objects, no network.
 // - BM_HostFourParticipantsFrame: a listening host with four participants spawned by hand.
 // - BM_DirectedHostFrame: the director's session: hub, host seat and three bot seats.
+// - BM_DirectorReconcile: the director's own per-frame pass in that session, alone.
 // "allocs_per_frame" counts every heap allocation of the measured frames.
 #include "AllocationCounter.h"
 
@@ -146,6 +147,20 @@ void RunFrames(benchmark::State& state, Kind kind) {
   state.counters["allocs_per_frame"] = static_cast<double>(counted) / static_cast<double>(frames ? frames : 1);
 }
 
+// The director's own per-frame work alone (session check, reconcile, start flag).
+void BM_DirectorReconcile(benchmark::State& state) {
+  Arena arena(Kind::Directed);
+  for (int i = 0; i < 120; ++i) arena.app.Frame(FrameSeconds);
+  std::uint64_t counted = 0, frames = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = bench::AllocationCount();
+    arena.director->OnFrame();
+    counted += bench::AllocationCount() - before;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(counted) / static_cast<double>(frames ? frames : 1);
+}
+
 void BM_OfflineFourParticipantsFrame(benchmark::State& state) { RunFrames(state, Kind::Offline); }
 void BM_HostFourParticipantsFrame(benchmark::State& state) { RunFrames(state, Kind::HandSpawned); }
 void BM_DirectedHostFrame(benchmark::State& state) { RunFrames(state, Kind::Directed); }
@@ -154,6 +169,7 @@ void BM_DirectedHostFrame(benchmark::State& state) { RunFrames(state, Kind::Dire
 
 BENCHMARK(BM_OfflineFourParticipantsFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostFourParticipantsFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectorReconcile)->Iterations(100000)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DirectedHostFrame)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
