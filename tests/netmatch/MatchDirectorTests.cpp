@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ struct DirectorPeer {
 class DirectorMatch : public ::testing::Test {
  protected:
   nettest::NetHarness net{nettest::TransportKind::Memory};
-  std::vector<DirectorPeer> peers;
+  std::deque<DirectorPeer> peers;  // stable references as peers join
 
   DirectorMatch() { net.resourcesDir = ORVELLE_TEST_RESOURCES_DIR; }
 
