@@ -441,6 +441,7 @@ BodyEntry* PhysicsWorld::Impl::FindBody(const Collider& collider) const {
 bool PhysicsWorld::Impl::PairAllowed(const ColliderEntry& a, const ColliderEntry& b) const {
   if (&a == &b) return false;
   if (a.body && a.body == b.body) return false;
+  if ((a.body && !a.body->detectCollisions) || (b.body && !b.body->detectCollisions)) return false;
   const int la = a.collider->Owner().Layer();
   const int lb = b.collider->Owner().Layer();
   if ((layerMatrix[la] & LayerBit(lb)) == 0) return false;
@@ -487,6 +488,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   BodyEntry& b = *owned;
   b.id = nextId++;
   b.rigidbody = &rb;
+  b.detectCollisions = rb.detectCollisions;
   const float mass = rb.EffectiveMass();
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, placeholderShape.get(), detail::PlaceholderInertia(mass));
   b.body = std::make_unique<btRigidBody>(info);
@@ -633,6 +635,11 @@ void PhysicsWorld::Impl::RebuildBody(BodyEntry& b) {
 void PhysicsWorld::Impl::SyncBody(BodyEntry& b) {
   Rigidbody& rb = *b.rigidbody;
   ApplyBodySettings(b, false);
+  if (rb.detectCollisions != b.detectCollisions) {
+    b.detectCollisions = rb.detectCollisions;
+    // Pairs keep the contact algorithm they were made with: drop them so they are made again.
+    if (b.inDynamics) broadphase->getOverlappingPairCache()->cleanProxyFromPairs(b.body->getBroadphaseHandle(), dispatcher.get());
+  }
   btRigidBody& body = *b.body;
 
   const std::uint64_t version = rb.GetTransform().Version();

@@ -28,6 +28,10 @@ class Rigidbody : public Component {
   float mass = 1.0f;
   bool isKinematic = false;
   bool useGravity = true;
+  // Off: the body takes part in no contact and no trigger pair: it pushes nothing, nothing pushes
+  // it and no trigger (its own colliders' included) reports it. Ray, shape-cast and overlap
+  // queries still see its colliders, so a copy driven from elsewhere can still be aimed at.
+  bool detectCollisions = true;
   // Stored for presentation; the simulation is the same either way.
   bool interpolate = false;
   // Lock rotation about the world axes (an upright capsule freezes x and z so it never tips).

@@ -122,6 +122,15 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
           return result;
         }
       }
+    } else if (arg == "--net-start-at") {
+      std::int64_t count = 0;
+      if (!hasValue || !ParseCount(argv[++i], count) || count < 2 || count > 4) {
+        result.error = "--net-start-at needs a number of participants from 2 to 4";
+        return result;
+      }
+      o.netStartAt = static_cast<int>(count);
+    } else if (arg == "--net-bots") {
+      o.netBots = true;
     } else if (arg == "--window") {
       int size[2] = {0, 0};
       if (!hasValue || !ParseInts(argv[++i], 'x', size, 2) || size[0] < MinimumWindowWidth ||
@@ -164,6 +173,14 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
                    std::to_string(o.windowHeight) + ")";
     return result;
   }
+  if ((o.netStartAt > 0 || o.netBots) && o.net != LaunchOptions::NetStart::Host) {
+    result.error = "--net-start-at and --net-bots are for the host (--net-host)";
+    return result;
+  }
+  if (o.netBots && o.netStartAt == 0) {
+    result.error = "--net-bots needs --net-start-at N: bots fill the empty seats once N players are in";
+    return result;
+  }
   if (o.net != LaunchOptions::NetStart::None) {
     if (sceneGiven && o.scene != "NetworkPrototypeArena") {
       result.error = "--net-host and --net-connect play in NetworkPrototypeArena, not " + o.scene;
@@ -181,7 +198,7 @@ const char* LaunchUsage() {
   return "usage: orvelle-skorrun [--scene NAME] [--mode OrvelleSurvival|SuddenSkorrun] [--headless]\n"
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
          "                      [--window WxH] [--safe-area x,y,w,h] [--touch] [--services-url URL]\n"
-         "                      [--net-host [PORT] | --net-connect ADDR[:PORT]]\n"
+         "                      [--net-host [PORT] [--net-start-at N [--net-bots]] | --net-connect ADDR[:PORT]]\n"
          "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
          "                      PrototypeArena (the offline match), NetworkPrototypeArena or KitGallery\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
@@ -195,6 +212,9 @@ const char* LaunchUsage() {
          "  --touch             play as on a phone: mouse as a finger, W/A/S/D on the stick\n"
          "  --services-url URL  the online services (else ORVELLE_SERVICES_URL, else http://127.0.0.1:8787)\n"
          "  --net-host [PORT]   host a direct network match (port 7777 unless given)\n"
+         "  --net-start-at N    host: start the match once N participants (2 to 4) are in; Enter starts\n"
+         "                      it at any time and asks for the rematch once the match is over\n"
+         "  --net-bots          with --net-start-at N: once N players are in, bots fill the empty seats\n"
          "  --net-connect ADDR[:PORT]  join a direct network match (IPv4 or localhost, port 7777)\n"
          "                      headless, either runs in real time at the target frame rate\n"
          "\n"

@@ -18,6 +18,12 @@
 //   --services-url URL  the online services to use (else ORVELLE_SERVICES_URL, else the local
 //                     default); checked when the game first goes online
 //   --net-host [PORT] host a direct network match on PORT (default 7777) in "NetworkPrototypeArena"
+//   --net-start-at N  host: start once N participants (2 to 4) are registered; Enter on a host
+//                     starts at any time, and asks for the rematch at match over
+//   --net-bots        with --net-start-at N: once N humans are in, bots fill the empty seats
+//                     (with --autoplay, implied headless, a bot plays the host's own seat and
+//                     every peer picks its first offered upgrade; a headless network process
+//                     leaves five seconds after match over, or once its host is gone after it)
 //   --net-connect ADDR[:PORT]  join one at ADDR (numeric IPv4 or localhost), port 7777 by default
 //                     (with --headless either runs in real time at the target frame rate)
 //   --help
@@ -48,6 +54,8 @@ struct LaunchOptions {
   NetStart net = NetStart::None;
   std::string netAddress = "127.0.0.1";
   std::uint16_t netPort = 7777;
+  int netStartAt = 0;  // 0: no automatic start
+  bool netBots = false;
   // Frames follow the clock even without a window (a headless network peer).
   bool realTimeHeadless = false;
 };

@@ -53,6 +53,10 @@ game::NetworkPrototypeArenaScene::Options NetworkSceneOptions(const game::Launch
                                                                          : Start::None;
   options.address = launch.netAddress;
   options.port = launch.netPort;
+  options.startAt = launch.netStartAt;
+  options.bots = launch.netBots;
+  options.autoplay = launch.autoplay;
+  options.exitAfterMatch = launch.headless;
   return options;
 }
 

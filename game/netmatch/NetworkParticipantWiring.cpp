@@ -198,6 +198,8 @@ void NetworkParticipant::OnNetworkSpawn() {
     if (auto* body = object.Find<engine::Rigidbody>()) {
       body->isKinematic = true;
       body->interpolate = false;
+      // A copy driven from the host never pushes a wizard or sets off a zone here.
+      body->detectCollisions = false;
     }
     SetColliderEnabled(false);
     if (PlayerMovement* move = movement_.Get()) move->SetEnabled(false);

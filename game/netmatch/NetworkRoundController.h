@@ -99,13 +99,13 @@ class NetworkRoundController : public engine::Component,
                  std::optional<std::vector<Upgrade>> configuredUpgradePool = std::nullopt);
 
   // ---- Host operations (nothing on a peer that is not the server) ----------------------------
-  void ServerRegisterParticipant(NetworkParticipant* participant, const engine::Vec3& spawnPosition);
-  void ServerUnregisterParticipant(NetworkParticipant* participant);
-  void ServerUnregisterParticipant(ParticipantId participantId);
-  bool ServerTryStartMatch();
+  virtual void ServerRegisterParticipant(NetworkParticipant* participant, const engine::Vec3& spawnPosition);
+  virtual void ServerUnregisterParticipant(NetworkParticipant* participant);
+  virtual void ServerUnregisterParticipant(ParticipantId participantId);
+  virtual bool ServerTryStartMatch();
   // The rematch of the host's own client: only in MatchOver.
   virtual bool ServerTryRestartMatch();
-  void ServerResetSession();
+  virtual void ServerResetSession();
   // The participant's upgrade-choice call, with the sender's registered id.
   virtual UpgradeAppliedResult ServerSubmitUpgradeChoice(ParticipantId senderParticipantId,
                                                          const UpgradeChoiceCommand& command);

@@ -2,12 +2,7 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
-#include "game/netmatch/NetworkMatchHub.h"
-#include "game/netmatch/NetworkPrototypeConfig.h"
-#include "game/scenes/NetworkPrototypeArenaScene.h"
 #include "netcode/NetworkManager.h"
-#include "netcode/NetworkObject.h"
 
 namespace game {
 
@@ -20,52 +15,6 @@ void NetworkDirectStart::OnStart() {
   if (!started) {
     engine::Log::Error(std::string("[NetworkMatch] The direct ") + (host ? "host" : "client") + " did not start.", this);
   }
-}
-
-std::string NetworkHubStandIn::WaitingText(std::size_t connected) {
-  return "CONNECTED PLAYERS: " + std::to_string(connected) + " / " + std::to_string(NetworkPrototypeConfig::MaxPlayers);
-}
-
-void NetworkHubStandIn::OnEnabled() {
-  NetworkGameBootstrap* b = bootstrap.Get();
-  netcode::NetworkManager* peer = b ? b->NetworkPeer() : nullptr;
-  if (!peer || subscribed_) return;
-  subscribed_ = true;
-  peer_ = peer;
-  started_ = peer->OnServerStarted.Subscribe([this] { SpawnHub(); });
-  connected_ = peer->OnClientConnected.Subscribe([this](netcode::ClientId) { PublishRoster(); });
-  disconnected_ = peer->OnClientDisconnected.Subscribe([this](netcode::ClientId) { PublishRoster(); });
-}
-
-void NetworkHubStandIn::OnDisabled() {
-  if (!subscribed_) return;
-  subscribed_ = false;
-  if (netcode::NetworkManager* peer = peer_.Get()) {
-    peer->OnServerStarted.Unsubscribe(started_);
-    peer->OnClientConnected.Unsubscribe(connected_);
-    peer->OnClientDisconnected.Unsubscribe(disconnected_);
-  }
-}
-
-void NetworkHubStandIn::SpawnHub() {
-  netcode::NetworkManager* peer = peer_.Get();
-  if (!peer || !peer->IsServer() || NetworkMatchHub::Instance()) return;
-  engine::Entity* e = peer->Instantiate(NetworkPrototypeArenaScene::HubTemplate);
-  if (!e || !e->Find<netcode::NetworkObject>()->Spawn()) {
-    engine::Log::Error("[NetworkMatch] The match hub could not be spawned.", this);
-    if (e) GetScene().Destroy(*e);
-  }
-}
-
-void NetworkHubStandIn::PublishRoster() {
-  netcode::NetworkManager* peer = peer_.Get();
-  NetworkMatchHub* hub = NetworkMatchHub::Instance();
-  if (!peer || !peer->IsServer() || !hub) return;
-  const std::size_t count = peer->ConnectedClientsIds().size();
-  int mask = 0;
-  for (std::size_t i = 0; i < count && i < 4; ++i) mask |= 1 << i;
-  hub->ServerSetConnectedRoster(static_cast<std::int32_t>(count), mask);
-  hub->BroadcastStatus(WaitingText(count));
 }
 
 const char* NetworkStatusView::StatusName(NetworkGameBootstrap::ConnectionStatus status) {

@@ -1,7 +1,6 @@
 #pragma once
-// The network arena's scene-level helpers: the direct start asked for at launch, the host's
-// stand-in hub spawn with the waiting text, and the status view that shows and logs each change
-// of the bootstrap's connection status ("Status: Connected").
+// The network arena's scene-level helpers: the direct start asked for at launch and the status
+// view that shows and logs each change of the bootstrap's connection status ("Status: Connected").
 #include <cstdint>
 #include <string>
 
@@ -20,21 +19,6 @@ class NetworkDirectStart final : public engine::Component {
   std::string address = "127.0.0.1";
   std::uint16_t port = 7777;
   void OnStart() override;
-};
-
-class NetworkHubStandIn final : public engine::Component {
- public:
-  engine::Ref<NetworkGameBootstrap> bootstrap;
-  static std::string WaitingText(std::size_t connected);
-  void OnEnabled() override;
-  void OnDisabled() override;
-
- private:
-  void SpawnHub();
-  void PublishRoster();
-  engine::Ref<netcode::NetworkManager> peer_;
-  engine::EventToken started_{}, connected_{}, disconnected_{};
-  bool subscribed_ = false;
 };
 
 class NetworkStatusView final : public engine::Component {

@@ -27,13 +27,17 @@ void SeatIdentityPresentation::Present() {
   NetworkParticipantPresentation::Apply(&Owner(), identity->participantId, ownership.isLocalOwner, ownership.isBot);
 }
 
+void WireParticipantOverlay(engine::Scene& scene, engine::Entity& seat) {
+  engine::Entity* visual = seat.FindChild("VisualRoot");
+  if (!visual) visual = &scene.CreateEntity("VisualRoot", &seat.GetTransform());
+  visual->FindOrAdd<ParticipantStatePresentation>();
+  seat.FindOrAdd<ParticipantVisualFeedback>();
+}
+
 void WireParticipantOverlays(engine::Scene& scene, const PrototypeArenaScene::Objects& objects) {
   for (PlayerElimination* participant : objects.participants) {
     engine::Entity& seat = participant->Owner();
-    engine::Entity* visual = seat.FindChild("VisualRoot");
-    if (!visual) visual = &scene.CreateEntity("VisualRoot", &seat.GetTransform());
-    visual->FindOrAdd<ParticipantStatePresentation>();
-    seat.FindOrAdd<ParticipantVisualFeedback>();
+    WireParticipantOverlay(scene, seat);
     seat.FindOrAdd<SeatIdentityPresentation>();
   }
 }

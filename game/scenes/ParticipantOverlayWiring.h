@@ -7,8 +7,9 @@
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace engine {
+class Entity;
 class Scene;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -18,6 +19,8 @@ class SeatIdentityPresentation : public engine::Component {
   void Present();
 };
 
+// One seat's status overlays and tint (the networked participant presents its own identity).
+void WireParticipantOverlay(engine::Scene& scene, engine::Entity& seat);
 void WireParticipantOverlays(engine::Scene& scene, const PrototypeArenaScene::Objects& objects);
 
 }  // namespace game

@@ -26,7 +26,9 @@
 #include "game/presentation/ArenaPresentation.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
+#include "game/scenes/ParticipantAssembly.h"
 #include "game/scenes/ParticipantOverlayWiring.h"
+#include "game/scenes/ArenaSceneWiring.h"
 #include "game/presentation/ProjectileLook.h"
 #include "game/scenes/TouchHudBuilder.h"
 #include "game/scenes/WizardVisualWiring.h"
@@ -34,6 +36,7 @@
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/FixedArenaDefinition.h"
 #include "game/arena/OrvelleCollapseController.h"
+#include "game/gameplay/bots/BotTemperament.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
 #include "game/gameplay/participant/EliminationZone.h"
 #include "game/gameplay/participant/KnockbackFeedback.h"
@@ -63,41 +66,6 @@ using engine::Vec3;
 
 constexpr int SeatCount = 4;
 
-// How one bot plays: its temperament. Every bot plays the mode's default loadout.
-struct BotProfile {
-  float decisionInterval;
-  float minimumCastInterval;
-  float maximumCastInterval;
-  float tooCloseDistance;
-  float preferredDistanceMinimum;
-  float preferredDistanceMaximum;
-  float minimumStrafeDuration;
-  float maximumStrafeDuration;
-  float aimErrorDegrees;
-};
-
-// Seat 0 (used when the human seat is a bot), then "Bot 1".."Bot 3". Tuned in bot-only matches
-// (orvelle-sim) so that no seat takes much more than its share in either mode. The spawns make
-// the opening duels seat 0 against 2 and 1 against 3; a bot that walks in closer than its
-// opponent likes drives it toward the edge, which the trickster's quicker reactions offset.
-const std::array<BotProfile, SeatCount> Profiles = {{
-    // Steady all-rounder.
-    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
-    // Brawler: walks in closest and casts most often.
-    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f},
-    // Marksman: keeps the longest distance and aims best.
-    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f},
-    // Trickster: quick to react, restless circling, looser aim.
-    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f},
-}};
-
-// Every bot keeps a wider berth from the edge and the Void than the component's defaults.
-constexpr float BotEdgeDangerDistance = 2.5f;
-constexpr float BotEdgeAvoidanceStrength = 4.0f;
-
-// Participant body: a capsule standing on the ground (surface at height 0.5).
-constexpr float BodyRadius = 0.5f;
-constexpr float BodyHeight = 2.0f;
 
 std::string SeatName(int seat, bool humanSeat) {
   if (humanSeat) return seat == 0 ? "Player" : "Bot " + std::to_string(seat);
@@ -114,7 +82,7 @@ Vec3 SeatPosition(const ArenaCatalog& catalog, int seat) {
 // The fixed platform: 20 × 20, its surface at height 0.5.
 constexpr float PlatformHalfWidth = 10.0f;
 // Zones start where a wizard's body touches them just as its centre leaves the platform.
-constexpr float ZoneInnerEdge = PlatformHalfWidth + BodyRadius;
+constexpr float ZoneInnerEdge = PlatformHalfWidth + ParticipantBodyRadius;
 constexpr float ZoneDepth = 20.0f;
 constexpr float ZoneBottom = -20.0f;
 constexpr float ZoneTop = 6.0f;
@@ -143,87 +111,19 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
   AddEliminationZone(scene, platform, "EliminationZone_West", {-offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
 }
 
-engine::Entity& BuildArena(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
-  auto& platform = scene.CreateEntity("FixedPlatform");
-  platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-  platform.AddWith<engine::BoxCollider>([](engine::BoxCollider& box) {
-    box.size = {2.0f * PlatformHalfWidth, 1.0f, 2.0f * PlatformHalfWidth};
-  });
-  AddEliminationZones(scene, platform);
-
-  auto& arena = scene.CreateEntity("Arena");
-  objects.arenaController = &arena.AddWith<OrvelleCollapseController>(
-      [&](OrvelleCollapseController& controller) { controller.fixedPlatform = &platform; });
-  objects.arena = &arena;
-  objects.fixedPlatform = &platform;
-  return arena;
-}
-
-void AddBody(engine::Entity& go) {
-  go.AddWith<engine::Rigidbody>([](engine::Rigidbody& body) {
-    body.mass = 1.0f;
-    body.FreezeRotation(true);
-    body.interpolate = true;
-  });
-  go.AddWith<engine::CapsuleCollider>([](engine::CapsuleCollider& capsule) {
-    capsule.radius = BodyRadius;
-    capsule.height = BodyHeight;
-  });
-}
-
-void AddBot(engine::Entity& go, const BotProfile& profile) {
-  go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) {
-    bot.decisionInterval = profile.decisionInterval;
-    bot.minimumCastInterval = profile.minimumCastInterval;
-    bot.maximumCastInterval = profile.maximumCastInterval;
-    bot.tooCloseDistance = profile.tooCloseDistance;
-    bot.preferredDistanceMinimum = profile.preferredDistanceMinimum;
-    bot.preferredDistanceMaximum = profile.preferredDistanceMaximum;
-    bot.minimumStrafeDuration = profile.minimumStrafeDuration;
-    bot.maximumStrafeDuration = profile.maximumStrafeDuration;
-    bot.aimErrorDegrees = profile.aimErrorDegrees;
-    bot.edgeDangerDistance = BotEdgeDangerDistance;
-    bot.edgeAvoidanceStrength = BotEdgeAvoidanceStrength;
-  });
+void AddBot(engine::Entity& go, int seat) {
+  go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) { BotTemperament::ForSeat(seat).ApplyTo(bot); });
   go.Add<BotUpgradeSelector>();
 }
 
 PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& position, bool isBot,
                                     const std::shared_ptr<const ProjectileTemplate>& projectile,
                                     const PrototypeArenaScene::Options& options) {
-  auto& go = scene.CreateEntity(SeatName(seat, options.humanSeat));
+  auto& go = BuildParticipantAssembly(scene, SeatName(seat, options.humanSeat), nullptr, projectile);
   go.GetTransform().SetPositionAndRotation(position, engine::LookRotation(engine::Flatten(-position)));
-  go.AddWith<ParticipantIdentity>([&](ParticipantIdentity& identity) { identity.participantId = seat; });
-  AddBody(go);
-  go.Add<ParticipantCommandSource>();
-  go.Add<PlayerMovement>();
-  go.Add<SpellLoadout>();
-  go.Add<SpellCaster>();
-  go.Add<ParticipantSpellState>();
-  go.AddWith<ProjectileSpellExecutor>([&](ProjectileSpellExecutor& executor) { executor.Configure(projectile); });
-  go.Add<AreaSpellExecutor>();
-  go.Add<MovementSpellExecutor>();
-  go.Add<ParticipantHealth>();
-  go.Add<PlayerImpact>();
-  go.Add<KnockbackReceiver>();
-  go.Add<KnockbackFeedback>();
-  auto& elimination = go.Add<PlayerElimination>();
-  if (isBot) AddBot(go, Profiles[static_cast<std::size_t>(seat)]);
-  return elimination;
-}
-
-// Every projectile carries a trail and a "FireCore" and takes the look of its spell in flight.
-void WireProjectileLooks(ProjectileTemplate& projectile) {
-  projectile.dress = ProjectileLook::Dress;
-  projectile.style = ProjectileLook::Style;
-}
-
-std::shared_ptr<const ProjectileTemplate> MakeProjectileTemplate(const PrototypeArenaScene::Options& options) {
-  auto projectile = std::make_shared<ProjectileTemplate>();
-  projectile->name = "Projectile";
-  projectile->colliderRadius = 0.3f;
-  if (options.view) WireProjectileLooks(*projectile);
-  return projectile;
+  go.Find<ParticipantIdentity>()->participantId = seat;
+  if (isBot) AddBot(go, seat);
+  return *go.Find<PlayerElimination>();
 }
 
 void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, bool humanSeat) {
@@ -242,22 +142,6 @@ void BuildMatch(engine::Scene& scene, PrototypeArenaScene::Objects& objects, boo
   }
 }
 
-// The walkable top of every ground box and of the fixed platform.
-constexpr float FloorHeight = 0.5f;
-
-// The local human's input on "Player": keyboard and mouse aiming through `camera` on the floor
-// plane, the touch input, and the switch between them.
-void AddLocalInput(engine::Entity& participant, engine::Entity& camera) {
-  auto& keyboard = participant.AddWith<PlayerInputController>([&](PlayerInputController& input) {
-    input.aimCamera = camera.Find<engine::Camera>();
-    input.aimPlaneHeight = FloorHeight;
-  });
-  auto& touch = participant.Add<MobileInputController>();
-  participant.AddWith<InputModeController>([&](InputModeController& mode) {
-    mode.Configure(&keyboard, &touch, nullptr);
-  });
-}
-
 // The fixed platform's authored look with its theme's ambient art, shown and hidden with the
 // platform; the plain slab when the catalog names no art or it does not build.
 engine::Entity& BuildFixedPlatformArt(engine::Scene& scene) {
@@ -267,6 +151,41 @@ engine::Entity& BuildFixedPlatformArt(engine::Scene& scene) {
   const std::string& ambient = fixed.ThemeDefinition().ambientVisual;
   if (!ambient.empty()) engine::BuildFromTemplate(scene, ambient, &art->GetTransform());
   return *art;
+}
+
+// The match view: the follow camera and light, arena boxes, wizard capsules, the HUD with
+// its pause menu and upgrade panel; the human's input unless a bot plays its seat.
+void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
+  engine::Camera& camera = PlainArenaStage::Build(scene);
+  WireArenaPresentation(scene, objects);
+  WireWizardVisuals(scene, objects, options.humanSeat);
+  const bool humanPlays = options.humanSeat && !options.autoplay;
+  if (humanPlays) AddParticipantInput(objects.participants.front()->Owner(), &camera.Owner());
+  BuildMatchHud(scene, objects, humanPlays);
+  BuildTouchHud(scene, objects, camera);
+  WireParticipantOverlays(scene, objects);
+  WireArenaCamera(objects, camera.Owner());
+  // The sound pool and vibration player first: the hub takes them when it is wired.
+  WireArenaAudio(scene, camera.Owner());
+  WireCombatFeedback(scene);
+}
+
+}  // namespace
+
+engine::Entity& BuildArenaWithZones(engine::Scene& scene, PrototypeArenaScene::Objects& objects) {
+  auto& platform = scene.CreateEntity("FixedPlatform");
+  platform.GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
+  platform.AddWith<engine::BoxCollider>([](engine::BoxCollider& box) {
+    box.size = {2.0f * PlatformHalfWidth, 1.0f, 2.0f * PlatformHalfWidth};
+  });
+  AddEliminationZones(scene, platform);
+
+  auto& arena = scene.CreateEntity("Arena");
+  objects.arenaController = &arena.AddWith<OrvelleCollapseController>(
+      [&](OrvelleCollapseController& controller) { controller.fixedPlatform = &platform; });
+  objects.arena = &arena;
+  objects.fixedPlatform = &platform;
+  return arena;
 }
 
 // The arena's art, sky, collapse and banner on the arena controller's object, and the fixed
@@ -293,31 +212,12 @@ void WireCombatFeedback(engine::Scene& scene) {
   });
 }
 
-// The match view: the follow camera and light, arena boxes, wizard capsules, the HUD with
-// its pause menu and upgrade panel; the human's input unless a bot plays its seat.
-void BuildView(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, const PrototypeArenaScene::Options& options) {
-  engine::Camera& camera = PlainArenaStage::Build(scene);
-  WireArenaPresentation(scene, objects);
-  WireWizardVisuals(scene, objects, options.humanSeat);
-  const bool humanPlays = options.humanSeat && !options.autoplay;
-  if (humanPlays) AddLocalInput(objects.participants.front()->Owner(), camera.Owner());
-  BuildMatchHud(scene, objects, humanPlays);
-  BuildTouchHud(scene, objects, camera);
-  WireParticipantOverlays(scene, objects);
-  WireArenaCamera(objects, camera.Owner());
-  // The sound pool and vibration player first: the hub takes them when it is wired.
-  WireArenaAudio(scene, camera.Owner());
-  WireCombatFeedback(scene);
-}
-
-}  // namespace
-
 PrototypeArenaScene::Objects PrototypeArenaScene::Build(engine::Scene& scene, const Options& options) {
   Objects objects;
   engine::Scene::BuildScope build(scene);
-  BuildArena(scene, objects);
+  BuildArenaWithZones(scene, objects);
   const std::shared_ptr<const ArenaCatalog> arenas = ArenaCatalog::Load();
-  const auto projectile = MakeProjectileTemplate(options);
+  const auto projectile = MakeParticipantProjectile(options.view);
   for (int seat = 0; seat < SeatCount; ++seat) {
     const bool isBot = seat != 0 || !options.humanSeat || options.autoplay;
     objects.participants.push_back(

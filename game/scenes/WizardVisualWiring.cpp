@@ -20,7 +20,9 @@ engine::Entity& ChildOf(engine::Scene& scene, engine::Entity& parent, const char
   return child;
 }
 
-void WireSeat(engine::Scene& scene, engine::Entity& participant, bool localHuman) {
+}  // namespace
+
+void WireWizardSeat(engine::Scene& scene, engine::Entity& participant, bool localHuman) {
   // The tint of the wizard's accent parts in the seat's colour.
   if (!participant.Find<ParticipantVisualFeedback>()) participant.Add<ParticipantVisualFeedback>();
   engine::Entity& root = ChildOf(scene, participant, "VisualRoot", engine::Vec3(0.0f));
@@ -40,13 +42,15 @@ void WireSeat(engine::Scene& scene, engine::Entity& participant, bool localHuman
   });
 }
 
-}  // namespace
+void RegisterWizardBindings(engine::Scene& scene) {
+  WizardCharacterBindings::Register(scene.GetWorld().Slot<engine::ComponentRegistry>());
+}
 
 void WireWizardVisuals(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, bool humanSeat) {
-  WizardCharacterBindings::Register(scene.GetWorld().Slot<engine::ComponentRegistry>());
+  RegisterWizardBindings(scene);
   for (std::size_t seat = 0; seat < objects.participants.size(); ++seat) {
     if (PlayerElimination* participant = objects.participants[seat]) {
-      WireSeat(scene, participant->Owner(), humanSeat && seat == 0);
+      WireWizardSeat(scene, participant->Owner(), humanSeat && seat == 0);
     }
   }
 }

@@ -7,14 +7,19 @@
 #include "game/scenes/PrototypeArenaScene.h"
 
 namespace engine {
+class Entity;
 class Scene;
-}
+}  // namespace engine
 
 namespace game {
 
 // Height of the nameplate and status anchor above the participant's centre.
 inline constexpr float WizardNameplateHeight = 1.82f;
 
+// The wizard authoring bindings the visual installs from (once per world is enough).
+void RegisterWizardBindings(engine::Scene& scene);
+// One seat's look; `localHuman` shows the crest.
+void WireWizardSeat(engine::Scene& scene, engine::Entity& participant, bool localHuman);
 void WireWizardVisuals(engine::Scene& scene, const PrototypeArenaScene::Objects& objects, bool humanSeat);
 
 }  // namespace game

@@ -67,6 +67,22 @@ TEST(LaunchOptions, NetworkStartsPickTheNetworkSceneAndRealTimeHeadless) {
   EXPECT_FALSE(Parse({"--headless"}).options.realTimeHeadless);
 }
 
+TEST(LaunchOptions, TheHostMayStartAtACountAndFillWithBots) {
+  const LaunchParse plain = Parse({"--net-host"});
+  EXPECT_EQ(plain.options.netStartAt, 0);
+  EXPECT_FALSE(plain.options.netBots);
+  const LaunchParse at = Parse({"--headless", "--net-host", "7002", "--net-start-at", "4"});
+  ASSERT_TRUE(at.error.empty()) << at.error;
+  EXPECT_EQ(at.options.netStartAt, 4);
+  EXPECT_EQ(at.options.netPort, 7002);
+  EXPECT_TRUE(at.options.autoplay);  // headless
+  const LaunchParse bots = Parse({"--net-host", "--net-start-at", "2", "--net-bots", "--autoplay"});
+  ASSERT_TRUE(bots.error.empty()) << bots.error;
+  EXPECT_EQ(bots.options.netStartAt, 2);
+  EXPECT_TRUE(bots.options.netBots);
+  EXPECT_TRUE(bots.options.autoplay);
+}
+
 TEST(LaunchOptions, BadNetworkStartsAreRefused) {
   const std::vector<std::vector<const char*>> bad = {
       {"--net-host", "0"},
@@ -80,6 +96,14 @@ TEST(LaunchOptions, BadNetworkStartsAreRefused) {
       {"--net-connect", ":7777"},
       {"--net-host", "--net-connect", "127.0.0.1"},
       {"--scene", "PrototypeArena", "--net-host"},
+      {"--net-host", "--net-start-at"},
+      {"--net-host", "--net-start-at", "1"},
+      {"--net-host", "--net-start-at", "5"},
+      {"--net-host", "--net-start-at", "two"},
+      {"--net-connect", "127.0.0.1", "--net-start-at", "3"},
+      {"--net-start-at", "3"},
+      {"--net-host", "--net-bots"},
+      {"--net-connect", "127.0.0.1", "--net-bots"},
   };
   for (const auto& args : bad) {
     const LaunchParse parsed = Parse(args);

@@ -28,7 +28,7 @@
 
 namespace game::test {
 
-engine::Entity* BuildTestParticipant(engine::Scene& scene, engine::Transform* parent) {
+engine::Entity* BuildParticipantObject(engine::Scene& scene, engine::Transform* parent) {
   engine::Entity& go = scene.CreateEntity("Participant", parent);
   go.Add<netcode::NetworkObject>();
   go.Add<ParticipantIdentity>();
@@ -55,21 +55,19 @@ engine::Entity* BuildTestParticipant(engine::Scene& scene, engine::Transform* pa
   return &go;
 }
 
-namespace {
-engine::Entity* BuildHub(engine::Scene& scene, engine::Transform* parent) {
+engine::Entity* BuildHubObject(engine::Scene& scene, engine::Transform* parent) {
   engine::Entity& go = scene.CreateEntity("Hub", parent);
   go.Add<netcode::NetworkObject>();
   go.Add<NetworkMatchHub>();
   return &go;
 }
-}  // namespace
 
 ParticipantMatch::ParticipantMatch(int clients, const netcode::LinkConditions& link) {
   net.resourcesDir = ORVELLE_TEST_RESOURCES_DIR;
   for (int i = 0; i <= clients; ++i) {
     net.AddPeer(i == 0 ? "host" : "client" + std::to_string(i), [](netcode::NetworkManager& m) {
-      m.RegisterTemplate("NetworkMatchHub", BuildHub);
-      m.RegisterTemplate(ParticipantTemplate, BuildTestParticipant);
+      m.RegisterTemplate("NetworkMatchHub", BuildHubObject);
+      m.RegisterTemplate(ParticipantTemplate, BuildParticipantObject);
       engine::Entity& floor = m.GetScene().CreateEntity("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
       floor.Add<engine::BoxCollider>().size = {40, 1, 40};

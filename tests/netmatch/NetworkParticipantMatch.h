@@ -13,9 +13,6 @@
 
 namespace game::test {
 
-// The participant object of these tests: the game's components, the networked participant last.
-engine::Entity* BuildTestParticipant(engine::Scene& scene, engine::Transform* parent);
-
 // Records what the participants hand to the round controller.
 class RecordingRoundController final : public NetworkRoundController {
  public:
@@ -30,6 +27,10 @@ class RecordingRoundController final : public NetworkRoundController {
     return true;
   }
 };
+
+// The test templates: a participant object built like the game's, and a hub.
+engine::Entity* BuildParticipantObject(engine::Scene& scene, engine::Transform* parent);
+engine::Entity* BuildHubObject(engine::Scene& scene, engine::Transform* parent);
 
 class ParticipantMatch {
  public:

@@ -50,7 +50,7 @@ RoundMatch::RoundMatch(int clients, GameMode mode, const netcode::LinkConditions
         e.AddWith<NetworkMatchHub>([&](NetworkMatchHub& hub) { hub.Configure(labelRef.Get()); });
         return &e;
       });
-      m.RegisterTemplate(ParticipantMatch::ParticipantTemplate, BuildTestParticipant);
+      m.RegisterTemplate(ParticipantMatch::ParticipantTemplate, BuildParticipantObject);
       engine::Entity& floor = scene.CreateEntity("Floor");
       floor.GetTransform().SetPosition({0, -0.5f, 0});
       floor.Add<engine::BoxCollider>().size = {40, 1, 40};

@@ -15,7 +15,33 @@
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/netmatch/NetworkPeerReads.h"
 #include "game/scenes/NetworkPrototypeArenaScene.h"
+#include "game/gameplay/participant/EliminationZone.h"
+#include "game/gameplay/participant/KnockbackFeedback.h"
+#include "game/gameplay/participant/KnockbackReceiver.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerElimination.h"
+#include "game/gameplay/participant/PlayerImpact.h"
+#include "game/gameplay/participant/PlayerMovement.h"
+#include "game/contracts/ParticipantIdentity.h"
+#include "game/input/InputModeController.h"
+#include "game/input/MobileInputController.h"
+#include "game/input/PlayerInputController.h"
+#include "game/netmatch/NetworkMatchDirector.h"
+#include "game/netmatch/NetworkParticipant.h"
+#include "game/netmatch/NetworkRoundController.h"
+#include "game/scenes/PrototypeArenaScene.h"
 #include "game/shell/SceneNavigator.h"
+#include "game/spells/AreaSpellExecutor.h"
+#include "game/spells/MovementSpellExecutor.h"
+#include "game/spells/ParticipantSpellState.h"
+#include "game/spells/ProjectileSpellExecutor.h"
+#include "game/spells/SpellCaster.h"
+#include "game/spells/SpellLoadout.h"
+#include "game/spells/SpellUpgradeCatalog.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "netcode/NetworkTransform.h"
 #include "netcode/EnetTransport.h"
 #include "netcode/NetworkManager.h"
 #include "netcode/NetworkObject.h"
@@ -57,6 +83,75 @@ TEST(NetworkArenaScene, HoldsTheNetworkObjectArenaAndAuthority) {
   ASSERT_NE(hub, nullptr);
   EXPECT_NE(hub->Find<NetworkMatchHub>(), nullptr);
   EXPECT_NE(hub->Find<netcode::NetworkObject>(), nullptr);
+}
+
+// The wizard assembly every arena builds: what an offline seat and the network template share.
+void ExpectWizardAssembly(engine::Entity& seat) {
+  SCOPED_TRACE(seat.Name());
+  EXPECT_NE(seat.Find<ParticipantIdentity>(), nullptr);
+  EXPECT_NE(seat.Find<engine::Rigidbody>(), nullptr);
+  EXPECT_NE(seat.Find<engine::CapsuleCollider>(), nullptr);
+  EXPECT_NE(seat.Find<ParticipantCommandSource>(), nullptr);
+  EXPECT_NE(seat.Find<PlayerMovement>(), nullptr);
+  EXPECT_NE(seat.Find<SpellLoadout>(), nullptr);
+  EXPECT_NE(seat.Find<SpellCaster>(), nullptr);
+  EXPECT_NE(seat.Find<ParticipantSpellState>(), nullptr);
+  EXPECT_NE(seat.Find<ProjectileSpellExecutor>(), nullptr);
+  EXPECT_NE(seat.Find<AreaSpellExecutor>(), nullptr);
+  EXPECT_NE(seat.Find<MovementSpellExecutor>(), nullptr);
+  EXPECT_NE(seat.Find<ParticipantHealth>(), nullptr);
+  EXPECT_NE(seat.Find<PlayerImpact>(), nullptr);
+  EXPECT_NE(seat.Find<KnockbackReceiver>(), nullptr);
+  EXPECT_NE(seat.Find<KnockbackFeedback>(), nullptr);
+  EXPECT_NE(seat.Find<PlayerElimination>(), nullptr);
+  engine::Entity* root = seat.FindChild("VisualRoot");
+  ASSERT_NE(root, nullptr);
+  EXPECT_NE(root->FindChild("ParticipantLabel"), nullptr);
+}
+
+TEST(NetworkArenaScene, HoldsTheDirectorTheRoundControllerAndTheSharedParticipantTemplate) {
+  NetworkWorld w;
+  ASSERT_TRUE(SceneNavigator::StartNetworkPrototype());
+  w.app.Frame(1.0 / 60.0);
+  engine::Scene& scene = w.world.GetScene();
+  auto* manager = scene.FindFirst<netcode::NetworkManager>();
+  ASSERT_NE(manager, nullptr);
+  auto* director = manager->Owner().Find<NetworkMatchDirector>();
+  ASSERT_NE(director, nullptr);
+  EXPECT_TRUE(manager->Config().connectionApproval);
+  auto* authority = scene.FindFirst<LocalGameplayAuthority>();
+  ASSERT_NE(authority, nullptr);
+  auto* round = authority->Owner().Find<NetworkRoundController>();
+  ASSERT_NE(round, nullptr);
+  EXPECT_EQ(director->gameplayAuthority.Get(), authority);
+  EXPECT_EQ(director->roundController.Get(), round);
+  const auto upgrades = SpellUpgradeCatalog::Load();
+  ASSERT_NE(upgrades, nullptr);
+  ASSERT_FALSE(upgrades->Upgrades().empty());
+  EXPECT_EQ(round->upgradePool, upgrades->Upgrades());
+  EXPECT_EQ(scene.FindAll<EliminationZone>().size(), 4u);
+  // The participant template: the offline seat's assembly with the network's parts and input.
+  ASSERT_TRUE(manager->HasTemplate(NetworkPrototypeArenaScene::ParticipantTemplate));
+  engine::Entity* wizard = manager->Instantiate(NetworkPrototypeArenaScene::ParticipantTemplate);
+  ASSERT_NE(wizard, nullptr);
+  ExpectWizardAssembly(*wizard);
+  EXPECT_NE(wizard->Find<netcode::NetworkObject>(), nullptr);
+  EXPECT_NE(wizard->Find<netcode::NetworkTransform>(), nullptr);
+  EXPECT_NE(wizard->Find<PlayerInputController>(), nullptr);
+  EXPECT_NE(wizard->Find<MobileInputController>(), nullptr);
+  EXPECT_NE(wizard->Find<InputModeController>(), nullptr);
+  auto* participant = wizard->Find<NetworkParticipant>();
+  ASSERT_NE(participant, nullptr);
+  EXPECT_EQ(participant->UpgradeCatalog(), upgrades->Upgrades());
+}
+
+TEST(NetworkArenaScene, TheOfflineSeatsAreTheSameAssembly) {
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::Application app{world};
+  engine::World::Scope scope{world};
+  const PrototypeArenaScene::Objects objects = PrototypeArenaScene::Build(world.GetScene(), {.view = false});
+  ASSERT_EQ(objects.participants.size(), 4u);
+  for (PlayerElimination* seat : objects.participants) ExpectWizardAssembly(seat->Owner());
 }
 
 TEST(NetworkArenaScene, LeavingForTheMenuDestroysThePeerAndTheNextVisitMakesAFreshOne) {

@@ -88,6 +88,7 @@ struct BodyEntry {
   // Settings as applied to the solver.
   bool kinematic = false;
   bool gravity = true;
+  bool detectCollisions = true;
   float mass = 1.0f;
   Vec3 angularFactor{1.0f};
   float linearDamping = -1.0f;

@@ -1,0 +1,49 @@
+#include "game/gameplay/bots/BotTemperament.h"
+
+#include <array>
+
+#include "game/gameplay/bots/SimpleArenaBot.h"
+
+namespace game {
+namespace {
+
+// Tuned in bot-only matches (orvelle-sim) so that no seat takes much more than its share in
+// either mode. The spawns make the opening duels seat 0 against 2 and 1 against 3; a bot that
+// walks in closer than its opponent likes drives it toward the edge, which the trickster's
+// quicker reactions offset.
+constexpr std::array<BotTemperament, 4> Seats = {{
+    // Steady all-rounder.
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
+    // Brawler: walks in closest and casts most often.
+    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f},
+    // Marksman: keeps the longest distance and aims best.
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f},
+    // Trickster: quick to react, restless circling, looser aim.
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f},
+}};
+
+// Every bot keeps a wider berth from the edge and the Void than the component's defaults.
+constexpr float EdgeDangerDistance = 2.5f;
+constexpr float EdgeAvoidanceStrength = 4.0f;
+
+}  // namespace
+
+const BotTemperament& BotTemperament::ForSeat(int seat) {
+  return Seats[seat >= 0 && seat < static_cast<int>(Seats.size()) ? static_cast<std::size_t>(seat) : 0];
+}
+
+void BotTemperament::ApplyTo(SimpleArenaBot& bot) const {
+  bot.decisionInterval = decisionInterval;
+  bot.minimumCastInterval = minimumCastInterval;
+  bot.maximumCastInterval = maximumCastInterval;
+  bot.tooCloseDistance = tooCloseDistance;
+  bot.preferredDistanceMinimum = preferredDistanceMinimum;
+  bot.preferredDistanceMaximum = preferredDistanceMaximum;
+  bot.minimumStrafeDuration = minimumStrafeDuration;
+  bot.maximumStrafeDuration = maximumStrafeDuration;
+  bot.aimErrorDegrees = aimErrorDegrees;
+  bot.edgeDangerDistance = EdgeDangerDistance;
+  bot.edgeAvoidanceStrength = EdgeAvoidanceStrength;
+}
+
+}  // namespace game
