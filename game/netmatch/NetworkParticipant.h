@@ -204,7 +204,8 @@ class NetworkParticipant final : public netcode::NetComponent,
   // Authorised when the registry binds the sender to this participant's id and the sender owns
   // the object; `bound` is the registry's id for the sender (Invalid when unknown).
   bool TryAuthorizeSender(ClientId sender, game::ParticipantId& bound) const;
-  // Owner-to-host calls this participant dropped after the layer let them through.
+  // Calls this participant dropped after the layer let them through: owner calls refused on
+  // the host, and malformed cast or hit answers on a client.
   std::uint64_t DroppedCalls() const { return droppedCalls_; }
   std::uint32_t ServerMovementEpoch() const { return serverMovementEpoch_; }
   // The last cast sequence the host consumed for this participant (0 after a round reset).

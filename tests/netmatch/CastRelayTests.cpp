@@ -373,10 +373,37 @@ TEST_F(CastPath, ARoundChangeClearsTheAnticipationAndIgnoresLateAnswers) {
     human[1]->NotifyCastPresentedRpc.Invoke(1, 2u, 1, Vec3(0), Vec3(0), 1.0f, 1.0f, Vec3(1, 0, 0), 0.0f);
   }
   match.Settle();
+  {
+    auto scope = Client(1).Enter();
+    EXPECT_EQ(Mine(1).CastPresentationState().Resolved(1), 0u);
+    EXPECT_EQ(Mine(1).Owner().Find<SpellCaster>()->GetRemainingCooldown(1), 0.0f);
+    EXPECT_EQ(Cues(Client(1)).Count("Repulse"), 0);
+  }
+  // The host's round reset forgets the consumed sequence: the new round's casts start at 1.
+  EXPECT_EQ(HostSequence(1), 100u);
+  {
+    auto scope = Host().Enter();
+    human[1]->ServerResetRoundState(Vec3(0, 1, 0), engine::IdentityRotation());
+  }
+  EXPECT_EQ(HostSequence(1), 0u);
+  WatchAuthority();
+  DeliverCast(1, 1, 0, Vec3(1, 0, 0), 1, 2);
+  EXPECT_EQ(AcceptedCasts(1), 1);
+}
+
+TEST_F(CastPath, ALoadoutChangeClearsTheRings) {
+  DeliverCast(1, 1, 4, Vec3(1, 0, 0), 100);  // no answer will come
+  ASSERT_TRUE(Cast(1, 3, Vec3(1, 0, 0)).Accepted);
+  {
+    auto scope = Host().Enter();
+    human[1]->networkedLoadout = PlayerLoadout(SpellId::Meteor, SpellId::Blink, SpellId::ElectricShock);
+  }
+  match.net.Step();
+  match.net.Step();
   auto scope = Client(1).Enter();
-  EXPECT_EQ(Mine(1).CastPresentationState().Resolved(1), 0u);
-  EXPECT_EQ(Mine(1).Owner().Find<SpellCaster>()->GetRemainingCooldown(1), 0.0f);
-  EXPECT_EQ(Cues(Client(1)).Count("Repulse"), 0);
+  ASSERT_EQ(Mine(1).AuthoritativeLoadout(), PlayerLoadout(SpellId::Meteor, SpellId::Blink, SpellId::ElectricShock));
+  EXPECT_FALSE(Mine(1).CastPresentation()->Flash(3)->IsPlaying());
+  EXPECT_TRUE(Mine(1).CastPresentation()->IsIdle());
 }
 
 // ---- Hits ----
