@@ -1,71 +1,78 @@
 #include "game/netmatch/NetworkCommandForwarder.h"
 
+#include "engine/core/Scene.h"
+#include "game/arena/OrvelleCollapseController.h"
+#include "game/netmatch/NetworkParticipant.h"
+
 namespace game {
 
-namespace {
-constexpr GameplayRejectionReason Refused = GameplayRejectionReason::ActionsDisabled;
-}
-
-bool NetworkCommandForwarder::SubmitMove(const MoveCommand&) {
-  ++refused_;
-  return false;
+bool NetworkCommandForwarder::SubmitMove(const MoveCommand& command) {
+  NetworkParticipant* participant = owner.Get();
+  return participant && participant->ForwardMoveCommand(command);
 }
 
 SpellCastResult NetworkCommandForwarder::SubmitCast(const CastSpellCommand& command) {
-  ++refused_;
+  NetworkParticipant* participant = owner.Get();
+  const bool sent = participant && participant->ForwardCastCommand(command);
   SpellCastResult result;
-  result.RejectionReason = Refused;
+  result.Accepted = sent;
+  result.RejectionReason = sent ? GameplayRejectionReason::None : GameplayRejectionReason::ExecutionFailed;
   result.ParticipantId = command.ParticipantId;
+  result.CastId = 0;
   result.SpellSlot = command.SpellSlot;
   result.AimDirection = command.AimDirection;
-  result.SequenceNumber = command.SequenceNumber;
-  castResolved_.Invoke(result);
+  result.SequenceNumber = 0;
   return result;
 }
 
-ImpactChangedResult NetworkCommandForwarder::ApplyImpact(ParticipantId target, float) {
-  ++refused_;
+ImpactChangedResult NetworkCommandForwarder::ApplyImpact(ParticipantId participant, float) {
   ImpactChangedResult result;
-  result.RejectionReason = Refused;
-  result.ParticipantId = target;
+  result.RejectionReason = GameplayRejectionReason::InvalidPhase;
+  result.ParticipantId = participant;
   return result;
 }
 
 SpellHitResult NetworkCommandForwarder::SubmitHit(const SpellHitRequest& request) {
-  ++refused_;
   SpellHitResult result;
-  result.RejectionReason = Refused;
+  result.RejectionReason = GameplayRejectionReason::InvalidPhase;
   result.CastId = request.CastId;
   result.ProjectileId = request.ProjectileId;
   result.SourceParticipantId = request.SourceParticipantId;
   result.TargetParticipantId = request.TargetParticipantId;
+  result.SpellId = request.SpellId;
+  result.Direction = request.Direction;
+  result.HitPosition = request.HitPosition;
   return result;
 }
 
 ParticipantEliminatedResult NetworkCommandForwarder::SubmitElimination(const EliminationRequest& request) {
-  ++refused_;
   ParticipantEliminatedResult result;
-  result.RejectionReason = Refused;
+  result.RejectionReason = GameplayRejectionReason::InvalidPhase;
   result.ParticipantId = request.ParticipantId;
   result.Position = request.Position;
   return result;
 }
 
 UpgradeAppliedResult NetworkCommandForwarder::SubmitUpgradeChoice(const UpgradeChoiceCommand& command) {
-  ++refused_;
+  // Online upgrade choices travel through the participant's own call instead.
   UpgradeAppliedResult result;
-  result.RejectionReason = Refused;
+  result.RejectionReason = GameplayRejectionReason::InvalidUpgrade;
   result.ParticipantId = command.ParticipantId;
   result.UpgradeId = command.UpgradeId;
-  upgradeApplied_.Invoke(result);
+  result.SpellSlot = -1;
+  result.NewLevel = 0;
   return result;
 }
 
-bool NetworkCommandForwarder::TryCreateProjectileSpawn(const ProjectileSpawnRequest&, ProjectileSpawnResult&) {
-  ++refused_;
+bool NetworkCommandForwarder::TryCreateProjectileSpawn(const ProjectileSpawnRequest&, ProjectileSpawnResult& result) {
+  result = ProjectileSpawnResult{};
   return false;
 }
 
 void NetworkCommandForwarder::ReleaseProjectile(std::int64_t) {}
+
+OrvelleCollapseController* NetworkCommandForwarder::Arena() const {
+  return GetScene().FindFirst<OrvelleCollapseController>(true);
+}
 
 }  // namespace game

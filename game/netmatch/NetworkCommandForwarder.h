@@ -1,21 +1,24 @@
 #pragma once
-// The gameplay authority an online client's own participant submits through. Until moves and
-// casts are relayed to the host it refuses every command: moves are not taken, casts, hits,
-// eliminations and upgrade choices come back rejected (casts and upgrade choices through their
-// events too, as the authority reports rejections), and no projectile is created.
+// The gameplay authority the owning client's command source submits through (only the host
+// simulates). Moves go to the owner's prediction, casts to the owner's cast path, which checks,
+// anticipates and sends them to the host; a cast result says only whether it was sent. Whatever
+// only an authority may do (impact, hits, eliminations, upgrade choices, projectiles) is refused
+// here, and no event is ever raised. The bots' arena reads go to the scene's arena controller.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "game/arena/IArenaSource.h"
 #include "game/contracts/IGameplayAuthority.h"
 
 namespace game {
 
 class NetworkParticipant;
 
-class NetworkCommandForwarder final : public engine::Component, public IGameplayAuthority {
+class NetworkCommandForwarder final : public engine::Component, public IGameplayAuthority, public IArenaSource {
  public:
-  engine::Ref<NetworkParticipant> participant;
+  // The participant that created it when it spawned.
+  engine::Ref<NetworkParticipant> owner;
 
-  void Configure(engine::Ref<NetworkParticipant> owner) { participant = owner; }
+  void Configure(engine::Ref<NetworkParticipant> configuredOwner) { owner = configuredOwner; }
 
   engine::Event<const SpellCastResult&>& SpellCastResolved() override { return castResolved_; }
   engine::Event<const ProjectileSpawnResult&>& ProjectileSpawned() override { return projectileSpawned_; }
@@ -24,7 +27,10 @@ class NetworkCommandForwarder final : public engine::Component, public IGameplay
   engine::Event<const RoundResolvedResult&>& RoundResolved() override { return roundResolved_; }
   engine::Event<const UpgradeAppliedResult&>& UpgradeApplied() override { return upgradeApplied_; }
 
+  // The owner's prediction intake; false without an owner.
   bool SubmitMove(const MoveCommand& command) override;
+  // Accepted (reason None) when the owner's cast path sent it, else ExecutionFailed; the
+  // command's id, slot and aim, cast id 0, no spell, sequence 0.
   SpellCastResult SubmitCast(const CastSpellCommand& command) override;
   ImpactChangedResult ApplyImpact(ParticipantId participant, float amount) override;
   SpellHitResult SubmitHit(const SpellHitRequest& request) override;
@@ -33,7 +39,7 @@ class NetworkCommandForwarder final : public engine::Component, public IGameplay
   bool TryCreateProjectileSpawn(const ProjectileSpawnRequest& request, ProjectileSpawnResult& result) override;
   void ReleaseProjectile(std::int64_t projectileId) override;
 
-  int RefusedCommands() const { return refused_; }
+  OrvelleCollapseController* Arena() const override;
 
  private:
   engine::Event<const SpellCastResult&> castResolved_;
@@ -42,7 +48,6 @@ class NetworkCommandForwarder final : public engine::Component, public IGameplay
   engine::Event<const ParticipantEliminatedResult&> eliminated_;
   engine::Event<const RoundResolvedResult&> roundResolved_;
   engine::Event<const UpgradeAppliedResult&> upgradeApplied_;
-  int refused_ = 0;
 };
 
 }  // namespace game

@@ -39,8 +39,9 @@ NetworkParticipant::NetworkParticipant()
       ResetPredictionOwnerRpc(this, ResetPredictionOwnerId, CallDirection::ServerToOwner, Delivery::Reliable,
                               [](const CallContext&, const engine::Vec3&, const engine::Quat&, std::uint32_t) {}),
       SubmitCastServerRpc(this, SubmitCastId, CallDirection::OwnerToServer, Delivery::Reliable,
-                          [this](const CallContext&, std::int32_t, const engine::Vec3&, std::uint32_t, std::int32_t) {
-                            DropCall();
+                          [this](const CallContext& c, std::int32_t slot, const engine::Vec3& aim,
+                                 std::uint32_t sequence, std::int32_t round) {
+                            ReceiveCast(c.sender, slot, aim, sequence, round);
                           }),
       SubmitUpgradeChoiceServerRpc(this, SubmitUpgradeChoiceId, CallDirection::OwnerToServer, Delivery::Reliable,
                                    [this](const CallContext& c, std::int32_t claimed, std::int32_t offerId,
@@ -52,16 +53,27 @@ NetworkParticipant::NetworkParticipant()
       NotifyUpgradeAppliedOwnerRpc(this, NotifyUpgradeAppliedOwnerId, CallDirection::ServerToOwner, Delivery::Reliable,
                                    [this](const CallContext&, std::int32_t slot) { ReceiveUpgradeApplied(slot); }),
       NotifyCastPresentedRpc(this, NotifyCastPresentedId, CallDirection::ServerToAll, Delivery::Reliable,
-                             [](const CallContext&, std::int32_t, std::uint32_t, std::int32_t, const engine::Vec3&,
-                                const engine::Vec3&, float, float, const engine::Vec3&, float) {}),
+                             [this](const CallContext&, std::int32_t slot, std::uint32_t sequence, std::int32_t round,
+                                    const engine::Vec3& origin, const engine::Vec3& destination, float radius,
+                                    float cooldown, const engine::Vec3& aim, float shockRange) {
+                               ReceiveCastPresented(slot, sequence, round, origin, destination, radius, cooldown, aim,
+                                                    shockRange);
+                             }),
       NotifyBlinkRebaseOwnerRpc(this, NotifyBlinkRebaseOwnerId, CallDirection::ServerToOwner, Delivery::Reliable,
                                 [](const CallContext&, const engine::Vec3&, const engine::Quat&, std::uint32_t) {}),
       NotifySpellCastRejectedOwnerRpc(this, NotifySpellCastRejectedOwnerId, CallDirection::ServerToOwner,
                                       Delivery::Reliable,
-                                      [](const CallContext&, std::int32_t, std::uint32_t, std::int32_t) {}),
+                                      [this](const CallContext&, std::int32_t slot, std::uint32_t sequence,
+                                             std::int32_t round) { ReceiveCastRejected(slot, sequence, round); }),
       NotifyAuthoritativeHitRpc(this, NotifyAuthoritativeHitId, CallDirection::ServerToAll, Delivery::Reliable,
-                                [](const CallContext&, const engine::Vec3&, const engine::Vec3&, float, std::int32_t,
-                                   bool, bool, bool, const engine::Vec3&, const engine::Vec3&, bool, bool, SpellId) {}) {}
+                                [this](const CallContext&, const engine::Vec3& position, const engine::Vec3& direction,
+                                       float magnitude, std::int32_t sourceId, bool blocked, bool reflected,
+                                       bool swapped, const engine::Vec3& sourcePosition,
+                                       const engine::Vec3& targetPosition, bool shock, bool repulse, SpellId spell) {
+                                  ReceiveAuthoritativeHit(position, direction, magnitude, sourceId, blocked, reflected,
+                                                          swapped, sourcePosition, targetPosition, shock, repulse,
+                                                          spell);
+                                }) {}
 
 NetworkParticipant::~NetworkParticipant() = default;
 
@@ -152,26 +164,14 @@ void NetworkParticipant::ReceiveUpgradeApplied(std::int32_t) {
 
 // ---- Host handlers of the authority's events ----
 
-void NetworkParticipant::HandleSpellCastResolved(const SpellCastResult&) {}
-void NetworkParticipant::HandleSpellHitResolved(const SpellHitResult&) {}
-
 void NetworkParticipant::HandleAuthoritativeKnockbackApplied(game::ParticipantId participant) {
   if (!IsServer() || participant != ParticipantId()) return;
   // Input sent before the knockback is stale from now on.
   ++serverMovementEpoch_;
 }
 
-// ---- Owner commands (not relayed yet) ----
+// ---- Owner moves (not relayed yet) ----
 
 bool NetworkParticipant::ForwardMoveCommand(const MoveCommand&) { return false; }
-
-SpellCastResult NetworkParticipant::ForwardCastCommand(const CastSpellCommand& command) {
-  SpellCastResult result;
-  result.RejectionReason = GameplayRejectionReason::ActionsDisabled;
-  result.ParticipantId = command.ParticipantId;
-  result.SpellSlot = command.SpellSlot;
-  result.SequenceNumber = command.SequenceNumber;
-  return result;
-}
 
 }  // namespace game

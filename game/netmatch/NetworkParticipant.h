@@ -6,8 +6,10 @@
 // authorised through the host's participant registry (TryAuthorizeSender) and use the bound id,
 // never a claimed one; every refused call is dropped without a reply and counted.
 //
-// Movement, cast, snapshot, reset, re-base and hit calls are registered so the wire is complete;
-// their receivers drop what arrives until moves and casts are relayed.
+// Movement, snapshot, reset and re-base calls are registered so the wire is complete; their
+// receivers drop what arrives until moves are relayed. Casts travel from the owner (checked,
+// anticipated, sent) to the host (checked again, submitted), and the authority's cast and hit
+// results come back to every device as calls (NetworkParticipantCasting.cpp).
 //
 // On spawn it wires the gameplay components of its object: the host simulates (authority
 // bindings, elimination on), other peers hold a kinematic copy that the replicated values drive.
@@ -29,6 +31,7 @@
 #include "game/contracts/INetworkedParticipantQuery.h"
 #include "game/contracts/ParticipantId.h"
 #include "game/gameplay/participant/IRoundParticipation.h"
+#include "game/netmatch/NetworkCastPresentationState.h"
 #include "game/netmatch/NetworkLoadoutCodec.h"
 #include "game/spells/PlayerLoadout.h"
 #include "game/spells/SpellEnums.h"
@@ -54,6 +57,7 @@ class IGameplayAuthority;
 class LocalGameplayAuthority;
 class MobileInputController;
 class MovementSpellExecutor;
+class NetworkCastPresentation;
 class NetworkCommandForwarder;
 class NetworkParticipantRegistry;
 class NetworkRoundController;
@@ -187,19 +191,30 @@ class NetworkParticipant final : public netcode::NetComponent,
   bool RequestRematch();
   std::int32_t GetSpellLevel(int slotIndex) const;
   void DisableLocalInput() { SetLocalInputEnabled(false); }
-  // Moves and casts of the owner's command source; refused until they are relayed.
+  // Moves and casts of the owner's command source (through the forwarder). A cast is true when
+  // it was checked, anticipated and sent to the host.
   bool ForwardMoveCommand(const MoveCommand& command);
-  SpellCastResult ForwardCastCommand(const CastSpellCommand& command);
+  bool ForwardCastCommand(const CastSpellCommand& command);
+  // The cast bookkeeping of the current round, every peer; the owner's ring flashes (null
+  // except for the local human on a client).
+  const NetworkCastPresentationState& CastPresentationState() const { return castState_; }
+  NetworkCastPresentation* CastPresentation() const;
 
   // ---- Host: sender authorisation ----
   // Authorised when the registry binds the sender to this participant's id and the sender owns
   // the object; `bound` is the registry's id for the sender (Invalid when unknown).
   bool TryAuthorizeSender(ClientId sender, game::ParticipantId& bound) const;
-  // Owner-to-host calls this participant dropped after the layer let them through.
+  // Calls this participant dropped after the layer let them through: owner calls refused on
+  // the host, and malformed cast or hit answers on a client.
   std::uint64_t DroppedCalls() const { return droppedCalls_; }
   std::uint32_t ServerMovementEpoch() const { return serverMovementEpoch_; }
+  // The last cast sequence the host consumed for this participant (0 after a round reset).
+  std::uint32_t LastServerCastSequence() const { return lastServerCastSequence_; }
+  // Host: bump the movement epoch, teleport the pose synchronisation to `destination` and send
+  // the owner the re-base (after an accepted blink, rewind or rift swap).
+  void PublishAuthoritativeTeleport(const engine::Vec3& destination);
 
-  // Host handlers of the authority's events (no effect until casts are relayed).
+  // Host handlers of the authority's events: the cast and hit relays, the knockback epoch.
   void HandleSpellCastResolved(const SpellCastResult& result);
   void HandleSpellHitResolved(const SpellHitResult& result);
   void HandleAuthoritativeKnockbackApplied(game::ParticipantId participant);
@@ -228,6 +243,27 @@ class NetworkParticipant final : public netcode::NetComponent,
   void ReceiveRematch(ClientId sender);
   void ReceiveUpgradeApplied(std::int32_t spellSlot);
   void DropCall() { ++droppedCalls_; }
+  // Cast path (NetworkParticipantCasting.cpp).
+  void ReceiveCast(ClientId sender, std::int32_t slot, const engine::Vec3& aim, std::uint32_t sequence,
+                   std::int32_t round);
+  void ReceiveCastPresented(std::int32_t slot, std::uint32_t sequence, std::int32_t round, const engine::Vec3& origin,
+                            const engine::Vec3& destination, float radius, float cooldown, const engine::Vec3& aim,
+                            float shockRange);
+  void ReceiveCastRejected(std::int32_t slot, std::uint32_t sequence, std::int32_t round);
+  void ReceiveAuthoritativeHit(const engine::Vec3& position, const engine::Vec3& direction, float magnitude,
+                               std::int32_t sourceId, bool blocked, bool reflected, bool swapped,
+                               const engine::Vec3& sourcePosition, const engine::Vec3& targetPosition, bool shock,
+                               bool repulse, SpellId spell);
+  void PresentConfirmedCast(SpellId spell, bool anticipated, const engine::Vec3& origin,
+                            const engine::Vec3& destination, float radius, const engine::Vec3& aim, float shockRange);
+  engine::Vec3 CastAnticipationPosition() const;
+  // The local human's ring flashes on a client: found or added, and prepared.
+  void PrepareCastPresentation();
+  void ClearCastPresentation();
+  // Clears the presentation and gives the bookkeeping to the hub's round (-1 without a hub).
+  void ResetCastAnticipation();
+  // After every frame: a new round resets, leaving play clears.
+  void RefreshCastPresentationAfterFrame();
 
   // Wiring.
   void FindSiblings();
@@ -292,6 +328,9 @@ class NetworkParticipant final : public netcode::NetComponent,
   bool lastOwnerInputAllowed_ = false;
   std::uint32_t localUpgradeSequence_ = 0;
   std::uint32_t serverMovementEpoch_ = 0;
+  std::uint32_t lastServerCastSequence_ = 0;
+  NetworkCastPresentationState castState_;
+  engine::Ref<NetworkCastPresentation> castPresentation_;
   std::uint64_t droppedCalls_ = 0;
   std::vector<engine::Subscription> subscriptions_;
   std::vector<engine::Subscription> authoritySubscriptions_;

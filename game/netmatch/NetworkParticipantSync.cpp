@@ -86,6 +86,7 @@ void NetworkParticipant::ServerResetRoundState(const engine::Vec3& position, con
   networkedSurvival = engine::Vec2(100.0f, 0.0f);
   networkedImpact = 0.0f;
   networkedEliminated = false;
+  lastServerCastSequence_ = 0;
   ++serverMovementEpoch_;
   if (ParticipantCommandSource* source = commandSource_.Get()) source->ResetNetworkCommandSequences();
   if (SpellCaster* caster = spellCaster_.Get()) caster->ResetCooldowns();
@@ -122,6 +123,7 @@ void NetworkParticipant::HandleLoadoutChanged(const PlayerLoadout&, const Player
   if (!catalog->TryValidate(secondaries, HubMode(), valid)) return;
   loadout->ApplyReplicatedChoices(valid, *catalog);
   RebuildReplicatedRuntimeSpellState();
+  ClearCastPresentation();
 }
 
 // ---- Upgrades ----

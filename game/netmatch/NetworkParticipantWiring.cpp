@@ -180,6 +180,8 @@ void NetworkParticipant::OnNetworkSpawn() {
   // 6.
   commandForwarder_ = engine::Ref<NetworkCommandForwarder>(&object.FindOrAdd<NetworkCommandForwarder>());
   commandForwarder_->Configure(engine::Ref<NetworkParticipant>(this));
+  // 7. (the cast side of the prediction reset)
+  ResetCastAnticipation();
   // 8.
   if (host) {
     if (ParticipantHealth* health = health_.Get()) health->ResetForRound(AuthorityMode());
@@ -234,6 +236,7 @@ void NetworkParticipant::ConfigureLocalPresentation() {
     if (ParticipantCommandSource* source = commandSource_.Get()) {
       if (!IsServer()) {
         source->Configure(identity_, engine::Ref<IGameplayAuthority>(commandForwarder_.Get()));
+        PrepareCastPresentation();
       } else if (serverAuthority_) {
         ApplyServerAuthorityBindings();
       }
@@ -291,6 +294,7 @@ void NetworkParticipant::SetColliderEnabled(bool enabled) {
 
 void NetworkParticipant::OnNetworkDespawn() {
   UnsubscribeHandlers();
+  ResetCastAnticipation();
   if (ParticipantSpellState* state = spellState_.Get()) state->Clear();
   UnbindServerAuthorityEvents();
   ownerInputGateInitialized_ = false;
@@ -397,6 +401,7 @@ void NetworkParticipant::OnAfterFrame() {
     if (const ParticipantHealth* health = health_.Get(); health && health->Mode() != HubMode()) HandleSurvivalChanged();
   }
   if (IsOwner()) RefreshOwnerInputGate();
+  RefreshCastPresentationAfterFrame();
 }
 
 // ---- Input gate ----

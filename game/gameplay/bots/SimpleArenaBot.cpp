@@ -125,7 +125,12 @@ void SimpleArenaBot::OnFrame() {
   }
   commandsStopped_ = false;
   const float now = Now();
-  if (now < nextDecisionTime_) return;
+  if (now < nextDecisionTime_) {
+    if (repeatMoveEveryFrame && hasCurrentMove_) {
+      if (auto* source = commandSource_.Get()) source->SubmitMove(currentMove_, currentAim_, currentAiming_);
+    }
+    return;
+  }
   nextDecisionTime_ = now + decisionInterval;
   Decide(now);
 }
@@ -135,14 +140,21 @@ void SimpleArenaBot::OnDisabled() { Stop(); }
 void SimpleArenaBot::Stop() {
   if (commandsStopped_) return;
   SubmitIdle();
+  hasCurrentMove_ = false;
   currentTarget_.Reset();
   commandsStopped_ = true;
 }
 
-void SimpleArenaBot::SubmitIdle() {
-  if (auto* source = commandSource_.Get()) {
-    source->SubmitMove(engine::Vec2(0.0f), engine::ForwardOf(GetTransform().Rotation()), false);
-  }
+void SimpleArenaBot::SubmitIdle() { SubmitCurrentMove(engine::Vec2(0.0f), engine::ForwardOf(GetTransform().Rotation()), false); }
+
+void SimpleArenaBot::SubmitCurrentMove(const engine::Vec2& movement, const engine::Vec3& aim, bool aiming) {
+  auto* source = commandSource_.Get();
+  if (!source) return;
+  currentMove_ = movement;
+  currentAim_ = aim;
+  currentAiming_ = aiming;
+  hasCurrentMove_ = true;
+  source->SubmitMove(movement, aim, aiming);
 }
 
 void SimpleArenaBot::Decide(float now) {
@@ -163,7 +175,7 @@ void SimpleArenaBot::Decide(float now) {
   const engine::Vec3 t = offset / d;
   if (now >= nextStrafeChangeTime_) ChooseStrafeDirection(now);
   const engine::Vec3 move = Steer(target->GetTransform().Position());
-  source->SubmitMove(engine::Vec2(move.x, move.z), t, true);
+  SubmitCurrentMove(engine::Vec2(move.x, move.z), t, true);
   CastSecondaries(t, d);
   CastPrimary(t, now);
 }
@@ -235,8 +247,9 @@ PlayerElimination* SimpleArenaBot::FindNearestOnlineOpponent() const {
   const engine::Vec3 here = GetTransform().Position();
   PlayerElimination* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
-  for (PlayerElimination* other : GetScene().FindAll<PlayerElimination>()) {
-    if (other == self || other->IsEliminated()) continue;
+  // Disabled ones count: on a client every copy's elimination component is off (the host decides).
+  for (PlayerElimination* other : GetScene().FindAll<PlayerElimination>(true)) {
+    if (other == self || other->IsEliminated() || !other->Owner().ActiveInHierarchy()) continue;
     const auto* participation = other->Owner().Find<IRoundParticipation>();
     if (participation && !participation->TakesPartInCurrentRound()) continue;
     const float distance = engine::SqrMagnitude(other->GetTransform().Position() - here);

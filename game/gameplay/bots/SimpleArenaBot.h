@@ -8,7 +8,9 @@
 // `decisionInterval` seconds: pick the nearest opponent, keep a comfortable distance while
 // circling, stay off the arena edge and off pillars, cast secondaries when their situation
 // arises and the primary at random intervals with a small aim error. All times are scaled game
-// time, so a paused offline match (time scale 0) makes no decisions.
+// time, so a paused offline match (time scale 0) makes no decisions. With
+// `repeatMoveEveryFrame` it submits its current move on every frame between decisions too, as a
+// held stick does: an online owner predicts only on the moves it is given.
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -55,6 +57,7 @@ class SimpleArenaBot : public engine::Component {
   float edgeDangerDistance = 1.5f;
   float edgeAvoidanceStrength = 3.0f;
   float aimErrorDegrees = 5.0f;
+  bool repeatMoveEveryFrame = false;
 
   void OnWake() override;
   void OnStart() override;
@@ -96,6 +99,7 @@ class SimpleArenaBot : public engine::Component {
   void Stop();
   void Decide(float now);
   void SubmitIdle();
+  void SubmitCurrentMove(const engine::Vec2& movement, const engine::Vec3& aim, bool aiming);
   PlayerElimination* FindNearestOpponent() const;
   PlayerElimination* FindNearestOnlineOpponent() const;
   OrvelleCollapseController* Arena() const;
@@ -118,6 +122,10 @@ class SimpleArenaBot : public engine::Component {
   float nextStrafeChangeTime_ = 0.0f;
   float strafeDirection_ = 1.0f;
   bool commandsStopped_ = false;
+  bool hasCurrentMove_ = false;
+  engine::Vec2 currentMove_{0.0f};
+  engine::Vec3 currentAim_{engine::Forward};
+  bool currentAiming_ = false;
   float safeExtentInUse_ = 9.0f;
   std::vector<engine::Vec2> pillars_;  // reused by the pillar push
 };

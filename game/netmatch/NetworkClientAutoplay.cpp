@@ -1,0 +1,57 @@
+#include "game/netmatch/NetworkClientAutoplay.h"
+
+#include "engine/core/Entity.h"
+#include "engine/core/Scene.h"
+#include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/input/InputModeController.h"
+#include "game/input/MobileInputController.h"
+#include "game/input/PlayerInputController.h"
+#include "game/netmatch/NetworkParticipant.h"
+
+namespace game {
+
+RoundState NetworkClientAutoplay::State() const {
+  const NetworkParticipant* seat = seat_.Get();
+  return seat && seat->IsSpawned() && seat->IsMatchPlayActive() ? RoundState::Playing : RoundState::Waiting;
+}
+
+NetworkParticipant* NetworkClientAutoplay::FindSeat() const {
+  for (NetworkParticipant* participant : GetScene().FindAll<NetworkParticipant>(true)) {
+    if (participant->IsSpawned() && participant->IsOwner() && !participant->IsServer() && !participant->IsBot()) {
+      return participant;
+    }
+  }
+  return nullptr;
+}
+
+void NetworkClientAutoplay::OnFrame() {
+  const NetworkParticipant* current = seat_.Get();
+  if (current && current->IsSpawned() && bot_) return;
+  seat_.Reset();
+  bot_.Reset();
+  if (NetworkParticipant* seat = FindSeat()) TakeSeat(*seat);
+}
+
+void NetworkClientAutoplay::TakeSeat(NetworkParticipant& seat) {
+  engine::Entity& object = seat.Owner();
+  seat_ = &seat;
+  // One driver of the command source: the player's own input would submit its moves too.
+  engine::Scene& scene = GetScene();
+  if (auto* mode = object.Find<InputModeController>()) scene.Destroy(*mode);
+  if (auto* desktop = object.Find<PlayerInputController>()) scene.Destroy(*desktop);
+  if (auto* touch = object.Find<MobileInputController>()) {
+    touch->CancelInput();
+    scene.Destroy(*touch);
+  }
+  SimpleArenaBot* bot = object.Find<SimpleArenaBot>();
+  if (!bot) {
+    bot = &object.AddWith<SimpleArenaBot>([this](SimpleArenaBot& b) {
+      b.decisionInterval = DecisionInterval;
+      b.repeatMoveEveryFrame = true;
+      b.Configure(engine::MakeRef<IOnlineRoundDriver>(this));
+    });
+  }
+  bot_ = bot;
+}
+
+}  // namespace game
