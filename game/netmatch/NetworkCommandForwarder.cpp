@@ -1,12 +1,15 @@
 #include "game/netmatch/NetworkCommandForwarder.h"
 
+#include "game/netmatch/NetworkParticipant.h"
+
 namespace game {
 
 namespace {
 constexpr GameplayRejectionReason Refused = GameplayRejectionReason::ActionsDisabled;
 }
 
-bool NetworkCommandForwarder::SubmitMove(const MoveCommand&) {
+bool NetworkCommandForwarder::SubmitMove(const MoveCommand& command) {
+  if (NetworkParticipant* owner = participant.Get()) return owner->ForwardMoveCommand(command);
   ++refused_;
   return false;
 }

@@ -6,8 +6,10 @@
 // authorised through the host's participant registry (TryAuthorizeSender) and use the bound id,
 // never a claimed one; every refused call is dropped without a reply and counted.
 //
-// Movement, cast, snapshot, reset, re-base and hit calls are registered so the wire is complete;
-// their receivers drop what arrives until moves and casts are relayed.
+// Movement: the owning client predicts its own wizard from its moves, sends them at most 30 times
+// a second and corrects itself against the host's snapshots (NetworkParticipantMovement.cpp).
+// Cast and hit calls are registered so the wire is complete; their receivers drop what arrives
+// until casts are relayed.
 //
 // On spawn it wires the gameplay components of its object: the host simulates (authority
 // bindings, elimination on), other peers hold a kinematic copy that the replicated values drive.
@@ -29,7 +31,9 @@
 #include "game/contracts/INetworkedParticipantQuery.h"
 #include "game/contracts/ParticipantId.h"
 #include "game/gameplay/participant/IRoundParticipation.h"
+#include "game/input/ILocalPresentationPose.h"
 #include "game/netmatch/NetworkLoadoutCodec.h"
+#include "game/netmatch/NetworkMovementState.h"
 #include "game/spells/PlayerLoadout.h"
 #include "game/spells/SpellEnums.h"
 #include "netcode/NetComponent.h"
@@ -74,7 +78,8 @@ class SpellUpgradeDefinition;
 class NetworkParticipant final : public netcode::NetComponent,
                                  public INetworkedObject,
                                  public INetworkedParticipantQuery,
-                                 public IRoundParticipation {
+                                 public IRoundParticipation,
+                                 public ILocalPresentationPose {
  public:
   using Upgrade = std::shared_ptr<const SpellUpgradeDefinition>;
   using ClientId = netcode::ClientId;
@@ -187,8 +192,9 @@ class NetworkParticipant final : public netcode::NetComponent,
   bool RequestRematch();
   std::int32_t GetSpellLevel(int slotIndex) const;
   void DisableLocalInput() { SetLocalInputEnabled(false); }
-  // Moves and casts of the owner's command source; refused until they are relayed.
+  // The owner's move intake: predicts, and sends at most every 1/30 s (a stop at once).
   bool ForwardMoveCommand(const MoveCommand& command);
+  // Casts of the owner's command source; refused until they are relayed.
   SpellCastResult ForwardCastCommand(const CastSpellCommand& command);
 
   // ---- Host: sender authorisation ----
@@ -198,6 +204,25 @@ class NetworkParticipant final : public netcode::NetComponent,
   // Owner-to-host calls this participant dropped after the layer let them through.
   std::uint64_t DroppedCalls() const { return droppedCalls_; }
   std::uint32_t ServerMovementEpoch() const { return serverMovementEpoch_; }
+  // Host: after an accepted teleport of this participant, a new epoch and the owner re-based.
+  void PublishAuthoritativeTeleport(const engine::Vec3& destination);
+
+  // ---- Owner prediction (diagnostics read by the debug overlay) ----
+  engine::Vec3 LocalPresentationPosition() const override;
+  void ResetPredictionState(const engine::Vec3& position, const engine::Quat& rotation, bool resetSequences);
+  // Focus lost or paused: one stop sent, the predicted wizard frozen until focus returns.
+  void InterruptLocalPrediction();
+  void ResumeLocalPrediction();
+  std::uint32_t LatestSentInputSequence() const { return move_.latestSentInputSequence; }
+  std::uint32_t LastAcknowledgedInputSequence() const { return move_.lastAcknowledgedInputSequence; }
+  int UnacknowledgedInputCount() const { return move_.predictedInputs.Count(); }
+  std::uint32_t LastReceivedServerTick() const { return move_.lastReceivedServerTick; }
+  std::uint32_t LastReceivedMovementEpoch() const { return move_.lastReceivedMovementEpoch; }
+  float LastPositionError() const { return move_.lastPositionError; }
+  NetworkMovementCorrection LastCorrection() const { return move_.lastCorrection; }
+  const NetworkMovementMetrics& MovementMetrics() const { return move_.movementMetrics; }
+  const NetworkMovementMetrics& UnadjustedMovementMetrics() const { return move_.unadjustedMetrics; }
+  const NetworkMovementState& MovementState() const { return move_; }
 
   // Host handlers of the authority's events (no effect until casts are relayed).
   void HandleSpellCastResolved(const SpellCastResult& result);
@@ -219,6 +244,8 @@ class NetworkParticipant final : public netcode::NetComponent,
   void OnNetworkDespawn() override;
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
+  void OnAppPause(bool paused) override;
+  void OnAppFocus(bool focused) override;
 
  private:
   // Receivers.
@@ -228,6 +255,28 @@ class NetworkParticipant final : public netcode::NetComponent,
   void ReceiveRematch(ClientId sender);
   void ReceiveUpgradeApplied(std::int32_t spellSlot);
   void DropCall() { ++droppedCalls_; }
+  void ReceiveMove(ClientId sender, const engine::Vec2& movement, const engine::Vec3& aim, bool aiming,
+                   std::uint32_t sequence, std::uint32_t epoch);
+  void ReceiveAuthoritativeMovement(const engine::Vec3& position, const engine::Quat& rotation,
+                                    const engine::Vec3& velocity, std::int32_t participantId,
+                                    std::uint32_t acknowledged, std::uint32_t epoch, bool locked, std::uint32_t tick);
+  void ReceiveResetPrediction(const engine::Vec3& position, const engine::Quat& rotation, std::uint32_t epoch);
+  void ReceiveBlinkRebase(const engine::Vec3& position, const engine::Quat& rotation, std::uint32_t epoch);
+
+  // Movement loop.
+  bool IsOwningClient() const { return IsSpawned() && IsOwner() && !IsServer(); }
+  void IntegratePredictedState(const engine::Vec2& moveInput, const engine::Vec3& aimDirection, bool isAiming,
+                               float deltaTime);
+  engine::Vec3 IntegrateArenaPosition(const engine::Vec3& origin, const engine::Vec2& input, float speed,
+                                      float delta) const;
+  void ApplyOwnerVisualSmoothing();
+  void ApplyOwnerPresentationPose();
+  void ResetServerMovementIntake();
+  void ServerMovementStep();
+  void StopSilentOwner();
+  void SendAuthoritativeOwnerSnapshot();
+  void SubmitServerStop(const engine::Vec3& aim);
+  double UnscaledNow() const;
 
   // Wiring.
   void FindSiblings();
@@ -292,6 +341,7 @@ class NetworkParticipant final : public netcode::NetComponent,
   bool lastOwnerInputAllowed_ = false;
   std::uint32_t localUpgradeSequence_ = 0;
   std::uint32_t serverMovementEpoch_ = 0;
+  NetworkMovementState move_;
   std::uint64_t droppedCalls_ = 0;
   std::vector<engine::Subscription> subscriptions_;
   std::vector<engine::Subscription> authoritySubscriptions_;

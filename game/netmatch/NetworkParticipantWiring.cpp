@@ -24,6 +24,7 @@
 #include "game/netmatch/NetworkRoundController.h"
 #include "game/presentation/ArenaCameraController.h"
 #include "game/presentation/NetworkParticipantPresentation.h"
+#include "game/ui/NetworkMatchPauseController.h"
 #include "game/spells/MovementSpellExecutor.h"
 #include "game/spells/ParticipantSpellState.h"
 #include "game/spells/SpellCaster.h"
@@ -180,6 +181,12 @@ void NetworkParticipant::OnNetworkSpawn() {
   // 6.
   commandForwarder_ = engine::Ref<NetworkCommandForwarder>(&object.FindOrAdd<NetworkCommandForwarder>());
   commandForwarder_->Configure(engine::Ref<NetworkParticipant>(this));
+  // 7.
+  move_.movementMetrics.Reset();
+  move_.unadjustedMetrics.Reset();
+  ResetServerMovementIntake();
+  move_.nextServerSnapshotTime = 0.0;
+  ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), true);
   // 8.
   if (host) {
     if (ParticipantHealth* health = health_.Get()) health->ResetForRound(AuthorityMode());
@@ -291,6 +298,7 @@ void NetworkParticipant::OnNetworkDespawn() {
   UnsubscribeHandlers();
   if (ParticipantSpellState* state = spellState_.Get()) state->Clear();
   UnbindServerAuthorityEvents();
+  ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), true);
   ownerInputGateInitialized_ = false;
   lastOwnerInputAllowed_ = false;
   SetLocalInputEnabled(false);
@@ -361,6 +369,7 @@ void NetworkParticipant::HandleEliminatedChanged(bool current) {
   PlayerElimination* elimination = elimination_.Get();
   if (current) {
     if (elimination && !elimination->IsEliminated()) elimination->ApplyAuthoritativeElimination();
+    ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), false);
     SetLocalInputEnabled(false);
   } else if (elimination && elimination->IsEliminated()) {
     elimination->ResetElimination();
@@ -395,12 +404,14 @@ void NetworkParticipant::OnAfterFrame() {
     if (const ParticipantHealth* health = health_.Get(); health && health->Mode() != HubMode()) HandleSurvivalChanged();
   }
   if (IsOwner()) RefreshOwnerInputGate();
+  ApplyOwnerVisualSmoothing();
 }
 
 // ---- Input gate ----
 
 void NetworkParticipant::RefreshOwnerInputGate(std::optional<bool> serverCombatAllowed) {
-  bool allowed = IsSpawned() && IsOwner() && !IsBot() && !networkedEliminated.Value() && networkedActiveInRound.Value();
+  bool allowed = IsSpawned() && IsOwner() && !IsBot() && !NetworkMatchPauseController::BlocksLocalInput() &&
+                 !networkedEliminated.Value() && networkedActiveInRound.Value();
   if (allowed) allowed = serverCombatAllowed.has_value() ? *serverCombatAllowed : IsMatchPlayActive();
   if (ownerInputGateInitialized_ && allowed == lastOwnerInputAllowed_) return;
   ownerInputGateInitialized_ = true;

@@ -115,7 +115,7 @@ TEST_F(FourSeats, SpawnWiresNamesCommandSourcesAndClientCopiesOnEveryPeer) {
     // The owner's own copy is not interpolated; the others are.
     EXPECT_FALSE(mine.Owner().Find<netcode::NetworkTransform>()->Interpolate);
     EXPECT_TRUE(other.Owner().Find<netcode::NetworkTransform>()->Interpolate);
-    // The owner submits through the forwarder, which refuses everything; other copies through nothing.
+    // The owner submits through the forwarder (nothing acts before play starts); other copies through nothing.
     auto* source = mine.Owner().Find<ParticipantCommandSource>();
     EXPECT_EQ(dynamic_cast<NetworkCommandForwarder*>(source->Authority()), mine.CommandForwarder());
     EXPECT_FALSE(source->SubmitCast(1, engine::Vec3(0, 0, 1)).Accepted);
