@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -86,8 +87,8 @@ struct Figures {
   float largestDrawnJump = 0;
 };
 
-Figures Run(const netcode::LinkConditions& link) {
-  ParticipantMatch match(3, link);
+Figures Run(const netcode::LinkConditions& link, std::uint32_t seed) {
+  ParticipantMatch match(3, link, seed);
   game::LocalGameplayAuthority* authority = nullptr;
   NetworkParticipant* host[4] = {};
   {
@@ -218,14 +219,23 @@ void Print(const char* name, const Figures& f) {
 }  // namespace
 
 int main() {
-  const netcode::LinkConditions clean{.delaySeconds = 0.05, .jitterSeconds = 0.015};
+  netcode::LinkConditions clean{.delaySeconds = 0.05, .jitterSeconds = 0.015};
+  if (const char* d = std::getenv("PREDICTION_BENCH_DELAY")) clean.delaySeconds = std::atof(d);
+  if (const char* j = std::getenv("PREDICTION_BENCH_JITTER")) clean.jitterSeconds = std::atof(j);
   netcode::LinkConditions lossy = clean;
   lossy.loss = 0.05;
-  const Figures a = Run(clean);
-  Print("link 50 +/- 15 ms each way, no loss", a);
-  const Figures b = Run(lossy);
-  Print("link 50 +/- 15 ms each way, 5 % loss both ways", b);
-  const bool goals = a.mean < 0.25 && a.straightMaxBefore <= 0.75f && a.straightHardBefore == 0;
+  bool goals = true;
+  for (const std::uint32_t seed : {11u, 23u, 42u}) {
+    char name[160];
+    const Figures a = Run(clean, seed);
+    std::snprintf(name, sizeof name, "seed %u, link %.0f +/- %.0f ms each way, no loss", seed, clean.delaySeconds * 1000,
+                  clean.jitterSeconds * 1000);
+    Print(name, a);
+    goals = goals && a.samples > 0 && a.mean < 0.25 && a.straightMaxBefore <= 0.75f && a.straightHardBefore == 0;
+    const Figures b = Run(lossy, seed);
+    std::snprintf(name, sizeof name, "seed %u, the same with 5 %% loss both ways", seed);
+    Print(name, b);
+  }
   std::printf("goals without loss (mean < 0.25, straight max <= 0.75, no straight hard): %s\n", goals ? "met" : "MISSED");
-  return 0;
+  return goals ? 0 : 1;
 }
