@@ -1,9 +1,8 @@
 // Owner prediction under a slow link: a host and three clients over the in-memory network; client
 // 1 plays a 30-second script of straight walks, stops, a steady turn and one knockback, holding
 // the stick every frame as a player does; the other clients stand. The host's authority plays the
-// rules without the Void (there is no arena). Links: 50 ms each way (a 100 ms round trip) with
-// and without 5 % loss, and 50 ± 15 ms each way (100 ± 30 ms), where the in-memory link can
-// stall all unreliable traffic to a client from its first seconds on (flagged in the output).
+// rules without the Void (there is no arena). Links: 50 ± 15 ms each way (a round trip of
+// 100 ± 30 ms) with and without 5 % loss, over three seeds, and 50 ms each way without jitter.
 // Printed per link: the mean and maximum reconciliation error and the smooth and hard counts,
 // after and before the steering adjustment; the worst error and the hard count before the
 // adjustment while walking straight (stick held unchanged for 0.2 s or more); the move-stream
@@ -119,14 +118,25 @@ Figures Run(const netcode::LinkConditions& link, std::uint32_t seed) {
   }
   match.SetPhase(game::RoundState::Playing);
   match.net.RunFor(1.0);
-  std::vector<StickDriver*> drivers;
-  for (int c = 0; c < 3; ++c) {
-    auto scope = match.net.Client(static_cast<std::size_t>(c)).Enter();
-    NetworkParticipant* owner = ParticipantMatch::On(match.net.Client(static_cast<std::size_t>(c)), *host[c + 1]);
-    if (auto* mode = owner->Owner().Find<game::InputModeController>()) mode->SetInputEnabled(false);
-    drivers.push_back(&owner->Owner().Add<StickDriver>());
+  // Each client plays the participant of the id its connection got (under jitter the clients'
+  // connections may reach the host in any order); the walker is the client of id 1.
+  std::vector<StickDriver*> drivers(4, nullptr);
+  nettest::Peer* walker = nullptr;
+  for (std::size_t c = 0; c < 3; ++c) {
+    nettest::Peer& peer = match.net.Client(c);
+    auto scope = peer.Enter();
+    const auto id = static_cast<std::size_t>(peer.M().LocalClientId());
+    if (id < 1 || id > 3) continue;
+    NetworkParticipant* mine = ParticipantMatch::On(peer, *host[id]);
+    if (auto* mode = mine->Owner().Find<game::InputModeController>()) mode->SetInputEnabled(false);
+    drivers[id] = &mine->Owner().Add<StickDriver>();
+    if (id == 1) walker = &peer;
   }
-  nettest::Peer& client = match.net.Client(0);
+  if (!walker || !drivers[1]) {
+    std::printf("  the clients did not get ids 1 to 3\n");
+    return {};
+  }
+  nettest::Peer& client = *walker;
   NetworkParticipant* owner = nullptr;
   {
     auto scope = client.Enter();
@@ -151,7 +161,7 @@ Figures Run(const netcode::LinkConditions& link, std::uint32_t seed) {
   while (match.net.Now() - t0 < Script::Length) {
     const double t = match.net.Now() - t0;
     bool straight = false;
-    drivers[0]->stick = script.Stick(t, straight);
+    drivers[1]->stick = script.Stick(t, straight);
     if (!knocked && t >= Script::KnockbackAt) {
       knocked = true;
       auto scope = match.net.Host().Enter();
@@ -242,19 +252,23 @@ int main() {
   const netcode::LinkConditions jittered{.delaySeconds = 0.05, .jitterSeconds = 0.015};
   const netcode::LinkConditions jitteredLossy{.delaySeconds = 0.05, .jitterSeconds = 0.015, .loss = 0.05};
   const Config configs[] = {
-      {"50 ms each way, no jitter, no loss", steady, 11},
-      {"50 ms each way, no jitter, 5 % loss both ways", steadyLossy, 11},
       {"50 +/- 15 ms each way, no loss (seed 7)", jittered, 7},
       {"50 +/- 15 ms each way, 5 % loss both ways (seed 7)", jitteredLossy, 7},
-      {"51 +/- 15 ms each way, no loss (seed 7)", {.delaySeconds = 0.051, .jitterSeconds = 0.015}, 7},
-      {"51 +/- 15 ms each way, 5 % loss both ways (seed 7)", {.delaySeconds = 0.051, .jitterSeconds = 0.015, .loss = 0.05}, 7},
       {"50 +/- 15 ms each way, no loss (seed 11)", jittered, 11},
+      {"50 +/- 15 ms each way, 5 % loss both ways (seed 11)", jitteredLossy, 11},
+      {"50 +/- 15 ms each way, no loss (seed 23)", jittered, 23},
+      {"50 +/- 15 ms each way, 5 % loss both ways (seed 23)", jitteredLossy, 23},
+      {"50 ms each way, no jitter, no loss", steady, 11},
+      {"50 ms each way, no jitter, 5 % loss both ways", steadyLossy, 11},
   };
+  const char* only = std::getenv("PREDICTION_BENCH_ONLY");
+  int index = -1;
   for (const Config& c : configs) {
+    if (++index, only && std::atoi(only) != index) continue;
     const Figures f = Run(c.link, c.seed);
     Print(c.name, f);
     if (f.samples == 0) {
-      std::printf("  NO SNAPSHOT reached the owner: the in-memory link stalled its unreliable traffic\n");
+      std::printf("  NO SNAPSHOT reached the owner\n");
     } else if (c.link.loss == 0.0) {
       const bool goals = f.mean < 0.25 && f.straightMaxBefore <= 0.75f && f.straightHardBefore == 0;
       std::printf("  goals (mean < 0.25, straight max <= 0.75, no straight hard before adjustment): %s\n",
