@@ -3,9 +3,12 @@
 #include <arpa/inet.h>
 #include <enet/enet.h>
 
+#include <cmath>
 #include <cstring>
 
+#include "engine/core/BuildInfo.h"
 #include "engine/core/Entity.h"
+#include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "netcode/NetTypes.h"
 #include "netcode/NetworkManager.h"
@@ -42,8 +45,40 @@ std::optional<std::uint32_t> EnetTransport::ParseAddress(const std::string& text
   return addr.s_addr;
 }
 
+void EnetTransport::SetLinkConditions(const LinkConditionerSettings& settings) { explicitConditions_ = settings; }
+
+void EnetTransport::ConfigureConditioner() {
+  conditioner_.Clear();
+  LinkConditionerSettings settings;
+  if (engine::IsDevelopmentBuild()) {
+    if (explicitConditions_) {
+      settings = *explicitConditions_;
+    } else if (engine::World* world = engine::World::CurrentOrNull()) {
+      if (const auto* slot = world->FindSlot<LinkConditionerSettings>()) settings = *slot;
+    }
+  }
+  conditioner_.Configure(settings);
+  if (conditioner_.Active()) {
+    const LinkConditionerSettings& s = conditioner_.Settings();
+    engine::Log::Info("[Netcode] Link conditioner: lag " + std::to_string(static_cast<int>(s.lagSeconds * 1000.0)) +
+                      " ms, jitter " + std::to_string(static_cast<int>(s.jitterSeconds * 1000.0)) + " ms, loss " +
+                      std::to_string(static_cast<int>(std::lround(s.loss * 100.0))) + " %.");
+  }
+}
+
+void EnetTransport::Condition(std::size_t firstNew) {
+  if (!conditioner_.Active()) return;
+  const double now = Seconds();
+  // In arrival order: reliable traffic keeps it.
+  for (std::size_t i = firstNew; i < events_.size(); ++i) conditioner_.Push(std::move(events_[i]), now);
+  events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(firstNew), events_.end());
+  TransportEvent due;
+  while (conditioner_.Pop(now, due)) events_.push_back(std::move(due));
+}
+
 bool EnetTransport::StartServer() {
   Shutdown(0);
+  ConfigureConditioner();
   if (enet_initialize() != 0) return false;
   ENetAddress address{};
   address.port = port_;
@@ -71,6 +106,7 @@ bool EnetTransport::StartServer() {
 
 bool EnetTransport::StartClient() {
   Shutdown(0);
+  ConfigureConditioner();
   auto parsed = ParseAddress(address_);
   if (!parsed) {
     engine::Log::Error("[Netcode] Address \"" + address_ + "\" is not a numeric IPv4 address or localhost.");
@@ -119,6 +155,7 @@ PeerId EnetTransport::IdOf(ENetPeer* peer) {
 
 void EnetTransport::Service() {
   if (!host_) return;
+  const std::size_t firstNew = events_.size();
   ENetEvent event;
   while (host_ && enet_host_service(host_, &event, 0) > 0) {
     TransportEvent out;
@@ -173,6 +210,7 @@ void EnetTransport::Service() {
     connecting_ = nullptr;
     events_.push_back(std::move(out));
   }
+  Condition(firstNew);
 }
 
 bool EnetTransport::Poll(TransportEvent& out) {
@@ -243,6 +281,7 @@ void EnetTransport::Shutdown(double graceSeconds) {
   host_ = nullptr;
   peers_.clear();
   events_.clear();
+  conditioner_.Clear();
   connecting_ = nullptr;
 }
 

@@ -4,12 +4,15 @@
 // A server that cannot bind refuses to start. A connection attempt gives up after 10 s; a peer
 // silent for 5 s is lost. Channel 0 carries reliable datagrams, channel 1 unreliable ones.
 // Packets larger than the configured caps are refused by ENet or dropped and counted here.
+// In development builds what it receives can pass through a link conditioner (lag, jitter,
+// loss), set here or through the world's LinkConditionerSettings slot when it starts.
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
 
+#include "netcode/LinkConditioner.h"
 #include "netcode/NetworkTransport.h"
 
 struct _ENetHost;
@@ -40,6 +43,9 @@ class EnetTransport final : public NetworkTransport {
   // Largest datagram ENet sends (0: ENet's default); set before starting. Larger messages are
   // cut into fragments of this size.
   void SetMtu(std::uint32_t mtu) { mtu_ = mtu; }
+  // Development builds only; takes precedence over the world's slot. Set before starting.
+  void SetLinkConditions(const LinkConditionerSettings& settings);
+  const LinkConditioner& Conditioner() const { return conditioner_; }
 
   // The manager beside it says goodbye first, then the closes get up to half a second.
   void OnDestroyed() override;
@@ -48,6 +54,8 @@ class EnetTransport final : public NetworkTransport {
   double Seconds() const;
   void Service();
   void ApplyMtu();
+  void ConfigureConditioner();
+  void Condition(std::size_t firstNew);
   PeerId IdOf(_ENetPeer* peer);
 
   _ENetHost* host_ = nullptr;
@@ -60,6 +68,8 @@ class EnetTransport final : public NetworkTransport {
   double connectStartedAt_ = 0;
   std::chrono::steady_clock::time_point epoch_;
   mutable TransportCounters counters_;
+  LinkConditioner conditioner_;
+  std::optional<LinkConditionerSettings> explicitConditions_;
 };
 
 }  // namespace netcode

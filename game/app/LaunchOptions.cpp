@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/BuildInfo.h"
 #include "netcode/EnetTransport.h"
 
 namespace game {
 namespace {
 
 constexpr std::int64_t DefaultScreenshotFrames = 30;
+constexpr std::int64_t MaximumNetLagMs = 10000;
 
 bool ParseCount(std::string_view text, std::int64_t& out) {
   std::int64_t value = 0;
@@ -52,6 +54,17 @@ bool ParseEndpoint(std::string_view text, std::string& address, std::uint16_t& p
   }
   if (!netcode::EnetTransport::ParseAddress(std::string(host))) return false;
   address = std::string(host);
+  return true;
+}
+
+// A percentage 0..100, decimals allowed ("2", "2.5").
+bool ParsePercent(std::string_view text, double& out) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= 0.0 && value <= 100.0)) {
+    return false;
+  }
+  out = value;
   return true;
 }
 
@@ -131,6 +144,23 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
       o.netStartAt = static_cast<int>(count);
     } else if (arg == "--net-bots") {
       o.netBots = true;
+    } else if (arg == "--net-lag" || arg == "--net-jitter" || arg == "--net-loss") {
+      if (!engine::IsDevelopmentBuild()) {
+        result.error = std::string(arg) + " is a development option";
+        return result;
+      }
+      if (arg == "--net-loss") {
+        if (!hasValue || !ParsePercent(argv[++i], o.netLossPercent)) {
+          result.error = "--net-loss needs a percentage from 0 to 100";
+          return result;
+        }
+      } else {
+        std::int64_t& ms = arg == "--net-lag" ? o.netLagMs : o.netJitterMs;
+        if (!hasValue || !ParseCount(argv[++i], ms) || ms > MaximumNetLagMs) {
+          result.error = std::string(arg) + " needs whole milliseconds from 0 to 10000";
+          return result;
+        }
+      }
     } else if (arg == "--window") {
       int size[2] = {0, 0};
       if (!hasValue || !ParseInts(argv[++i], 'x', size, 2) || size[0] < MinimumWindowWidth ||
@@ -216,6 +246,8 @@ const char* LaunchUsage() {
          "                      it at any time and asks for the rematch once the match is over\n"
          "  --net-bots          with --net-start-at N: once N players are in, bots fill the empty seats\n"
          "  --net-connect ADDR[:PORT]  join a direct network match (IPv4 or localhost, port 7777)\n"
+         "  --net-lag MS, --net-jitter MS, --net-loss PCT  development builds: slow down what\n"
+         "                      this process receives over the network (lag ± jitter, loss)\n"
          "                      headless, either runs in real time at the target frame rate\n"
          "\n"
          "menu: click PLAY or press Enter to play, QUIT to leave\n"

@@ -26,6 +26,9 @@
 //                     leaves five seconds after match over, or once its host is gone after it)
 //   --net-connect ADDR[:PORT]  join one at ADDR (numeric IPv4 or localhost), port 7777 by default
 //                     (with --headless either runs in real time at the target frame rate)
+//   --net-lag MS, --net-jitter MS, --net-loss PCT  development builds: what this process receives
+//                     over ENet is held back MS milliseconds (± the jitter), and PCT percent of it
+//                     lost (reliable traffic is resent: late, but in order and exactly once)
 //   --help
 #include <cstdint>
 #include <string>
@@ -56,6 +59,10 @@ struct LaunchOptions {
   std::uint16_t netPort = 7777;
   int netStartAt = 0;  // 0: no automatic start
   bool netBots = false;
+  // Development link conditioner on the ENet transport (all 0: off).
+  std::int64_t netLagMs = 0;
+  std::int64_t netJitterMs = 0;
+  double netLossPercent = 0.0;
   // Frames follow the clock even without a window (a headless network peer).
   bool realTimeHeadless = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "netcode/LinkConditioner.h"
 #include "services/client/ServicesClient.h"
 #include "engine/platform/FrameTimeProbe.h"
 #include "engine/input/Input.h"
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
   }
   game::MatchModeSelection::Select(launch.mode);
   if (!launch.servicesUrl.empty()) world.Slot<services::ServicesClient>().SetConfiguredUrl(launch.servicesUrl);
+  world.Slot<netcode::LinkConditionerSettings>() = netcode::LinkConditionerSettings{
+      .lagSeconds = static_cast<double>(launch.netLagMs) / 1000.0,
+      .jitterSeconds = static_cast<double>(launch.netJitterMs) / 1000.0,
+      .loss = launch.netLossPercent / 100.0};
   engine::World::Scope scope(world);
   if (!StartIn(world, launch.scene)) return 1;
   if (launch.measureFrames > 0) {

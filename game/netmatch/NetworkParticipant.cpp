@@ -29,15 +29,22 @@ NetworkParticipant::NetworkParticipant()
                                ReceiveLoadout(c.sender, claimed, secondary);
                              }),
       SubmitMoveServerRpc(this, SubmitMoveId, CallDirection::OwnerToServer, Delivery::Reliable,
-                          [this](const CallContext&, const engine::Vec2&, const engine::Vec3&, bool, std::uint32_t,
-                                 std::uint32_t) { DropCall(); }),
+                          [this](const CallContext& c, const engine::Vec2& movement, const engine::Vec3& aim,
+                                 bool aiming, std::uint32_t sequence, std::uint32_t epoch) {
+                            ReceiveMove(c.sender, movement, aim, aiming, sequence, epoch);
+                          }),
       ReceiveAuthoritativeMovementRpc(this, ReceiveAuthoritativeMovementId, CallDirection::ServerToOwner,
                                       Delivery::Unreliable,
-                                      [](const CallContext&, const engine::Vec3&, const engine::Quat&,
-                                         const engine::Vec3&, std::int32_t, std::uint32_t, std::uint32_t, bool,
-                                         std::uint32_t) {}),
+                                      [this](const CallContext&, const engine::Vec3& position,
+                                             const engine::Quat& rotation, const engine::Vec3& velocity,
+                                             std::int32_t participantId, std::uint32_t acknowledged,
+                                             std::uint32_t epoch, bool locked, std::uint32_t tick) {
+                                        ReceiveAuthoritativeMovement(position, rotation, velocity, participantId,
+                                                                     acknowledged, epoch, locked, tick);
+                                      }),
       ResetPredictionOwnerRpc(this, ResetPredictionOwnerId, CallDirection::ServerToOwner, Delivery::Reliable,
-                              [](const CallContext&, const engine::Vec3&, const engine::Quat&, std::uint32_t) {}),
+                              [this](const CallContext&, const engine::Vec3& position, const engine::Quat& rotation,
+                                     std::uint32_t epoch) { ReceiveResetPrediction(position, rotation, epoch); }),
       SubmitCastServerRpc(this, SubmitCastId, CallDirection::OwnerToServer, Delivery::Reliable,
                           [this](const CallContext& c, std::int32_t slot, const engine::Vec3& aim,
                                  std::uint32_t sequence, std::int32_t round) {
@@ -60,7 +67,8 @@ NetworkParticipant::NetworkParticipant()
                                                     shockRange);
                              }),
       NotifyBlinkRebaseOwnerRpc(this, NotifyBlinkRebaseOwnerId, CallDirection::ServerToOwner, Delivery::Reliable,
-                                [](const CallContext&, const engine::Vec3&, const engine::Quat&, std::uint32_t) {}),
+                                [this](const CallContext&, const engine::Vec3& position, const engine::Quat& rotation,
+                                       std::uint32_t epoch) { ReceiveBlinkRebase(position, rotation, epoch); }),
       NotifySpellCastRejectedOwnerRpc(this, NotifySpellCastRejectedOwnerId, CallDirection::ServerToOwner,
                                       Delivery::Reliable,
                                       [this](const CallContext&, std::int32_t slot, std::uint32_t sequence,
@@ -169,9 +177,5 @@ void NetworkParticipant::HandleAuthoritativeKnockbackApplied(game::ParticipantId
   // Input sent before the knockback is stale from now on.
   ++serverMovementEpoch_;
 }
-
-// ---- Owner moves (not relayed yet) ----
-
-bool NetworkParticipant::ForwardMoveCommand(const MoveCommand&) { return false; }
 
 }  // namespace game

@@ -6,10 +6,11 @@
 // authorised through the host's participant registry (TryAuthorizeSender) and use the bound id,
 // never a claimed one; every refused call is dropped without a reply and counted.
 //
-// Movement, snapshot, reset and re-base calls are registered so the wire is complete; their
-// receivers drop what arrives until moves are relayed. Casts travel from the owner (checked,
-// anticipated, sent) to the host (checked again, submitted), and the authority's cast and hit
-// results come back to every device as calls (NetworkParticipantCasting.cpp).
+// Movement: the owning client predicts its own wizard from its moves, sends them at most 30 times
+// a second and corrects itself against the host's snapshots (NetworkParticipantMovement.cpp).
+// Casts travel from the owner (checked, anticipated, sent) to the host (checked again,
+// submitted), and the authority's cast and hit results come back to every device as calls
+// (NetworkParticipantCasting.cpp).
 //
 // On spawn it wires the gameplay components of its object: the host simulates (authority
 // bindings, elimination on), other peers hold a kinematic copy that the replicated values drive.
@@ -32,7 +33,9 @@
 #include "game/contracts/ParticipantId.h"
 #include "game/gameplay/participant/IRoundParticipation.h"
 #include "game/netmatch/NetworkCastPresentationState.h"
+#include "game/input/ILocalPresentationPose.h"
 #include "game/netmatch/NetworkLoadoutCodec.h"
+#include "game/netmatch/NetworkMovementState.h"
 #include "game/spells/PlayerLoadout.h"
 #include "game/spells/SpellEnums.h"
 #include "netcode/NetComponent.h"
@@ -78,7 +81,8 @@ class SpellUpgradeDefinition;
 class NetworkParticipant final : public netcode::NetComponent,
                                  public INetworkedObject,
                                  public INetworkedParticipantQuery,
-                                 public IRoundParticipation {
+                                 public IRoundParticipation,
+                                 public ILocalPresentationPose {
  public:
   using Upgrade = std::shared_ptr<const SpellUpgradeDefinition>;
   using ClientId = netcode::ClientId;
@@ -191,8 +195,9 @@ class NetworkParticipant final : public netcode::NetComponent,
   bool RequestRematch();
   std::int32_t GetSpellLevel(int slotIndex) const;
   void DisableLocalInput() { SetLocalInputEnabled(false); }
-  // Moves and casts of the owner's command source (through the forwarder). A cast is true when
-  // it was checked, anticipated and sent to the host.
+  // Moves and casts of the owner's command source (through the forwarder). A move predicts and
+  // is sent at most every 1/30 s (a stop at once); a cast is true when it was checked,
+  // anticipated and sent to the host.
   bool ForwardMoveCommand(const MoveCommand& command);
   bool ForwardCastCommand(const CastSpellCommand& command);
   // The cast bookkeeping of the current round, every peer; the owner's ring flashes (null
@@ -214,6 +219,23 @@ class NetworkParticipant final : public netcode::NetComponent,
   // the owner the re-base (after an accepted blink, rewind or rift swap).
   void PublishAuthoritativeTeleport(const engine::Vec3& destination);
 
+  // ---- Owner prediction (diagnostics read by the debug overlay) ----
+  engine::Vec3 LocalPresentationPosition() const override;
+  void ResetPredictionState(const engine::Vec3& position, const engine::Quat& rotation, bool resetSequences);
+  // Focus lost or paused: one stop sent, the predicted wizard frozen until focus returns.
+  void InterruptLocalPrediction();
+  void ResumeLocalPrediction();
+  std::uint32_t LatestSentInputSequence() const { return move_.latestSentInputSequence; }
+  std::uint32_t LastAcknowledgedInputSequence() const { return move_.lastAcknowledgedInputSequence; }
+  int UnacknowledgedInputCount() const { return move_.predictedInputs.Count(); }
+  std::uint32_t LastReceivedServerTick() const { return move_.lastReceivedServerTick; }
+  std::uint32_t LastReceivedMovementEpoch() const { return move_.lastReceivedMovementEpoch; }
+  float LastPositionError() const { return move_.lastPositionError; }
+  NetworkMovementCorrection LastCorrection() const { return move_.lastCorrection; }
+  const NetworkMovementMetrics& MovementMetrics() const { return move_.movementMetrics; }
+  const NetworkMovementMetrics& UnadjustedMovementMetrics() const { return move_.unadjustedMetrics; }
+  const NetworkMovementState& MovementState() const { return move_; }
+
   // Host handlers of the authority's events: the cast and hit relays, the knockback epoch.
   void HandleSpellCastResolved(const SpellCastResult& result);
   void HandleSpellHitResolved(const SpellHitResult& result);
@@ -234,6 +256,8 @@ class NetworkParticipant final : public netcode::NetComponent,
   void OnNetworkDespawn() override;
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
+  void OnAppPause(bool paused) override;
+  void OnAppFocus(bool focused) override;
 
  private:
   // Receivers.
@@ -264,6 +288,28 @@ class NetworkParticipant final : public netcode::NetComponent,
   void ResetCastAnticipation();
   // After every frame: a new round resets, leaving play clears.
   void RefreshCastPresentationAfterFrame();
+  void ReceiveMove(ClientId sender, const engine::Vec2& movement, const engine::Vec3& aim, bool aiming,
+                   std::uint32_t sequence, std::uint32_t epoch);
+  void ReceiveAuthoritativeMovement(const engine::Vec3& position, const engine::Quat& rotation,
+                                    const engine::Vec3& velocity, std::int32_t participantId,
+                                    std::uint32_t acknowledged, std::uint32_t epoch, bool locked, std::uint32_t tick);
+  void ReceiveResetPrediction(const engine::Vec3& position, const engine::Quat& rotation, std::uint32_t epoch);
+  void ReceiveBlinkRebase(const engine::Vec3& position, const engine::Quat& rotation, std::uint32_t epoch);
+
+  // Movement loop.
+  bool IsOwningClient() const { return IsSpawned() && IsOwner() && !IsServer(); }
+  void IntegratePredictedState(const engine::Vec2& moveInput, const engine::Vec3& aimDirection, bool isAiming,
+                               float deltaTime);
+  engine::Vec3 IntegrateArenaPosition(const engine::Vec3& origin, const engine::Vec2& input, float speed,
+                                      float delta) const;
+  void ApplyOwnerVisualSmoothing();
+  void ApplyOwnerPresentationPose();
+  void ResetServerMovementIntake();
+  void ServerMovementStep();
+  void StopSilentOwner();
+  void SendAuthoritativeOwnerSnapshot();
+  void SubmitServerStop(const engine::Vec3& aim);
+  double UnscaledNow() const;
 
   // Wiring.
   void FindSiblings();
@@ -331,6 +377,7 @@ class NetworkParticipant final : public netcode::NetComponent,
   std::uint32_t lastServerCastSequence_ = 0;
   NetworkCastPresentationState castState_;
   engine::Ref<NetworkCastPresentation> castPresentation_;
+  NetworkMovementState move_;
   std::uint64_t droppedCalls_ = 0;
   std::vector<engine::Subscription> subscriptions_;
   std::vector<engine::Subscription> authoritySubscriptions_;

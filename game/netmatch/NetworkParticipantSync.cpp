@@ -36,7 +36,9 @@ netcode::Text64 UpgradeText(const NetworkUpgradeOffer::Upgrade& upgrade) {
 // ---- Host physics step ----
 
 void NetworkParticipant::OnPhysicsStep() {
-  if (IsServer() && IsSpawned()) PublishHostStep();
+  if (!IsServer() || !IsSpawned()) return;
+  PublishHostStep();
+  ServerMovementStep();
 }
 
 void NetworkParticipant::PublishHostStep() {
@@ -65,14 +67,9 @@ void NetworkParticipant::ServerSyncElimination(bool eliminated) {
   if (!IsServer()) return;
   networkedEliminated = eliminated;
   if (!eliminated) return;
+  move_.serverRemoteInputActive = false;
   ++serverMovementEpoch_;
-  if (LocalGameplayAuthority* authority = serverAuthority_.Get()) {
-    MoveCommand stop;
-    stop.ParticipantId = ParticipantId();
-    stop.AimDirection = GetTransform().Forward();
-    stop.IsAiming = false;
-    authority->SubmitMove(stop);
-  }
+  SubmitServerStop(GetTransform().Forward());
   if (IsOwner() && !IsBot()) SetLocalInputEnabled(false);
 }
 
@@ -87,6 +84,7 @@ void NetworkParticipant::ServerResetRoundState(const engine::Vec3& position, con
   networkedImpact = 0.0f;
   networkedEliminated = false;
   lastServerCastSequence_ = 0;
+  ResetServerMovementIntake();
   ++serverMovementEpoch_;
   if (ParticipantCommandSource* source = commandSource_.Get()) source->ResetNetworkCommandSequences();
   if (SpellCaster* caster = spellCaster_.Get()) caster->ResetCooldowns();

@@ -30,6 +30,7 @@
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeCatalog.h"
+#include "game/ui/NetworkMatchPauseController.h"
 #include "netcode/NetworkObject.h"
 #include "netcode/NetworkTransform.h"
 
@@ -182,6 +183,12 @@ void NetworkParticipant::OnNetworkSpawn() {
   commandForwarder_->Configure(engine::Ref<NetworkParticipant>(this));
   // 7. (the cast side of the prediction reset)
   ResetCastAnticipation();
+  // 7.
+  move_.movementMetrics.Reset();
+  move_.unadjustedMetrics.Reset();
+  ResetServerMovementIntake();
+  move_.nextServerSnapshotTime = 0.0;
+  ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), true);
   // 8.
   if (host) {
     if (ParticipantHealth* health = health_.Get()) health->ResetForRound(AuthorityMode());
@@ -297,6 +304,7 @@ void NetworkParticipant::OnNetworkDespawn() {
   ResetCastAnticipation();
   if (ParticipantSpellState* state = spellState_.Get()) state->Clear();
   UnbindServerAuthorityEvents();
+  ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), true);
   ownerInputGateInitialized_ = false;
   lastOwnerInputAllowed_ = false;
   SetLocalInputEnabled(false);
@@ -367,6 +375,7 @@ void NetworkParticipant::HandleEliminatedChanged(bool current) {
   PlayerElimination* elimination = elimination_.Get();
   if (current) {
     if (elimination && !elimination->IsEliminated()) elimination->ApplyAuthoritativeElimination();
+    ResetPredictionState(GetTransform().Position(), GetTransform().Rotation(), false);
     SetLocalInputEnabled(false);
   } else if (elimination && elimination->IsEliminated()) {
     elimination->ResetElimination();
@@ -402,12 +411,14 @@ void NetworkParticipant::OnAfterFrame() {
   }
   if (IsOwner()) RefreshOwnerInputGate();
   RefreshCastPresentationAfterFrame();
+  ApplyOwnerVisualSmoothing();
 }
 
 // ---- Input gate ----
 
 void NetworkParticipant::RefreshOwnerInputGate(std::optional<bool> serverCombatAllowed) {
-  bool allowed = IsSpawned() && IsOwner() && !IsBot() && !networkedEliminated.Value() && networkedActiveInRound.Value();
+  bool allowed = IsSpawned() && IsOwner() && !IsBot() && !NetworkMatchPauseController::BlocksLocalInput() &&
+                 !networkedEliminated.Value() && networkedActiveInRound.Value();
   if (allowed) allowed = serverCombatAllowed.has_value() ? *serverCombatAllowed : IsMatchPlayActive();
   if (ownerInputGateInitialized_ && allowed == lastOwnerInputAllowed_) return;
   ownerInputGateInitialized_ = true;

@@ -1,5 +1,7 @@
 #include "game/netmatch/NetworkSpellCommandValidator.h"
 
+#include "game/netmatch/NetworkMovementCommandValidator.h"
+
 #include <cmath>
 
 #include "game/spells/MovementSpellDefinition.h"
@@ -21,18 +23,8 @@ bool NetworkSpellCommandValidator::RequiresExplicitAim(const SpellLoadout* loado
 
 bool NetworkSpellCommandValidator::TrySanitizeAim(const engine::Vec3& aimDirection, bool requireNonZero,
                                                   engine::Vec3& sanitizedAim) {
-  sanitizedAim = engine::Vec3(0.0f);
-  if (!engine::IsFinite(aimDirection)) return false;
-  // The up axis is y: flattening drops it. Lengths in double so huge components survive.
-  const double squared = PlanarSquaredLength(aimDirection);
-  if (!std::isfinite(squared)) return false;
-  if (squared < DirectionEpsilon) return !requireNonZero;
-  const double length = std::sqrt(squared);
-  const engine::Vec3 unit(static_cast<float>(aimDirection.x / length), 0.0f,
-                          static_cast<float>(aimDirection.z / length));
-  if (!engine::IsFinite(unit)) return false;
-  sanitizedAim = unit;
-  return true;
+  // One sanitiser for moves and casts: lengths in double, so huge components survive.
+  return NetworkMovementCommandValidator::TrySanitizeAim(aimDirection, requireNonZero, sanitizedAim);
 }
 
 }  // namespace game

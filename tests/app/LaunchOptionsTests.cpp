@@ -113,3 +113,23 @@ TEST(LaunchOptions, BadNetworkStartsAreRefused) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST(LaunchOptions, LinkConditionerFlagsTakeMillisecondsAndAPercentage) {
+  const LaunchParse ok = Parse({"--net-lag", "50", "--net-jitter", "15", "--net-loss", "2.5"});
+  ASSERT_TRUE(ok.error.empty()) << ok.error;
+  EXPECT_EQ(ok.options.netLagMs, 50);
+  EXPECT_EQ(ok.options.netJitterMs, 15);
+  EXPECT_DOUBLE_EQ(ok.options.netLossPercent, 2.5);
+  EXPECT_EQ(Parse({}).options.netLagMs, 0);
+  for (std::vector<const char*> bad : {std::vector<const char*>{"--net-lag"}, {"--net-lag", "-5"}, {"--net-lag", "1e3"},
+                                       {"--net-jitter", "10001"}, {"--net-loss", "101"}, {"--net-loss", "-1"},
+                                       {"--net-loss", "nan"}, {"--net-loss", "x"}}) {
+    EXPECT_FALSE(Parse(bad).error.empty()) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+  }
+}
+
+}  // namespace
+}  // namespace game

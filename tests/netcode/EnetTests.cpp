@@ -48,3 +48,42 @@ TEST(EnetTransport, AClientRefusesANameToLookUp) {
 
 }  // namespace
 }  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// The development conditioner on a real link: moves sent every frame over a lossy, slow link
+// all reach the host in order, once each, and no sooner than the lag.
+TEST(EnetTransport, TheLinkConditionerKeepsReliableTrafficOrderedAndExactlyOnce) {
+  NetHarness net(TransportKind::Enet);
+  Peer& host = net.AddPeer("host");
+  Peer& client = net.AddPeer("client");
+  const netcode::LinkConditionerSettings slow{.lagSeconds = 0.04, .jitterSeconds = 0.01, .loss = 0.1};
+  host.world->Slot<netcode::LinkConditionerSettings>() = slow;
+  client.world->Slot<netcode::LinkConditionerSettings>() = slow;
+  ASSERT_TRUE(net.StartMatch(1));
+  {
+    auto scope = host.Enter();
+    auto* transport = dynamic_cast<netcode::EnetTransport*>(host.M().Transport());
+    ASSERT_NE(transport, nullptr);
+    EXPECT_TRUE(transport->Conditioner().Active());
+  }
+  TestPawn* pawn = net.SpawnPawn(1);
+  ASSERT_NE(pawn, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return NetHarness::FindPawn(client, pawn->NetworkObjectId()) != nullptr; }, 5.0));
+  TestPawn* mine = NetHarness::FindPawn(client, pawn->NetworkObjectId());
+  for (std::uint32_t i = 1; i <= 120; ++i) {
+    {
+      auto scope = client.Enter();
+      mine->submit.Invoke(i);
+    }
+    net.Step();
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return pawn->submits.size() >= 120; }, 10.0));
+  net.RunFor(0.3);
+  ASSERT_EQ(pawn->submits.size(), 120u);
+  for (std::uint32_t i = 0; i < 120; ++i) EXPECT_EQ(pawn->submits[i].value, i + 1);
+}
+
+}  // namespace
+}  // namespace nettest

@@ -62,7 +62,8 @@ engine::Entity* BuildHubObject(engine::Scene& scene, engine::Transform* parent) 
   return &go;
 }
 
-ParticipantMatch::ParticipantMatch(int clients, const netcode::LinkConditions& link) {
+ParticipantMatch::ParticipantMatch(int clients, const netcode::LinkConditions& link, std::uint32_t seed)
+    : net(nettest::TransportKind::Memory, seed) {
   net.resourcesDir = ORVELLE_TEST_RESOURCES_DIR;
   for (int i = 0; i <= clients; ++i) {
     net.AddPeer(i == 0 ? "host" : "client" + std::to_string(i), [](netcode::NetworkManager& m) {

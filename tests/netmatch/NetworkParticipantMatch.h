@@ -37,9 +37,10 @@ class ParticipantMatch {
   static constexpr const char* ParticipantTemplate = "NetworkParticipant";
 
   // `link` applies to every connection, both ways.
-  explicit ParticipantMatch(int clients, const netcode::LinkConditions& link = {});
+  // `seed` drives the link's random delays and losses.
+  explicit ParticipantMatch(int clients, const netcode::LinkConditions& link = {}, std::uint32_t seed = 7);
 
-  nettest::NetHarness net{nettest::TransportKind::Memory};
+  nettest::NetHarness net;
   std::shared_ptr<NetworkParticipantRegistry> registry = std::make_shared<NetworkParticipantRegistry>();
   RecordingRoundController* roundController = nullptr;
   NetworkMatchHub* hostHub = nullptr;

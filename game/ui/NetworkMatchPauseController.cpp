@@ -1,0 +1,7 @@
+#include "game/ui/NetworkMatchPauseController.h"
+
+namespace game {
+
+bool NetworkMatchPauseController::BlocksLocalInput() { return false; }
+
+}  // namespace game
