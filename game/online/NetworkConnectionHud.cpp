@@ -279,7 +279,9 @@ void NetworkConnectionHud::OnFrame() {
   if (engine::Label* status = status_.Get(); status && b && !relay) {
     if (b->Status() == Status::HostDisconnected) {
       if (status->Text() != HostLostText) status->SetText(HostLostText);
-    } else if (!listening) {
+    } else if (!listening || (hub && hub->StatusLabel() && hub->StatusLabel() != status)) {
+      // While listening the hub writes its texts here, unless it has a label of its own: then
+      // this line keeps the connection status rather than a stale one.
       const std::string line = "Status: " + FormatStatus(b->Status());
       if (status->Text() != line) status->SetText(line);
     }

@@ -229,6 +229,7 @@ struct RoomShot : ShotWorld {
     engine::World::Scope scope(world);
     engine::Entity& network = Bootstrap().Owner();
     session = &network.Add<roomtest::FakeSession>();
+    session->tookRelay = true;  // as the controller has when it took the menu's request
     director = &network.Add<roomtest::FakeDirector>();
   }
   NetworkGameBootstrap& Bootstrap() { return *world.GetScene().FindFirst<NetworkGameBootstrap>(); }
@@ -258,6 +259,15 @@ struct RoomShot : ShotWorld {
     ExpectTidy(root);
     if (statusText) ExpectDrawn(picture, root + "/Status", statusColor);
     ExpectDrawn(picture, root + "/Title", UI::Accent);
+  }
+  // The leave confirmation over the screen: only its own controls can be reached.
+  void ConfirmPicture(const char* name) {
+    Refresh();
+    testsupport::Picture picture;
+    ASSERT_TRUE(Save(name, picture));
+    ExpectTidy(root + "/LeaveConfirm");
+    ExpectDrawn(picture, root + "/LeaveConfirm/ConfirmLabel", engine::Color::White());
+    ExpectDrawn(picture, root + "/LeaveConfirm/ConfirmLeave", engine::Color(0.16f, 0.22f, 0.34f, 1.0f), 500);
   }
 };
 
@@ -309,7 +319,8 @@ TEST_P(RoomScreenShot, EveryStateFromCreatingToHostLost) {
     EXPECT_EQ(s.driver->Text(s.root + "/Status"), "NEED 2 PLAYERS TO START");
     ASSERT_TRUE(s.driver->Click(s.root + "/LeaveButton"));
   }
-  s.Picture("room-leave-confirm", UI::Muted);
+  s.ConfirmPicture("room-leave-confirm");
+  EXPECT_FALSE(s.driver->IsShown(OnlineScreens::HostPath)) << "no developer panel in a relay session";
   {
     engine::World::Scope scope(s.world);
     ASSERT_TRUE(s.driver->Click(s.root + "/LeaveConfirm/ConfirmCancel"));
