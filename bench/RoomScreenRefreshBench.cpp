@@ -1,7 +1,7 @@
 // The room screen's refresh, headless, in the real "NetworkPrototypeArena" at 1280×720 with a
 // session in a private room standing in for the controller: an iteration is one refresh with
-// nothing changed. Counters: the time per refresh (goal: under 0.1 ms) and the texts it set
-// (must be 0: an unchanged screen does no glyph work).
+// nothing changed, so the time per iteration is the time per refresh (goal: under 0.1 ms). Counter:
+// the texts it set (must be 0: an unchanged screen does no glyph work).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Application.h"
@@ -63,8 +63,6 @@ void RoomScreenRefresh(benchmark::State& state) {
   const std::uint64_t before = room->TextChanges();
   for (auto _ : state) room->Refresh();
   state.counters["texts_set"] = static_cast<double>(room->TextChanges() - before);
-  state.counters["refresh_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(RoomScreenRefresh);
 

@@ -173,14 +173,26 @@ std::string OnlineRoomHud::BuildRoster(const NetworkMatchHub* hub, const netcode
   return text;
 }
 
+namespace {
+
+std::shared_ptr<const ArenaCatalog> LoadCatalog() {
+  std::shared_ptr<const ArenaCatalog> catalog = ArenaCatalogCache::Load(engine::World::Current());
+  return catalog ? catalog : ArenaCatalog::BuiltIn();
+}
+
+}  // namespace
+
 std::string OnlineRoomHud::MapText(GameMode mode, bool hasHub, const std::string* mapProperty) {
+  return MapText(mode, hasHub, mapProperty, *LoadCatalog());
+}
+
+std::string OnlineRoomHud::MapText(GameMode mode, bool hasHub, const std::string* mapProperty,
+                                   const ArenaCatalog& catalog) {
   if (hasHub && mode == GameMode::SuddenSkorrun) return "CONVERGENCE\nFixed arena • Instant ring-out";
   // The property is another device's text: anything but a plain decimal integer is "not set".
   const std::optional<std::int32_t> id = mapProperty ? ParseInt(*mapProperty) : std::nullopt;
   if (!id) return "Map selected when the match starts";
-  std::shared_ptr<const ArenaCatalog> catalog = ArenaCatalogCache::Load(engine::World::Current());
-  if (!catalog) catalog = ArenaCatalog::BuiltIn();
-  const std::shared_ptr<const ArenaDefinition> arena = catalog->Resolve(*id);
+  const std::shared_ptr<const ArenaDefinition> arena = catalog.Resolve(*id);
   if (!arena) return "RANDOM MAP\nRevealed at match start";
   return arena->DisplayName() + "\nVoid: " + ToString(arena->Theme());
 }
@@ -217,7 +229,10 @@ void OnlineRoomHud::BuildOwned() {
 
 OnlineSessionView* OnlineRoomHud::Session() const {
   if (OnlineSessionView* set = session_.Get(); set && set->Present()) return set;
-  return OnlineSessionView::Find();
+  if (OnlineSessionView* found = found_.Get(); found && found->Present()) return found;
+  OnlineSessionView* found = OnlineSessionView::Find();
+  found_ = found;
+  return found;
 }
 
 netcode::NetworkManager* OnlineRoomHud::Manager() const {
@@ -477,8 +492,14 @@ void OnlineRoomHud::Refresh() {
   if (engine::Button* start = start_.Get()) start->SetInteractable(startEnabled);
 
   const std::optional<std::string> mapProperty = session ? session->SessionProperty("map") : std::nullopt;
-  SetText(map_.Get(), MapText(hub ? hub->Mode() : GameMode::OrvelleSurvival, hub != nullptr,
-                              mapProperty ? &*mapProperty : nullptr));
+  const GameMode mode = hub ? hub->Mode() : GameMode::OrvelleSurvival;
+  std::string mapKey = std::to_string(static_cast<int>(mode)) + (hub ? "h" : "-") + (mapProperty ? "p" + *mapProperty : "");
+  if (!mapKeySet_ || mapKey != mapKey_) {
+    mapKeySet_ = true;
+    mapKey_ = std::move(mapKey);
+    if (!catalog_) catalog_ = LoadCatalog();
+    SetText(map_.Get(), MapText(mode, hub != nullptr, mapProperty ? &*mapProperty : nullptr, *catalog_));
+  }
 
   Show(retry_.Get(), error && !hostLost);
   if (engine::Button* retry = retry_.Get()) retry->SetInteractable(session && session->CanRetryRequest());

@@ -12,6 +12,7 @@
 // button, the leave confirmation). A refresh that changes nothing sets no text, so it does no
 // glyph work.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class NetworkManager;
 
 namespace game {
 
+class ArenaCatalog;
 class NetworkGameBootstrap;
 class NetworkMatchDirector;
 class NetworkMatchHub;
@@ -66,6 +68,7 @@ class OnlineRoomHud final : public engine::Component {
   static NetworkParticipant* FindLocalParticipant(netcode::ClientId localClientId);
   // The map line of the session's "map" property (none: not set).
   static std::string MapText(GameMode mode, bool hasHub, const std::string* mapProperty);
+  static std::string MapText(GameMode mode, bool hasHub, const std::string* mapProperty, const ArenaCatalog& catalog);
 
   void Refresh();
   void HandleStartMatch();
@@ -117,6 +120,7 @@ class OnlineRoomHud final : public engine::Component {
   static void Show(engine::Label* label, bool shown);
 
   engine::Ref<OnlineSessionView> session_;
+  mutable engine::Ref<OnlineSessionView> found_;  // the scene's view when none was set
   engine::Ref<NetworkGameBootstrap> bootstrap_;
   engine::Ref<engine::Entity> root_;
   engine::Ref<engine::Label> title_, code_, count_, roster_, status_, waiting_;
@@ -139,6 +143,10 @@ class OnlineRoomHud final : public engine::Component {
   std::string copyLabel_;
   bool starting_ = false;
   std::uint64_t textChanges_ = 0;
+  // The map line is worked out again only when what it shows changed.
+  std::shared_ptr<const ArenaCatalog> catalog_;
+  std::string mapKey_;
+  bool mapKeySet_ = false;
 };
 
 }  // namespace game
