@@ -256,6 +256,13 @@ void OnlineRoomHud::OnStart() {
 void OnlineRoomHud::Layout() {
   if (laidOut_) return;
   laidOut_ = true;
+  // Under an online session the lobby is a screen of its own: the arena and its labels stay
+  // out of sight around the room's panel (a direct LAN session keeps its panel in view).
+  engine::Image& backdrop = UI::Panel(Owner(), "RoomBackdrop", {}, {}, UI::Background.WithAlpha(BackdropAlpha));
+  UI::Stretch(backdrop.Rect());
+  backdrop.SetHitTarget(false);
+  backdrop.Owner().SetActive(false);
+  backdrop_ = &backdrop.Owner();
   engine::UiRect& safe = UI::Rect(Owner(), "RoomSafeArea", {}, {});
   UI::Stretch(safe);
   safe.Owner().Add<SafeAreaPanel>();
@@ -448,6 +455,8 @@ void OnlineRoomHud::Refresh() {
 
   const bool visible = (hostLost || relay || busy || hasSession || error) && (hostLost || waiting);
   if (engine::Entity* root = root_.Get(); root && root->ActiveSelf() != visible) root->SetActive(visible);
+  const bool backdrop = visible && (relay || session != nullptr);
+  if (engine::Entity* b = backdrop_.Get(); b && b->ActiveSelf() != backdrop) b->SetActive(backdrop);
   if (!visible) {
     starting_ = false;
     return;

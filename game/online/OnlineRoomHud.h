@@ -46,6 +46,7 @@ class OnlineRoomHud final : public engine::Component {
  public:
   static constexpr double RefreshSeconds = 0.2;
   static constexpr double CopiedSeconds = 2.0;
+  static constexpr float BackdropAlpha = 1.0f;
   static constexpr const char* ConfirmText =
       "LEAVE ROOM?\nYou will disconnect. If you are Host, the room closes for everyone.";
   static constexpr const char* HostLostText = "HOST DISCONNECTED";
@@ -126,7 +127,7 @@ class OnlineRoomHud final : public engine::Component {
   engine::Ref<engine::Label> title_, code_, count_, roster_, status_, waiting_;
   engine::Ref<engine::Button> start_, leave_, copy_, return_;
 
-  engine::Ref<engine::Entity> confirmRoot_;
+  engine::Ref<engine::Entity> confirmRoot_, backdrop_;
   engine::Ref<engine::Label> confirmLabel_;
   engine::Ref<engine::Button> confirmLeave_, confirmCancel_;
   engine::Ref<engine::Button> retry_, loadout_;

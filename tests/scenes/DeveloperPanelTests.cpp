@@ -25,6 +25,7 @@
 #include "game/shell/SceneNavigator.h"
 #include "game/ui/NetworkCombatHud.h"
 #include "tests/scenes/OnlineRoomTestSupport.h"
+#include "tests/netcode/NetHarness.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -157,6 +158,24 @@ TEST(DeveloperPanel, ItStaysHiddenOnceTheSessionControllerHasTakenTheRelayIntent
   EXPECT_TRUE(NetworkConnectionHud::IsLanDeveloperUiVisible());
   session.present = false;
   EXPECT_TRUE(NetworkConnectionHud::IsLanDeveloperUiVisible());
+}
+
+TEST(DeveloperPanel, ADirectStartAskedForAtLaunchTypesIntoThePanelAndPressesHost) {
+  engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
+  engine::Application app{world};
+  engine::World::Scope scope{world};
+  const std::uint16_t port = nettest::FreeUdpPort();
+  NetworkPrototypeArenaScene::Register(world.Scenes(),
+                                       {.start = NetworkPrototypeArenaScene::DirectStart::Host, .port = port, .view = false});
+  ASSERT_TRUE(SceneNavigator::StartNetworkPrototype());
+  for (int i = 0; i < 3; ++i) app.Frame(1.0 / 60.0);
+  testsupport::UiDriver driver(app);
+  auto* bootstrap = world.GetScene().FindFirst<NetworkGameBootstrap>();
+  EXPECT_EQ(bootstrap->Status(), Status::Hosting);
+  EXPECT_EQ(bootstrap->Port(), port);
+  EXPECT_EQ(driver.Find(Screens::PortPath)->Find<engine::TextField>()->Text(), std::to_string(port));
+  EXPECT_TRUE(driver.IsShown(Screens::DisconnectPath));
+  bootstrap->Stop();
 }
 
 TEST(DeveloperPanel, StatusNamesOfEveryConnectionStatus) {
