@@ -157,7 +157,7 @@ void OnlineMenuController::ShowJoinPage() {
 bool OnlineMenuController::JoinPageShowing() const { return join_ && join_->ActiveSelf(); }
 
 void OnlineMenuController::SetStatus(const std::string& text) {
-  if (engine::Label* status = status_.Get()) status->SetText(text);
+  if (engine::Label* status = status_.Get(); status && status->Text() != text) status->SetText(text);
 }
 
 bool OnlineMenuController::CanStart() const { return !dispatched_ && !PendingOnlineRequest::IsPending(); }
