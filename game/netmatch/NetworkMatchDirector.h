@@ -43,7 +43,7 @@ class NetworkParticipant;
 class NetworkParticipantRegistry;
 class NetworkRoundController;
 
-class NetworkMatchDirector final : public engine::Component {
+class NetworkMatchDirector : public engine::Component {
  public:
   using ClientId = netcode::ClientId;
   static constexpr const char* MatchFullReason = "Match is full (4 players).";
@@ -69,10 +69,10 @@ class NetworkMatchDirector final : public engine::Component {
   const NetworkParticipantRegistry& Registry() const { return *registry_; }
   int RegisteredParticipantCount() const;
   int AuthoritativeRosterCount() const { return ResolveRosterCount(false); }
-  int GameplayRosterCount() const { return ResolveRosterCount(true); }
+  virtual int GameplayRosterCount() const { return ResolveRosterCount(true); }
 
-  bool ServerTryStartMatch();
-  bool ServerFillQuickPlayRosterWithBots();
+  virtual bool ServerTryStartMatch();
+  virtual bool ServerFillQuickPlayRosterWithBots();
 
   // Reads for the scene, the launch options and tests.
   NetworkMatchHub* MatchHub() const;

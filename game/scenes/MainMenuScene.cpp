@@ -8,6 +8,7 @@
 #include "engine/assets/ObjectTemplate.h"
 #include "engine/ui/Button.h"
 #include "game/scenes/AudioWiring.h"
+#include "game/scenes/OnlineMenuPanelBuilder.h"
 #include "game/presentation/MenuOrvelleBackdrop.h"
 #include "game/scenes/ScreenCanvas.h"
 #include "game/ui/IOnlineMenuPanel.h"
@@ -56,7 +57,7 @@ void AddMenuBackdrop(engine::Scene& scene) {
 
 }  // namespace
 
-void MainMenuScene::Build(engine::Scene& scene) { Build(scene, {}); }
+void MainMenuScene::Build(engine::Scene& scene) { Build(scene, &OnlineMenuPanelBuilder::Build); }
 
 void MainMenuScene::Build(engine::Scene& scene, const OnlineMenuBuilder& onlineMenuBuilder) {
   const ScreenCanvas screen = BuildScreenCanvas(scene);

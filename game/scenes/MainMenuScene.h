@@ -3,8 +3,8 @@
 // "SafeArea" holding the scene's own buttons (PLAY, SETTINGS, QUIT, the developer entry,
 // ONLINE — the menu deactivates them and builds its own screens in code), the settings panel
 // "Canvas/SettingsPanel" from the shared builder, and the MainMenuController on "Canvas",
-// configured with them. The online menu panel comes from a builder given to Build (none yet
-// in the game: the menu's online buttons then do nothing).
+// configured with them, and the private-room panel "Canvas/SafeArea/OnlineMenu" (another
+// builder may be given to Build; an empty one leaves the menu without online play).
 #include <functional>
 #include <string_view>
 

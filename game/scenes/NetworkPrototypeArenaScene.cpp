@@ -18,6 +18,7 @@
 #include "game/scenes/NetworkLaunchDriver.h"
 #include "game/scenes/NetworkParticipantTemplate.h"
 #include "game/scenes/NetworkSceneWiring.h"
+#include "game/scenes/OnlineScreensWiring.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
@@ -138,6 +139,7 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
   objects.statusLabel = &BuildStatusLabel(scene);
   BuildNetwork(scene, objects, options);
   if (objects.camera) WireArenaView(scene, arena, *objects.camera);
+  WireOnlineScreens(scene, objects);
   return objects;
 }
 

@@ -11,6 +11,14 @@ void NetworkDirectStart::OnStart() {
   if (!b) return;
   b->SetPort(port);
   b->SetConnectAddress(address);
+  if (NetworkConnectionHud* hud = panel.Get()) {
+    hud->SetFields(address, std::to_string(port));
+    hud->PressStart(host);
+    if (b->Status() == NetworkGameBootstrap::ConnectionStatus::Disconnected) {
+      engine::Log::Error(std::string("[NetworkMatch] The direct ") + (host ? "host" : "client") + " did not start.", this);
+    }
+    return;
+  }
   const bool started = host ? b->StartHost() : b->StartClient();
   if (!started) {
     engine::Log::Error(std::string("[NetworkMatch] The direct ") + (host ? "host" : "client") + " did not start.", this);

@@ -96,7 +96,7 @@ struct MenuWorld {
       if (type == engine::LogType::Error) errors.push_back(text);
     });
     world.Scenes().Register(std::string(Scene::Name), [this, withOnlineMenu](engine::Scene& scene) {
-      if (!withOnlineMenu) return Scene::Build(scene);
+      if (!withOnlineMenu) return Scene::Build(scene, {});
       Scene::Build(scene, [this](engine::Entity& safeArea) {
         auto& fake = ProductionUi::Rect(safeArea, "OnlineMenu", {}, {100.0f, 100.0f}).Owner().Add<FakeOnlineMenu>();
         online = &fake;
