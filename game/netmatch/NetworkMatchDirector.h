@@ -1,10 +1,15 @@
 #pragma once
 // Placeholder of the match director (approval, spawning, disconnects), which is not built yet:
-// only its presence on the network object is read, by the bootstrap, to switch approval on.
+// its presence on the network object is read, by the bootstrap, to switch approval on; the
+// quick-play close calls its bot fill and its match start.
 #include "engine/core/Component.h"
 
 namespace game {
 
-class NetworkMatchDirector : public engine::Component {};
+class NetworkMatchDirector : public engine::Component {
+ public:
+  virtual bool ServerTryStartMatch();
+  virtual bool ServerFillQuickPlayRosterWithBots();
+};
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/scenes/NetworkSceneWiring.h"
+#include "game/scenes/OnlineSessionWiring.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
 #include "netcode/NetworkManager.h"
@@ -87,6 +88,7 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
       d.port = options.port;
     });
   }
+  WireOnlineSession(network, bootstrap);
   objects.network = &network;
   objects.bootstrap = &bootstrap;
   return objects;
