@@ -294,9 +294,13 @@ engine::Task<bool> OnlineSessionController::CreateSteps(Self self) {
     c->stateMachine_.TryBeginStartingNetwork();
     c->RaiseStateChanged();
     engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
-    OnlineSessionPtr created = co_await RunSessionRequestAsync(
-        self, [options] { return OnlineSessionServices::Current().CreateSessionAsync(options); },
-        OnlineSessionTimeouts::CreateSessionSeconds, operation);
+    // Named, never a temporary inside the co_await expression.
+    std::function<engine::Task<OnlineSessionPtr>()> start = [options] {
+      return OnlineSessionServices::Current().CreateSessionAsync(options);
+    };
+    engine::Task<OnlineSessionPtr> request =
+        RunSessionRequestAsync(self, start, OnlineSessionTimeouts::CreateSessionSeconds, operation);
+    OnlineSessionPtr created = co_await request;
     if (!(c = self.Get())) {
       Detach(AbandonCompletedSessionAsync(b, created));
       co_return false;
@@ -340,9 +344,12 @@ engine::Task<bool> OnlineSessionController::JoinSteps(Self self, std::string raw
     c->stateMachine_.TryBeginStartingNetwork();
     c->RaiseStateChanged();
     engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
-    OnlineSessionPtr joined = co_await RunSessionRequestAsync(
-        self, [code] { return OnlineSessionServices::Current().JoinSessionByCodeAsync(code); },
-        OnlineSessionTimeouts::JoinSessionSeconds, operation);
+    std::function<engine::Task<OnlineSessionPtr>()> start = [code] {
+      return OnlineSessionServices::Current().JoinSessionByCodeAsync(code);
+    };
+    engine::Task<OnlineSessionPtr> request =
+        RunSessionRequestAsync(self, start, OnlineSessionTimeouts::JoinSessionSeconds, operation);
+    OnlineSessionPtr joined = co_await request;
     if (!(c = self.Get())) {
       Detach(AbandonCompletedSessionAsync(b, joined));
       co_return false;
@@ -385,7 +392,7 @@ engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
     c->stateMachine_.TryJoinQuickPlay();
     c->RaiseStateChanged();
     engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
-    auto join = [self, operation] {
+    std::function<engine::Task<OnlineSessionPtr>()> join = [self, operation] {
       return RunSessionRequestAsync(
           self,
           [] {
@@ -394,7 +401,7 @@ engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
           },
           OnlineSessionTimeouts::JoinSessionSeconds, operation);
     };
-    auto create = [self, operation] {
+    std::function<engine::Task<OnlineSessionPtr>()> create = [self, operation] {
       if (OnlineSessionController* me = self.Get()) {
         me->stateMachine_.TryCreateQuickPlay();
         me->RaiseStateChanged();
@@ -403,14 +410,15 @@ engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
           self, [] { return OnlineSessionServices::Current().CreateSessionAsync(QuickPlayRules::PublicSessionOptions()); },
           OnlineSessionTimeouts::CreateSessionSeconds, operation);
     };
-    auto delay = [](int milliseconds) { return engine::Delay(milliseconds / 1000.0); };
-    auto retryDelay = [](int attempt) { return QuickPlayRules::RetryDelayMilliseconds(attempt, &engine::Random::Range); };
-    auto isCurrent = [self, operation] {
+    std::function<engine::Task<void>(int)> delay = [](int milliseconds) { return engine::Delay(milliseconds / 1000.0); };
+    std::function<int(int)> retryDelay = [](int attempt) { return QuickPlayRules::RetryDelayMilliseconds(attempt, engine::World::Current().GetRandom()); };
+    std::function<bool()> isCurrent = [self, operation] {
       const OnlineSessionController* me = self.Get();
       return me && !me->isDestroyed_ && me->IsCurrent(operation);
     };
-    OnlineSessionPtr found = co_await QuickPlayRules::JoinOrCreateWithRetriesAsync<OnlineSessionPtr>(
-        join, create, delay, retryDelay, isCurrent);
+    engine::Task<OnlineSessionPtr> search =
+        QuickPlayRules::JoinOrCreateWithRetriesAsync<OnlineSessionPtr>(join, create, delay, retryDelay, isCurrent);
+    OnlineSessionPtr found = co_await search;
     if (!(c = self.Get())) {
       Detach(AbandonCompletedSessionAsync(b, found));
       co_return false;

@@ -96,8 +96,8 @@ bool QuickPlayRules::IsNoMatchingSession(std::exception_ptr failure) {
   return false;
 }
 
-int QuickPlayRules::RetryDelayMilliseconds(int attempt, int randomBelowExcluded(int, int)) {
-  return randomBelowExcluded(MinimumSearchRetryDelayMs + 250 * attempt, MaximumSearchRetryDelayMs + 500 * attempt);
+int QuickPlayRules::RetryDelayMilliseconds(int attempt, engine::Random& random) {
+  return random.Int(MinimumSearchRetryDelayMs + 250 * attempt, MaximumSearchRetryDelayMs + 500 * attempt);
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/Random.h"
 #include "engine/core/Task.h"
 #include "game/contracts/QuickPlayRosterRules.h"
 #include "game/online/IOnlineSessionService.h"
@@ -46,7 +47,7 @@ class QuickPlayRules : public QuickPlayRosterRules {
   static bool IsNoMatchingSession(std::exception_ptr failure);
 
   // The search pause after empty search `attempt` (0, 1): 250..1099 ms, then 500..1599 ms.
-  static int RetryDelayMilliseconds(int attempt, int randomBelowExcluded(int, int));
+  static int RetryDelayMilliseconds(int attempt, engine::Random& random);
 
   template <class T>
   static engine::Task<T> JoinOrCreateWithRetriesAsync(std::function<engine::Task<T>()> join,
