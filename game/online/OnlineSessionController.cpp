@@ -393,13 +393,7 @@ engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
     c->RaiseStateChanged();
     engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
     std::function<engine::Task<OnlineSessionPtr>()> join = [self, operation] {
-      return RunSessionRequestAsync(
-          self,
-          [] {
-            return OnlineSessionServices::Current().MatchmakeSessionAsync(QuickPlayRules::JoinOptions(),
-                                                                          QuickPlayRules::PublicSessionOptions());
-          },
-          OnlineSessionTimeouts::JoinSessionSeconds, operation);
+      return SearchQuickPlayOnceAsync(self, operation);
     };
     std::function<engine::Task<OnlineSessionPtr>()> create = [self, operation] {
       if (OnlineSessionController* me = self.Get()) {
@@ -435,6 +429,25 @@ engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
   co_await AbortFailedNetworkAsync(self, operation);
   if ((c = self.Get())) c->Fail(Mapper::Map(failure), operation, failure);
   co_return false;
+}
+
+engine::Task<OnlineSessionPtr> OnlineSessionController::SearchQuickPlayOnceAsync(Self self, std::int32_t operation) {
+  std::function<engine::Task<OnlineSessionPtr>()> start = [] {
+    return OnlineSessionServices::Current().MatchmakeSessionAsync(QuickPlayRules::JoinOptions(),
+                                                                  QuickPlayRules::PublicSessionOptions());
+  };
+  engine::Task<OnlineSessionPtr> request = RunSessionRequestAsync(self, start, OnlineSessionTimeouts::JoinSessionSeconds, operation);
+  OnlineSessionPtr found = co_await request;
+  const OnlineSessionController* c = self.Get();
+  if (!found || !c || c->lostSessionId_.empty() || found->Id() != c->lostSessionId_) co_return found;
+  // The lost host's session is still offered until its heartbeats lapse: leave it, stop the
+  // peer its relay option started, and search on with the relay hand-over intact.
+  engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
+  co_await TryLeaveOrDeleteAsync(found, false);
+  if (netcode::NetworkManager* peer = netcode::NetworkManager::Current(); peer && peer->IsListening()) peer->Shutdown();
+  co_await WaitForNetworkStoppedAsync();
+  if (NetworkGameBootstrap* bootstrap = b.Get()) bootstrap->BeginRelaySession();
+  throw services::SessionFailure(services::SessionFailureCode::SessionNotFound, "Only the lost Quick Play session was found.");
 }
 
 // ---- Common steps -----------------------------------------------------------------------------
@@ -495,6 +508,7 @@ bool OnlineSessionController::TryAcceptCompletedSession(OnlineSessionPtr created
   }
   if (!created) throw services::SessionFailure(services::SessionFailureCode::Unknown, "The session service sent no session.");
   BindSession(created);
+  lostSessionId_.clear();
   subscribedToOriginalHost_ = created->IsHost();
   localState_.Assign(created->Id(), created->Code(), OnlineServicesGate::PlayerId(), created->IsHost());
   stateMachine_.TryEnterRoom();
@@ -584,6 +598,7 @@ engine::Task<void> OnlineSessionController::HostLossSteps(Self self, OnlineServi
   OnlineSessionController* c = self.Get();
   if (!c || c->IsLeaveOrLossUnderWay()) co_return;
   const bool wasQuickPlay = c->stateMachine_.IsQuickPlay();
+  if (wasQuickPlay) c->lostSessionId_ = c->localState_.SessionId();
   c->handlingHostLoss_ = true;
   c->operations_.Cancel();
   c->lastError_ = error;

@@ -120,6 +120,8 @@ class OnlineSessionController final : public engine::Component,
   static engine::Task<void> HostLossSteps(Self self, OnlineServiceError error);
   static engine::Task<void> LeaveSteps(Self self);
   static engine::Task<void> CloseQuickPlaySteps(Self self);
+  // One quick-play search; the session just lost to a host loss counts as none found.
+  static engine::Task<OnlineSessionPtr> SearchQuickPlayOnceAsync(Self self, std::int32_t operation);
 
   // Common steps.
   static engine::Task<bool> EnsureServicesReadyAsync(Self self, std::int32_t operation);
@@ -169,6 +171,9 @@ class OnlineSessionController final : public engine::Component,
   bool quitting_ = false;
   OnlineSessionAction lastAction_ = OnlineSessionAction::None;
   std::string lastJoinCode_;
+  // The quick-play session a host loss took, until the next session is accepted: its host may
+  // still be offered for a few seconds though it is gone.
+  std::string lostSessionId_;
   QuickPlayCountdown quickPlayCountdown_;
   bool closingQuickPlay_ = false;
   bool quickPlayAdmissionClosed_ = false;

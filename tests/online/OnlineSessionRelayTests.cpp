@@ -197,4 +197,49 @@ TEST_F(RelayRoomFixture, CreateJoinByCodeOverTheRelayThenFullThenLeaves) {
   }
 }
 
+TEST_F(RelayRoomFixture, QuickPlayFindsTheOpenSessionAndAQuittingHostLeavesNothingToFind) {
+  Device& first = Add();
+  first.Enter([] { game::OnlineSessionIntent::SetQuickPlay(); });
+  // Three empty searches, then its own session.
+  ASSERT_TRUE(RunUntil([&] { return first.State() == OnlineMenuState::WaitingForQuickPlayPlayers && first.Peer()->IsHost(); }, 10.0))
+      << static_cast<int>(first.State());
+  const std::string firstSession = first.C()->LocalState().SessionId();
+  Device& second = Add();
+  second.Enter([] { game::OnlineSessionIntent::SetQuickPlay(); });
+  ASSERT_TRUE(RunUntil([&] { return second.State() == OnlineMenuState::WaitingForQuickPlayPlayers && second.Peer()->IsConnectedClient(); }, 10.0))
+      << static_cast<int>(second.State());
+  EXPECT_EQ(second.C()->LocalState().SessionId(), firstSession);
+  EXPECT_FALSE(second.C()->LocalState().IsSessionHost());
+  EXPECT_TRUE(RunUntil([&] { return first.SessionPlayers() == 2; }, 5.0));
+
+  // The host's application quits: the network stops, the session is not left.
+  {
+    engine::World::Scope scope(*first.world);
+    first.app->NotifyQuit();
+  }
+  Step();
+  EXPECT_FALSE(first.Peer()->IsListening() && !first.Peer()->IsShuttingDown() && first.Peer()->IsHost());
+  EXPECT_EQ(first.C()->Session(), nullptr);
+  const auto quitAt = Clock::now();
+  // The others see the host go.
+  ASSERT_TRUE(RunUntil([&] { return !second.messages.empty(); }, 8.0));
+  EXPECT_TRUE(second.messages[0] == "SESSION ENDED" || second.messages[0] == "HOST DISCONNECTED") << second.messages[0];
+  devices.erase(devices.begin());  // that device is gone
+
+  // Once the host has stopped heartbeating its session is no longer offered.
+  RunUntil([] { return false; }, std::max(0.0, 5.0 - std::chrono::duration<double>(Clock::now() - quitAt).count()));
+  Device& third = Add();
+  third.Enter([] { game::OnlineSessionIntent::SetQuickPlay(); });
+  ASSERT_TRUE(RunUntil([&] { return third.C() && third.C()->Session() && third.Peer()->IsListening(); }, 10.0));
+  EXPECT_NE(third.C()->LocalState().SessionId(), firstSession);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - quitAt).count(), 15.0);
+  // The player the host left is in a new session too, never back in the dead one.
+  ASSERT_TRUE(RunUntil([&] { return second.C()->Session() && second.Peer()->IsListening() &&
+                                    (second.Peer()->IsHost() || second.Peer()->IsConnectedClient()); },
+                       std::max(0.5, 15.0 - std::chrono::duration<double>(Clock::now() - quitAt).count())));
+  EXPECT_NE(second.C()->LocalState().SessionId(), firstSession);
+  ASSERT_GE(second.messages.size(), 2u);
+  EXPECT_EQ(second.messages[1], OnlineSessionController::HostLeftRequeueText);
+}
+
 }  // namespace
