@@ -571,6 +571,46 @@ TEST_F(SessionFixture, ThreeEmptySearchesPauseThenCreateWithoutAPause) {
   for (OnlineMenuState s : expected) EXPECT_NE(std::find(states.begin(), states.end(), s), states.end()) << static_cast<int>(s);
 }
 
+TEST_F(SessionFixture, AReQueueNeverRejoinsTheLostSession) {
+  // Every search offers the lost session, as the services do until its host's heartbeats lapse.
+  service->shape = [](FakeSession& s) {
+    s.isPrivate = false;
+    if (!s.host) s.id = "lost";
+  };
+  // The first join reaches the remote host; the rejoins of the lost session reach nobody.
+  int joins = 0;
+  service->startPeer = [this, &joins](bool asHost) {
+    if (asHost) {
+      net.StartHost(*me.peer);
+    } else if (joins++ == 0) {
+      net.StartHost(*remote.peer);
+      net.StartClient(*me.peer);
+    } else {
+      net.StartClient(*me.peer);
+    }
+  };
+  AddController();
+  In(&OnlineSessionController::QuickPlayAsync);
+  ASSERT_TRUE(net.RunUntil([&] { return me.M().IsConnectedClient() && C().StateMachine().IsInSession(); }, 5.0));
+  {
+    auto scope = remote.Enter();
+    remote.M().Shutdown();
+  }
+  {
+    auto scope = me.Enter();
+    Last().deleted.Invoke();
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return C().Session() && C().LocalState().IsSessionHost() && me.M().IsHost(); }, 15.0))
+      << static_cast<int>(C().State());
+  EXPECT_NE(C().LocalState().SessionId(), "lost");
+  EXPECT_EQ(C().State(), OnlineMenuState::WaitingForQuickPlayPlayers);
+  EXPECT_EQ(std::count_if(service->calls.begin(), service->calls.end(), [](auto& k) { return k.what == "matchmake"; }), 4);
+  for (std::size_t i = 1; i + 1 < service->sessions.size(); ++i) EXPECT_EQ(service->sessions[i]->leaves, 1) << i;
+  EXPECT_EQ(C().UserMessage(), OnlineSessionController::HostLeftRequeueText);
+  Run(1.0);
+  EXPECT_EQ(C().State(), OnlineMenuState::WaitingForQuickPlayPlayers) << "no loss is seen in the stale status";
+}
+
 TEST_F(SessionFixture, ARateLimitEndsTheSearchAtOnceAndTheNoMatchTextCounts) {
   service->matchmakeReplies.push_back(Reply::Failing(SessionFailure(SessionFailureCode::Unknown, "  FAILED TO FIND ANY OPEN LOBBIES MATCHING THE SEARCH CRITERIA \t")));
   service->matchmakeReplies.push_back(Reply::Failing(SessionFailure(SessionFailureCode::RateLimitExceeded, "rate limit exceeded")));
