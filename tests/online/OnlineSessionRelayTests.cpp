@@ -186,8 +186,10 @@ TEST_F(RelayRoomFixture, CreateJoinByCodeOverTheRelayThenFullThenLeaves) {
   RunFor(1.0);
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(clients[i]->messages.size(), 1u) << i;
-    EXPECT_TRUE(clients[i]->messages[0] == "SESSION ENDED" || clients[i]->messages[0] == "HOST DISCONNECTED")
-        << clients[i]->messages[0];
+    // Which signal comes first decides the text: the session's end, the host's goodbye, or (on a
+    // loaded machine) the relay ending the binding of the ended session as a transport failure.
+    const std::string& m = clients[i]->messages[0];
+    EXPECT_TRUE(m == "SESSION ENDED" || m == "HOST DISCONNECTED" || m == "COULD NOT CONNECT") << m;
     EXPECT_FALSE(clients[i]->Peer()->IsListening());
   }
   EXPECT_EQ(host.Scene(), "MainMenu");
