@@ -5,10 +5,16 @@
 //  - 1,000 sessions of four heartbeating at 2,000/s in total, open loop, latency measured from
 //    each request's scheduled time (goal: p99 <= 25 ms, memory store);
 //  - bytes per idle session (goal: <= 8 KB), in-process heap for the memory store and Redis's
-//    used_memory for the Redis store.
+//    used_memory for the Redis store;
+//  - a new client's answer while 64 idle connections are held open (goal: <= 100 ms, well
+//    before any idle one times out).
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
 #include <hiredis/hiredis.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
@@ -197,8 +203,57 @@ void BM_BytesPerIdleSessionRedis(benchmark::State& state) {
   }
 }
 
+// Connects and sends nothing: a pool thread (or the connection cap) is held for its wait.
+int OpenIdleConnection(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void BM_NewClientAnsweredBeside64IdleConnections(benchmark::State& state) {
+  MemorySessionStore store;
+  ServicesServer server(ServerOptions{}, store);
+  std::string error;
+  if (!server.Start(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::vector<double> latencies;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i) idle.push_back(OpenIdleConnection(server.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // all accepted and waiting
+    state.ResumeTiming();
+    const auto start = Clock::now();
+    httplib::Client c("127.0.0.1", server.Port());
+    c.set_connection_timeout(2, 0);
+    c.set_read_timeout(2, 0);
+    auto reply = c.Get("/v1/health");
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    state.PauseTiming();
+    if (!reply || reply->status != 200) state.SkipWithError("the new client was not answered");
+    for (int fd : idle) {
+      if (fd >= 0) close(fd);
+    }
+    state.ResumeTiming();
+  }
+  std::sort(latencies.begin(), latencies.end());
+  state.counters["max_ms"] = latencies.empty() ? 0.0 : latencies.back();
+  state.counters["median_ms"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
+  server.Stop();
+}
+
 }  // namespace
 
+BENCHMARK(BM_NewClientAnsweredBeside64IdleConnections)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HeartbeatsMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_HeartbeatsRedis)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_ThousandSessionsOfFourAt2000PerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -2,6 +2,7 @@
 // "Boot" (or the scene asked for), run.
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
   // Headless runs are checks: they keep preferences in memory and leave the player's alone.
   engine::World world(engine::WorldOptions{.prefsPath = launch.headless ? "" : engine::Prefs::DefaultPath()});
   engine::Application app(world);
+  // The shared random source starts from a fixed seed; a game draws from system entropy (the
+  // quick-play search pauses, among others, must differ between devices).
+  world.GetRandom().Seed(std::random_device{}());
   game::RegisterMusicStartup(world.Scenes());
   game::BootScene::Register(world.Scenes());
   game::MainMenuScene::Register(world.Scenes());

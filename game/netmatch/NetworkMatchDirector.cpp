@@ -7,6 +7,8 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Label.h"
+#include "game/contracts/IOnlineSessionStatusQuery.h"
+#include "game/contracts/QuickPlayRosterRules.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/bots/BotTemperament.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
@@ -136,7 +138,19 @@ void NetworkMatchDirector::OnDestroyed() {
 
 void NetworkMatchDirector::HandleConnectionApproval(const netcode::ConnectionApprovalRequest& request,
                                                     netcode::ConnectionApprovalResponse& response) {
-  // 1. The quick-play admission rule needs the online session controller, which is not here.
+  // 1.
+  if (request.clientId != netcode::ServerClientId) {
+    if (const IOnlineSessionStatusQuery* session = IOnlineSessionStatusQuery::Find()) {
+      const NetworkRoundController* round = roundController.Get();
+      const RoundState phase = round ? round->State() : RoundState::Waiting;
+      if (!QuickPlayRosterRules::CanAcceptConnection(session->IsQuickPlay(), session->QuickPlayAdmissionClosed(),
+                                                     phase)) {
+        response.approved = false;
+        response.reason = QuickPlayStartedReason;
+        return;
+      }
+    }
+  }
   ParticipantId bound = ParticipantId::Invalid();
   // 2.
   if (registry_->TryGetParticipantId(request.clientId, bound)) {
@@ -423,6 +437,12 @@ int NetworkMatchDirector::PeerClientCount() const {
   return count;
 }
 
+int NetworkMatchDirector::SessionPlayerCount() {
+  const IOnlineSessionStatusQuery* session = IOnlineSessionStatusQuery::Find();
+  const std::optional<std::int32_t> count = session ? session->SessionPlayerCount() : std::nullopt;
+  return count ? std::max<std::int32_t>(*count, 0) : 0;
+}
+
 int NetworkMatchDirector::ResolveRosterCount(bool includeSession) const {
   const NetworkMatchHub* hub = matchHub_.Get();
   NetworkRoundController* round = roundController.Get();
@@ -453,7 +473,11 @@ bool NetworkMatchDirector::CanIssueStart() const {
 // ---- Match start and bot fill ----
 
 bool NetworkMatchDirector::ServerTryStartMatch() {
-  // 1. (Quick play's own gate needs the online session controller, not in this scene yet.)
+  // 1.
+  if (const IOnlineSessionStatusQuery* session = IOnlineSessionStatusQuery::Find();
+      session && session->IsQuickPlay() && !session->CanStartQuickPlayGameplay()) {
+    return false;
+  }
   netcode::NetworkManager* peer = Peer();
   NetworkRoundController* round = roundController.Get();
   if (!peer || !peer->IsServer() || !round) return false;

@@ -114,7 +114,8 @@ class NetworkMatchDirector : public engine::Component {
 
   int ResolveRosterCount(bool includeSession) const;
   int PeerClientCount() const;
-  static int SessionPlayerCount() { return 0; }  // no online session yet
+  // The online session's player count (0 without a session or when it cannot be read).
+  static int SessionPlayerCount();
   int StartAttemptCount() const;
   bool CanIssueStart() const;
 

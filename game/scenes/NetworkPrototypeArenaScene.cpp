@@ -19,6 +19,7 @@
 #include "game/scenes/NetworkParticipantTemplate.h"
 #include "game/scenes/NetworkSceneWiring.h"
 #include "game/scenes/OnlineScreensWiring.h"
+#include "game/scenes/OnlineSessionWiring.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
@@ -139,6 +140,7 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
   objects.statusLabel = &BuildStatusLabel(scene);
   BuildNetwork(scene, objects, options);
   if (objects.camera) WireArenaView(scene, arena, *objects.camera);
+  WireOnlineSession(*objects.network, *objects.bootstrap);
   WireOnlineScreens(scene, objects);
   return objects;
 }

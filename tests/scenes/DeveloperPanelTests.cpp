@@ -147,6 +147,7 @@ TEST(DeveloperPanel, UnderARelayIntentThePanelIsInvisibleAndUnclickableButTheMat
 TEST(DeveloperPanel, ItStaysHiddenOnceTheSessionControllerHasTakenTheRelayIntent) {
   ArenaWorld w;
   EXPECT_TRUE(NetworkConnectionHud::IsLanDeveloperUiVisible());
+  roomtest::RemoveRealSession(engine::World::Current().GetScene());
   auto& session = w.Panel().Owner().Add<roomtest::FakeSession>();
   session.present = true;
   session.tookRelay = true;

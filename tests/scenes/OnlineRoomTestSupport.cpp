@@ -6,6 +6,8 @@
 #include "engine/ui/UiEventSystem.h"
 #include "game/online/NetworkConnectionHud.h"
 #include "game/online/OnlineRoomHud.h"
+#include "game/online/OnlineSessionController.h"
+#include "game/online/OnlineSessionControllerLink.h"
 #include "game/scenes/OnlineScreensWiring.h"
 
 namespace roomtest {
@@ -27,6 +29,11 @@ bool Device::Shown(std::string_view child) {
 bool Device::Interactable(std::string_view child) {
   auto scope = game.Enter();
   return driver->IsInteractable(RoomRoot + std::string(child));
+}
+
+void RemoveRealSession(engine::Scene& scene) {
+  for (auto* link : scene.FindAll<game::OnlineSessionControllerLink>(true)) scene.Destroy(*link);
+  for (auto* controller : scene.FindAll<game::OnlineSessionController>(true)) scene.Destroy(*controller);
 }
 
 Room::Room() { net.resourcesDir = ORVELLE_TEST_RESOURCES_DIR; }

@@ -90,6 +90,10 @@ struct Device {
   bool Interactable(std::string_view child);
 };
 
+// Takes the scene's real session controller and its screen link away, so a stand-in session
+// added after it is the one the screens read.
+void RemoveRealSession(engine::Scene& scene);
+
 struct DeviceOptions {
   bool session = true;   // a stand-in session controller
   bool director = false;  // a stand-in director (host)

@@ -228,6 +228,7 @@ struct RoomShot : ShotWorld {
     Load(NetworkPrototypeArenaScene::Name);
     engine::World::Scope scope(world);
     engine::Entity& network = Bootstrap().Owner();
+    roomtest::RemoveRealSession(world.GetScene());
     session = &network.Add<roomtest::FakeSession>();
     session->tookRelay = true;  // as the controller has when it took the menu's request
     director = &network.Add<roomtest::FakeDirector>();
