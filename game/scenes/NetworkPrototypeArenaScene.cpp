@@ -12,6 +12,7 @@
 #include "game/netmatch/NetworkPeerReads.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
+#include "game/scenes/NetworkProjectileWiring.h"
 #include "game/scenes/NetworkSceneWiring.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
@@ -73,6 +74,7 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
     e.AddWith<NetworkMatchHub>([&](NetworkMatchHub& hub) { hub.Configure(labelRef.Get()); });
     return &e;
   });
+  RegisterNetworkProjectileTemplates(manager, options.view);
   auto& bootstrap = network.AddWith<NetworkGameBootstrap>([&](NetworkGameBootstrap& b) { b.Configure(&manager); });
   network.AddWith<NetworkHubStandIn>([&](NetworkHubStandIn& s) { s.bootstrap = &bootstrap; });
   network.AddWith<NetworkStatusView>([&](NetworkStatusView& v) {
