@@ -20,7 +20,6 @@
 #include "game/spells/ISpellAuthority.h"
 #include "game/spells/M25SpellRules.h"
 #include "game/spells/PlanarAim.h"
-#include "game/spells/Projectile.h"
 #include "game/spells/SpellCatalog.h"
 #include "netcode/NetworkManager.h"
 #include "netcode/NetworkObject.h"

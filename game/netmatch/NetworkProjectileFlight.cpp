@@ -24,9 +24,10 @@ constexpr double RegrazeSeconds = 0.08;
 constexpr float StandOff = 0.04f;
 constexpr int WallHitCapacity = 8;
 
-double Smooth(double s) {
+// The share of the gap still shown: closes fast at first, then eases in.
+double GapLeft(double s) {
   s = std::clamp(s, 0.0, 1.0);
-  return s * s * (3.0 - 2.0 * s);
+  return (1.0 - s) * (1.0 - s);
 }
 
 }  // namespace
@@ -69,6 +70,7 @@ void NetworkProjectileFlight::OnAnchor(const NetworkFlightAnchor& anchor) {
   const engine::Vec3 direction = NormalizePlanarOrZero(anchor.Direction());
   const float speed = std::isfinite(anchor.speed) ? std::clamp(anchor.speed, 0.0f, MaximumSpeed) : 0.0f;
   const double now = Now();
+  const bool first = !shown_ && !hasPath_;
   const engine::Vec3 shownBefore = shown_ ? ShownPosition(now) : anchor.Position();
   path_ = Path{anchor.Position(), direction, engine::SqrMagnitude(direction) > 0.0f ? speed : 0.0f,
                std::min(anchor.serverTime, now)};
@@ -76,7 +78,10 @@ void NetworkProjectileFlight::OnAnchor(const NetworkFlightAnchor& anchor) {
   holdUntil_ = 0.0;
   lastGuess_ = now;
   const engine::Vec3 target = PathPosition(now);
-  const engine::Vec3 gap = shownBefore - target;
+  engine::Vec3 gap = shownBefore - target;
+  // A new copy (a cast, a shard) starts a little behind where the host's is, on the way from
+  // its starting point, and catches up.
+  if (first) gap = engine::ClampMagnitude(gap, FirstShowCatchUp);
   if (engine::Magnitude(gap) > SnapDistance) {
     settleGap_ = engine::Vec3(0.0f);
     settleStart_ = settleEnd_ = now;
@@ -95,7 +100,7 @@ engine::Vec3 NetworkProjectileFlight::PathPosition(double t) const {
 engine::Vec3 NetworkProjectileFlight::ShownPosition(double t) const {
   const engine::Vec3 target = PathPosition(t);
   if (t >= settleEnd_ || settleEnd_ <= settleStart_) return target;
-  const double left = 1.0 - Smooth((t - settleStart_) / (settleEnd_ - settleStart_));
+  const double left = GapLeft((t - settleStart_) / (settleEnd_ - settleStart_));
   return target + settleGap_ * static_cast<float>(left);
 }
 

@@ -9,9 +9,10 @@
 // bounces off what its sweep meets (as the host's would), any other projectile stops at a wall
 // and waits for the host's verdict (a split or its end; after 0.3 s without one it flies on).
 // When a new anchor arrives the copy does not jump: the gap between where it is shown and where
-// the anchor puts it closes over a short settle (eased, at least 0.05 s, done 0.17 s after the
-// change where it can be), and a copy shown for the first time starts from the anchor's point
-// (the cast hand, the split point) and catches up the same way. Gaps over 8 units snap.
+// the anchor puts it closes over a short settle (fast, then easing in; done 0.17 s after the
+// change, or over 0.025 s when the change arrives later than 0.145 s). A copy shown for the
+// first time starts up to 1.5 units behind, on the way from its starting point (the cast hand,
+// the split point), and catches up the same way. Gaps over 8 units snap.
 #include <cstdint>
 
 #include "engine/core/Math.h"
@@ -54,10 +55,11 @@ struct NetworkFlightAnchor {
 class NetworkProjectileFlight final : public netcode::NetComponent {
  public:
   static constexpr const char* TypeName = "NetworkProjectileFlight";
-  static constexpr double MinimumSettleSeconds = 0.05;
+  static constexpr double MinimumSettleSeconds = 0.025;
   static constexpr double SettleBySeconds = 0.17;
   static constexpr double MaximumSettleSeconds = 0.15;
   static constexpr float SnapDistance = 8.0f;
+  static constexpr float FirstShowCatchUp = 1.5f;
   static constexpr double WallHoldSeconds = 0.3;
   static constexpr float MaximumSpeed = 200.0f;
 

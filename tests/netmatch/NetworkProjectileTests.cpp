@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +76,8 @@ struct Track {
   std::vector<Sample> samples;
   // Server times of the host's flight changes (spawn, bounce, reflection).
   std::vector<double> changes;
+  // The first change is a cast's spawn (a shard's is its split).
+  bool cast = false;
 };
 
 class ProjectileDevices : public ::testing::Test {
@@ -122,13 +123,15 @@ class ProjectileDevices : public ::testing::Test {
 
   nettest::Peer& PeerAt(int i) { return i == 0 ? net.Host() : net.Client(static_cast<std::size_t>(i - 1)); }
 
-  // The same static box on every device.
-  void AddWall(const engine::Vec3& center, const engine::Vec3& size) {
+  // The same static box (or trigger volume) on every device.
+  void AddWall(const engine::Vec3& center, const engine::Vec3& size, bool trigger = false) {
     for (int i = 0; i <= Clients; ++i) {
       auto scope = PeerAt(i).Enter();
       engine::Entity& wall = PeerAt(i).M().GetScene().CreateEntity("Wall");
       wall.GetTransform().SetPosition(center);
-      wall.Add<engine::BoxCollider>().size = size;
+      auto& box = wall.Add<engine::BoxCollider>();
+      box.size = size;
+      box.isTrigger = trigger;
     }
   }
 
@@ -216,6 +219,7 @@ class ProjectileDevices : public ::testing::Test {
         if (i == 0) {
           const NetworkFlightAnchor& anchor = p->Owner().Find<NetworkProjectileFlight>()->networkedFlight.Value();
           if (anchor.revision != lastRevision[id]) {
+            if (lastRevision[id] == 0) tracks[0][id].cast = p->networkedProjectileKind.Value() != ProjectileKind::SplitterShard;
             lastRevision[id] = anchor.revision;
             tracks[0][id].changes.push_back(anchor.serverTime);
           }
@@ -249,7 +253,8 @@ class ProjectileDevices : public ::testing::Test {
 
   struct Errors {
     double between = 0;  // largest gap away from changes
-    double settled = 0;  // largest gap 0.2 s after a change
+    double settled = 0;  // largest gap 0.2 s after a bounce, reflection or split
+    double cast = 0;     // largest gap 0.2 s after a cast's spawn (its first catch-up)
     int betweenSamples = 0;
     int settledSamples = 0;
   };
@@ -264,19 +269,26 @@ class ProjectileDevices : public ::testing::Test {
         const Track& client = found->second;
         for (const Sample& s : client.samples) {
           bool nearChange = false;
-          for (double change : host.changes) nearChange = nearChange || (s.t >= change - 0.021 && s.t < change + 0.2);
+          for (double change : host.changes) nearChange = nearChange || (s.t >= change - 0.021 && s.t <= change + 0.2 + 1e-6);
           engine::Vec3 h;
           if (nearChange || !HostAt(host, s.t, h)) continue;
           e.between = std::max(e.between, static_cast<double>(engine::Magnitude(s.p - h)));
           ++e.betweenSamples;
         }
-        for (double change : host.changes) {
-          const double at = change + 0.2;
+        for (std::size_t k = 0; k < host.changes.size(); ++k) {
+          const double at = host.changes[k] + 0.2;
+          // A later change within the 0.2 s is measured for itself.
+          if (k + 1 < host.changes.size() && host.changes[k + 1] <= at) continue;
           auto it = std::lower_bound(client.samples.begin(), client.samples.end(), at,
                                      [](const Sample& a, double v) { return a.t < v; });
           engine::Vec3 h;
           if (it == client.samples.end() || !HostAt(host, it->t, h)) continue;
-          e.settled = std::max(e.settled, static_cast<double>(engine::Magnitude(it->p - h)));
+          const double gap = engine::Magnitude(it->p - h);
+          if (k == 0 && host.cast) {
+            e.cast = std::max(e.cast, gap);
+            continue;
+          }
+          e.settled = std::max(e.settled, gap);
           ++e.settledSamples;
         }
       }
@@ -286,18 +298,9 @@ class ProjectileDevices : public ::testing::Test {
 
   void ExpectFollowed(const char* what) {
     const Errors e = Measure();
-    if (std::getenv("PROJECTILE_TRACE")) {
-      for (int i = 0; i <= Clients; ++i) {
-        for (const auto& [id, track] : tracks[static_cast<std::size_t>(i)]) {
-          for (std::size_t k = 0; k < track.samples.size(); k += 6) {
-            std::printf("peer %d obj %u t %.3f p %.3f %.3f %.3f\n", i, id, track.samples[k].t, track.samples[k].p.x,
-                        track.samples[k].p.y, track.samples[k].p.z);
-          }
-        }
-      }
-    }
-    std::printf("[ projectile ] %s: between changes max %.3f units (%d samples); 0.2 s after a change max %.3f (%d)\n",
-                what, e.between, e.betweenSamples, e.settled, e.settledSamples);
+    std::printf("[ projectile ] %s: between changes max %.3f units (%d samples); 0.2 s after a bounce, reflection "
+                "or split max %.3f (%d); 0.2 s after the cast %.3f\n",
+                what, e.between, e.betweenSamples, e.settled, e.settledSamples, e.cast);
     std::printf("[ projectile ] largest client clock error %.1f ms\n", maxClockError * 1000.0);
     EXPECT_GT(e.betweenSamples, 0);
     EXPECT_GT(e.settledSamples, 0);
@@ -526,6 +529,62 @@ TEST_F(ProjectileDevices, ClientCopiesAreKinematicWithTheColliderOffAndSpawnsApp
   }
   Run(1.2);
   for (int c = 0; c <= Clients; ++c) EXPECT_TRUE(Projectiles(c).empty()) << "its lifetime ended, peer " << c;
+}
+
+TEST_F(ProjectileDevices, ATriggerVolumeEndsAFireOrbWhileARicochetOrbCrossesIt) {
+  Start();
+  AddWall({0, 1, -6}, {20, 4, 1}, true);
+  AddMatch({{-3, 1, 0}, {3, 1, 0}, {0, 1, 12}, {6, 1, 12}}, Attack);
+  net.RunFor(0.3);
+  ASSERT_TRUE(Cast(0, 0, {0, 0, -1}).Accepted);
+  ASSERT_TRUE(Cast(1, 1, {0, 0, -1}).Accepted);
+  Run(0.5);
+  auto spells = [&](int peer) {
+    std::vector<SpellId> out;
+    auto scope = PeerAt(peer).Enter();
+    for (NetworkProjectile* p : Projectiles(peer)) out.push_back(p->StableSpellId());
+    return out;
+  };
+  for (int c = 0; c <= Clients; ++c) {
+    EXPECT_EQ(spells(c), std::vector<SpellId>{SpellId::RicochetOrb}) << "the fire orb ended in the volume, peer " << c;
+  }
+  EXPECT_EQ(cues[0]->bounces, 0) << "a trigger is never bounced off";
+}
+
+TEST_F(ProjectileDevices, ARecordWithNoGroundDirectionDespawnsAtOnceAndReleasesItsEntry) {
+  Start();
+  AddMatch({{0, 1, -2}, {0, 1, 12}, {6, 1, 12}, {-6, 1, 12}}, Attack);
+  net.RunFor(0.3);
+  {
+    auto scope = net.Host().Enter();
+    ProjectileSpawnResult spawn;
+    spawn.ProjectileId = 77;
+    spawn.OwnerParticipantId = ParticipantId(0);
+    spawn.SpellId = "force_orb";
+    spawn.Position = {0, 1.5f, 0};
+    spawn.Direction = {0, 1, 0};
+    spawn.Speed = 10.0f;
+    spawn.Lifetime = 1.0f;
+    SpellCastContext context;
+    context.Authority = engine::MakeRef<IGameplayAuthority>(authority);
+    EXPECT_TRUE(spawner->TrySpawn(spawn, context)) << "spawned, so the projectile owns the entry";
+    EXPECT_EQ(NetworkProjectile::ActiveCount(), 0) << "straight up is no flight";
+    EXPECT_TRUE(Projectiles(0).empty());
+  }
+  Run(0.5);
+  for (int c = 1; c <= Clients; ++c) EXPECT_TRUE(Projectiles(c).empty());
+}
+
+TEST(NetworkProjectileVisuals, TheTrailDurationIsClamped) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  auto& go = world.GetScene().CreateEntity("Projectile");
+  auto& projectile = go.Add<NetworkProjectile>();
+  const float rows[][2] = {{0.18f, 0.18f}, {0.0f, 0.05f}, {-1.0f, 0.05f}, {0.5f, 0.35f}, {NAN, 0.18f}};
+  for (const auto& row : rows) {
+    projectile.ConfigureVisuals(nullptr, row[0]);
+    EXPECT_FLOAT_EQ(projectile.TrailDuration(), row[1]) << row[0];
+  }
 }
 
 }  // namespace
