@@ -517,10 +517,12 @@ TEST_F(ProjectileDevices, ClientCopiesAreKinematicWithTheColliderOffAndSpawnsApp
     EXPECT_EQ(cues[0]->accepted, 1) << "the accepted cast is presented once";
     EXPECT_EQ(p->CurrentOwner(), ParticipantId(0));
   }
+  std::vector<engine::Ref<engine::Entity>> copies;
   for (int c = 1; c <= Clients; ++c) {
     auto scope = PeerAt(c).Enter();
     ASSERT_EQ(Projectiles(c).size(), 1u);
     NetworkProjectile* copy = Projectiles(c).front();
+    copies.emplace_back(&copy->Owner());
     EXPECT_TRUE(copy->Owner().Find<engine::Rigidbody>()->isKinematic);
     EXPECT_FALSE(copy->Owner().Find<engine::Collider>()->Enabled());
     EXPECT_EQ(copy->OwnerParticipantId(), ParticipantId(0));
@@ -529,6 +531,7 @@ TEST_F(ProjectileDevices, ClientCopiesAreKinematicWithTheColliderOffAndSpawnsApp
   }
   Run(1.2);
   for (int c = 0; c <= Clients; ++c) EXPECT_TRUE(Projectiles(c).empty()) << "its lifetime ended, peer " << c;
+  for (const auto& copy : copies) EXPECT_FALSE(copy) << "the host's despawn took the copy and its look with it";
 }
 
 TEST_F(ProjectileDevices, ATriggerVolumeEndsAFireOrbWhileARicochetOrbCrossesIt) {
