@@ -8,6 +8,7 @@
 #include "game/scenes/ParticipantAssembly.h"
 #include "game/scenes/ParticipantOverlayWiring.h"
 #include "game/scenes/WizardVisualWiring.h"
+#include "game/spells/ProjectileSpellExecutor.h"
 #include "game/spells/SpellUpgradeCatalog.h"
 #include "netcode/NetworkManager.h"
 #include "netcode/NetworkObject.h"
@@ -18,6 +19,9 @@ namespace game {
 engine::Entity& NetworkParticipantTemplate::Build(engine::Scene& scene, engine::Transform* parent, const Options& options,
                                                   const std::shared_ptr<const ProjectileTemplate>& projectile) {
   engine::Entity& go = BuildParticipantAssembly(scene, std::string(Name), parent, projectile);
+  if (options.projectileSpawner) {
+    if (auto* executor = go.Find<ProjectileSpellExecutor>()) executor->Configure(projectile, options.projectileSpawner);
+  }
   go.Add<netcode::NetworkObject>();
   go.Add<netcode::NetworkTransform>();
   AddParticipantInput(go, options.camera.Get());

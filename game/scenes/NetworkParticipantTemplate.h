@@ -22,6 +22,7 @@ class NetworkManager;
 
 namespace game {
 
+class INetworkProjectileSpawner;
 class ProjectileTemplate;
 
 class NetworkParticipantTemplate {
@@ -31,6 +32,8 @@ class NetworkParticipantTemplate {
   struct Options {
     bool view = true;
     engine::Ref<engine::Entity> camera;  // the mouse aims through it; none headless
+    // The host's networked projectiles; without one every peer flies local projectiles.
+    std::shared_ptr<INetworkProjectileSpawner> projectileSpawner;
   };
 
   static engine::Entity& Build(engine::Scene& scene, engine::Transform* parent, const Options& options,

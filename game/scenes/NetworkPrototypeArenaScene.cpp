@@ -10,6 +10,7 @@
 #include "game/netmatch/NetworkMatchDirector.h"
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/netmatch/NetworkPeerReads.h"
+#include "game/netmatch/NetworkProjectileSpawner.h"
 #include "game/netmatch/NetworkRoundController.h"
 #include "game/presentation/PlainArenaStage.h"
 #include "game/scenes/ArenaCameraRig.h"
@@ -17,6 +18,7 @@
 #include "game/scenes/AudioWiring.h"
 #include "game/scenes/NetworkLaunchDriver.h"
 #include "game/scenes/NetworkParticipantTemplate.h"
+#include "game/scenes/NetworkProjectileWiring.h"
 #include "game/scenes/NetworkSceneWiring.h"
 #include "game/scenes/OnlineScreensWiring.h"
 #include "game/scenes/OnlineSessionWiring.h"
@@ -68,7 +70,9 @@ void RegisterTemplates(netcode::NetworkManager& manager, const Objects& objects,
     e.AddWith<NetworkMatchHub>([&](NetworkMatchHub& h) { h.Configure(labelRef.Get()); });
     return &e;
   });
-  NetworkParticipantTemplate::Register(manager, {.view = options.view, .camera = objects.camera});
+  auto projectiles = RegisterNetworkProjectileTemplates(manager, options.view);
+  NetworkParticipantTemplate::Register(
+      manager, {.view = options.view, .camera = objects.camera, .projectileSpawner = projectiles});
 }
 
 // The host's side of who plays: approval, spawning, reconcile, bots, starts.
