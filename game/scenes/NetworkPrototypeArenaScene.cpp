@@ -13,6 +13,7 @@
 #include "game/presentation/PlainArenaStage.h"
 #include "game/presentation/PlainArenaView.h"
 #include "game/scenes/NetworkSceneWiring.h"
+#include "game/scenes/OnlineHudWiring.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
 #include "netcode/NetworkManager.h"
@@ -89,6 +90,7 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
   }
   objects.network = &network;
   objects.bootstrap = &bootstrap;
+  WireOnlineHud(scene, network, &bootstrap);
   return objects;
 }
 
