@@ -22,6 +22,7 @@ namespace game {
 namespace {
 
 constexpr engine::Color Scrim{0.012f, 0.02f, 0.04f, 0.78f};
+constexpr float BackdropBleed = 600.0f;
 
 // A stretched layer drawn and hit-tested at `order`.
 engine::Entity& Layer(engine::Entity& parent, const char* name, int order) {
@@ -64,8 +65,11 @@ OnlineHudObjects WireOnlineHud(engine::Scene& scene, engine::Entity& network, Ne
       ProductionUi::Button(safe, "MenuButton", NetworkMatchPauseController::MenuLabel, {}, {140.0f, 72.0f});
   engine::Image& panel = ProductionUi::Panel(safe, "MatchMenu", {}, {}, ProductionUi::Background);
   ProductionUi::Stretch(panel.Rect());
-  engine::UiRect& backdrop = ProductionUi::Panel(panel.Owner(), "Backdrop", {}, {}, Scrim).Rect();
-  ProductionUi::Stretch(backdrop);
+  // The backdrop reaches past the safe area, over the notch and the bars.
+  engine::Image& backdrop = ProductionUi::Panel(panel.Owner(), "Backdrop", {}, {}, Scrim);
+  backdrop.Rect().SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+  backdrop.Rect().SetOffsetMin({-BackdropBleed, -BackdropBleed});
+  backdrop.Rect().SetOffsetMax({BackdropBleed, BackdropBleed});
   engine::Label& title = ProductionUi::Label(panel.Owner(), "Title", "", {0.0f, 220.0f}, {800.0f, 140.0f}, 36.0f);
   title.SetBold(true);
   title.SetColor(ProductionUi::Accent);

@@ -130,6 +130,8 @@ void NetworkCombatHud::Build() {
   roundText_ = &HudLabel(safe, "Round", top, {0.0f, -24.0f}, {350.0f, 35.0f}, 22.0f);
   engine::Label& message = HudLabel(safe, "RoundMessage", {0.5f, 0.62f}, {0.0f, 0.0f}, {650.0f, 130.0f}, 58.0f);
   message.SetBold(true);
+  // Readable over the bright platform.
+  message.SetOutline(engine::Color{0.0f, 0.0f, 0.0f, 0.85f}, 4.0f);
   roundMessage_ = &message;
   roundMessageObject_ = &message.Owner();
   impactText_ = &HudLabel(safe, "Impact", bottom, {0.0f, 90.0f}, {190.0f, 90.0f}, 30.0f);

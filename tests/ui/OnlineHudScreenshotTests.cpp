@@ -28,6 +28,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/contracts/IOnlineMatchBoard.h"
 #include "game/contracts/IOnlinePeerView.h"
+#include "game/gameplay/participant/PlayerImpact.h"
 #include "game/scenes/NetworkPrototypeArenaScene.h"
 #include "game/scenes/OnlineHudWiring.h"
 #include "game/spells/SpellCatalog.h"
@@ -89,12 +90,15 @@ struct OnlineShot {
     NetworkPrototypeArenaScene::Register(world.Scenes(), {});
     EXPECT_TRUE(world.Scenes().Load(NetworkPrototypeArenaScene::Name));
     Frames(1);
+    // The scene's own connection-status line belongs to the direct start, not to these screens.
+    if (engine::Entity* status = world.GetScene().Find("NetworkStatusCanvas")) status->SetActive(false);
     // The stand-in match takes the place of the peer's own reads.
     match = std::make_unique<onlinehud::FakeMatch>(world.GetScene());
     match->peer->server = match->peer->host = host;
     match->peer->clientId = host ? 0 : 2;
     me = &match->Add(world.GetScene(), host ? 0 : 2, true);
     me->impact = 36.0f;
+    me->Owner().AddWith<PlayerImpact>([](PlayerImpact& impact) { impact.ApplyAuthoritativeImpact(36.0f); });
     // The local wizard's spells, one of them upgraded.
     if (const auto catalog = SpellCatalog::Load()) {
       auto& loadout = me->Owner().Add<SpellLoadout>();
