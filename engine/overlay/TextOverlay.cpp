@@ -98,6 +98,10 @@ void TextOverlay::Install(World& world) {
 }
 
 void TextOverlay::Show(const OverlayArea& area, std::span<const std::string> lines) {
+  // Lines of an earlier frame that no pass drew (no renderer runs) are dropped, not piled up.
+  const std::uint64_t frame = World::Current().GetTime().FrameCount();
+  if (frame != showFrame_) panelsUsed_ = 0;
+  showFrame_ = frame;
   if (panelsUsed_ == panels_.size()) panels_.emplace_back();
   Panel& panel = panels_[panelsUsed_++];
   panel.area = area;

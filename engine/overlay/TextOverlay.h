@@ -6,6 +6,7 @@
 // drawn in DejaVu Sans at 14 pixels, white, one per row inside the given pixel area (origin at
 // the top-left). Headless (no window) the frame is still built on the CPU, so the code that
 // composes and lays out lines runs in tests; only the drawing is skipped. A world slot.
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,7 @@ class TextOverlay {
   const RenderDevice* sessionDevice_ = nullptr;
   std::vector<Panel> panels_;
   std::size_t panelsUsed_ = 0;
+  std::uint64_t showFrame_ = 0;
   std::uint64_t framesBuilt_ = 0;
   std::size_t linesLastFrame_ = 0;
   bool installed_ = false;

@@ -7,6 +7,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/input/Key.h"
+#include "engine/overlay/TextOverlay.h"
+#include "engine/render/NullRenderDevice.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
@@ -466,6 +468,27 @@ TEST(NetworkDebugOverlayTest, TheHostListsTheServerLinesAndAClientDoesNot) {
     EXPECT_EQ(line.rfind("SERVER PARTICIPANTS", 0), std::string::npos);
     EXPECT_EQ(line.rfind("ACTIVE PROJECTILES", 0), std::string::npos);
   }
+}
+
+TEST(NetworkDebugOverlayTest, HeadlessTheOverlayFrameIsStillBuiltFromTheLines) {
+  HudWorld w(true);
+  engine::Entity& network = w.GetScene().CreateEntity("Network");
+  NetworkDebugOverlay& overlay = network.Add<NetworkDebugOverlay>();
+  w.match.Add(w.GetScene(), 0, true);
+  w.match.board->Set(RoundState::Playing);
+  w.driver.PressKey(engine::Key::F3);
+  ASSERT_FALSE(overlay.Lines().empty());
+  engine::NullRenderDevice device;
+  engine::TextOverlay& text = engine::TextOverlay::Current();
+  text.BuildFrame(device, 1280, 720);
+  EXPECT_EQ(text.LinesInLastFrame(), overlay.Lines().size());
+  EXPECT_FALSE(text.DrawsOnDevice());
+  // Each frame's lines are drawn once: nothing is shown again without a new hand-over.
+  text.BuildFrame(device, 1280, 720);
+  EXPECT_EQ(text.LinesInLastFrame(), 0u);
+  // Hidden again with F3: no lines.
+  w.driver.PressKey(engine::Key::F3);
+  EXPECT_TRUE(overlay.Lines().empty());
 }
 
 TEST(NetworkDebugOverlayTest, APhaseOutsideTheTableReadsUnknown) {
