@@ -38,6 +38,7 @@ constexpr engine::Color PanelColor{0.035f, 0.05f, 0.09f, 0.96f};
 constexpr engine::Color VictoryColor{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr engine::Color DefeatColor{1.0f, 0.3f, 0.28f, 1.0f};
 constexpr float RefreshSeconds = 0.1f;
+constexpr float ChoiceTextSize = 22.0f;
 constexpr int Waiting = static_cast<int>(RoundState::Waiting);
 constexpr int RoundOver = static_cast<int>(RoundState::RoundOver);
 constexpr int UpgradeSelection = static_cast<int>(RoundState::UpgradeSelection);
@@ -173,12 +174,12 @@ void NetworkCombatHud::BuildUpgradePanel(engine::Entity& safe) {
                                               {64.0f, 64.0f}, White);
     icon.SetPreserveAspect(true);
     icon.SetHitTarget(false);
-    icon.Owner().SetActive(false);
+    icon.SetEnabled(false);
     upgradeIcons_[i] = &icon;
     if (engine::Entity* child = button.Owner().FindChild("Label")) {
       if (auto* rect = child->Find<engine::UiRect>()) ProductionUi::Place(*rect, {0.5f, 0.5f}, {0.0f, -22.0f}, {280.0f, 170.0f});
       if (auto* text = child->Find<engine::Label>()) {
-        text->SetFontSize(20.0f);
+        text->SetFontSize(ChoiceTextSize);
         text->SetWordWrap(true);
         upgradeTexts_[i] = text;
       }
@@ -421,10 +422,12 @@ void NetworkCombatHud::UpdateUpgradePresentation(int phase) {
         if (entry && !entry->icon.empty()) {
           ProductionUi::SetIcon(icon, entry->icon);
         } else {
-          icon->Owner().SetActive(false);
+          icon->SetEnabled(false);
         }
       }
       ProductionUi::Style(upgradeButtons_[i].Get(), false);
+      // The kit's 28 units leave no room under the icon for five lines.
+      if (engine::Label* text = upgradeTexts_[i].Get()) text->SetFontSize(ChoiceTextSize);
       if (engine::Button* button = upgradeButtons_[i].Get()) button->SetInteractable(true);
     }
   }
@@ -485,6 +488,7 @@ void NetworkCombatHud::SelectChoice(int index) {
   if (index < 0 || index > 2 || !local->ForwardUpgradeChoice(shownOfferId_, index)) return;
   submittedOfferId_ = shownOfferId_;
   ProductionUi::Style(upgradeButtons_[index].Get(), true);
+  if (engine::Label* text = upgradeTexts_[index].Get()) text->SetFontSize(ChoiceTextSize);
   for (auto& button : upgradeButtons_) {
     if (engine::Button* b = button.Get()) b->SetInteractable(false);
   }
