@@ -186,6 +186,12 @@ void GlRenderDevice::DrawInto(const RenderFrame& frame, unsigned int framebuffer
     uiPass_->DrawWorld(frame.ui, frame.projection * frame.view);
   }
   uiPass_->DrawScreen(frame.ui, frame.width, frame.height);
+  if (afterUiPass_) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, frame.width, frame.height);
+    afterUiPass_();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  }
   glBindVertexArray(0);
   glUseProgram(0);
   glDepthMask(GL_TRUE);

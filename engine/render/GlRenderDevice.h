@@ -7,6 +7,7 @@
 // state a draw relies on is set at the start of every frame (other code — an overlay — may have
 // changed it in between). Create it, use it and destroy it with the same context current.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,7 @@ class GlRenderDevice : public RenderDevice {
   void Draw(const RenderFrame& frame) override;
   bool CaptureLastFrame(PixelImage& image) override;
   std::string Description() const override { return description_; }
+  void SetAfterUiPass(std::function<void()> pass) override { afterUiPass_ = std::move(pass); }
   // Draw calls the user-interface pass made in the last frame.
   std::size_t UiDrawCalls() const;
 
@@ -80,6 +82,7 @@ class GlRenderDevice : public RenderDevice {
   bool hasFrame_ = false;
   RenderFrame lastFrame_;  // buffers reused frame to frame
   bool reportedError_ = false;
+  std::function<void()> afterUiPass_;
 };
 
 }  // namespace engine

@@ -20,13 +20,20 @@ void RenderSystem::SetDevice(std::unique_ptr<RenderDevice> device) {
 }
 
 void RenderSystem::Render(World& world) {
-  if (device_->IsNull()) return;
   const Screen& screen = world.Slot<Screen>();
+  if (device_->IsNull()) {
+    if (overlayBuilder_) {
+      World::Scope scope(world);
+      overlayBuilder_(*device_, screen.Width(), screen.Height());
+    }
+    return;
+  }
   if (screen.Width() <= 0 || screen.Height() <= 0) return;
   World::Scope scope(world);
   BuildRenderFrame(world.GetScene(), world.Slot<RenderSettings>(), screen.Width(), screen.Height(),
                    world.GetTime().UnscaledTime(), frame_);
   if (uiBuilder_) uiBuilder_(frame_.ui);
+  if (overlayBuilder_) overlayBuilder_(*device_, screen.Width(), screen.Height());
   device_->Draw(frame_);
   ++framesRendered_;
 }

@@ -41,6 +41,10 @@ class RenderSystem {
   // installs it; an empty function removes it).
   void SetUiBuilder(std::function<void(UiDrawList&)> builder) { uiBuilder_ = std::move(builder); }
 
+  // Builds a pass drawn over the user interface, every frame (headless too, with the null
+  // device), given the device and the screen's size (the overlay installs it).
+  void SetOverlayBuilder(std::function<void(RenderDevice&, int, int)> builder) { overlayBuilder_ = std::move(builder); }
+
   // The pixels of the last frame rendered; false headless or before the first frame.
   bool CaptureLastFrame(PixelImage& image);
 
@@ -48,6 +52,7 @@ class RenderSystem {
   std::unique_ptr<RenderDevice> device_;
   RenderFrame frame_;
   std::function<void(UiDrawList&)> uiBuilder_;
+  std::function<void(RenderDevice&, int, int)> overlayBuilder_;
   std::uint64_t framesRendered_ = 0;
 };
 

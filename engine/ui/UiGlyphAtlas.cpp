@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+// The rectangle packer's real types first: the packing half of this implementation is also the
+// one the overlay's GUI library packs its font with, against the system packer.
+#include <stb/stb_rect_pack.h>
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 

@@ -3,6 +3,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/World.h"
 #include "game/netmatch/NetworkMatchHub.h"
+#include "game/netmatch/OnlineHudReads.h"
 
 // The build defines these when the reads' headers are in the tree (see CMakeLists.txt).
 #ifdef ORVELLE_HAS_HUB_PHASE_QUERY
@@ -46,6 +47,7 @@ class HubPhaseAndWinnerRead final : public engine::Component, public IMatchHubQu
 }  // namespace
 
 void HubReadRegistrations::Link([[maybe_unused]] NetworkMatchHub& hub) {
+  HubBoardRead::Link(hub);
 #ifdef ORVELLE_HAS_HUB_PHASE_QUERY
   auto& phase = hub.Owner().FindOrAdd<HubPhaseRead>();
   phase.hub = &hub;
@@ -59,6 +61,7 @@ void HubReadRegistrations::Link([[maybe_unused]] NetworkMatchHub& hub) {
 }
 
 void HubReadRegistrations::Unlink([[maybe_unused]] NetworkMatchHub& hub) {
+  HubBoardRead::Unlink(hub);
 #ifdef ORVELLE_HAS_HUB_PHASE_QUERY
   // Called only while this hub is still the world's hub, so the registered read is its own.
   MatchHubPhase::SetQuery({});

@@ -2,6 +2,7 @@
 
 #include "engine/core/Entity.h"
 #include "game/contracts/INetworkedParticipantQuery.h"
+#include "game/netmatch/OnlineHudReads.h"
 #include "netcode/NetworkManager.h"
 #include "netcode/NetworkObject.h"
 
@@ -32,6 +33,7 @@ std::optional<ParticipantOwnership> NetworkPeerReads::OwnershipOf(const engine::
 void NetworkPeerReads::OnWake() {
   OnlineMatchLinks::Current().networkPeer = engine::MakeRef<INetworkPeerStatusQuery>(this);
   INetworkOwnershipQuery::Register(engine::MakeRef<INetworkOwnershipQuery>(this));
+  Owner().FindOrAdd<NetworkPeerView>();
 }
 
 bool NetworkedObjectStatus::IsSpawnedAndOwnedHere() const {

@@ -86,6 +86,36 @@ void OnlineSessionController::OnWake() {
   OnlineMatchLinks::Current().sessionController = engine::MakeRef<IOnlineSessionLeave>(this);
   ISessionLabelQuery::Register(engine::MakeRef<ISessionLabelQuery>(this));
   IOnlineSessionStatusQuery::Register(engine::MakeRef<IOnlineSessionStatusQuery>(this));
+  OnlineSessionStatusLink::Set(engine::MakeRef<IOnlineSessionStatus>(this));
+}
+
+std::string OnlineSessionController::StateName() const {
+  switch (State()) {
+    case OnlineMenuState::Idle: return "Idle";
+    case OnlineMenuState::Initializing: return "Initializing";
+    case OnlineMenuState::Authenticating: return "Authenticating";
+    case OnlineMenuState::Ready: return "Ready";
+    case OnlineMenuState::CreatingRoom: return "CreatingRoom";
+    case OnlineMenuState::JoiningRoom: return "JoiningRoom";
+    case OnlineMenuState::InRoom: return "InRoom";
+    case OnlineMenuState::StartingNetwork: return "StartingNetwork";
+    case OnlineMenuState::WaitingForPlayers: return "WaitingForPlayers";
+    case OnlineMenuState::Playing: return "Playing";
+    case OnlineMenuState::Leaving: return "Leaving";
+    case OnlineMenuState::Disconnected: return "Disconnected";
+    case OnlineMenuState::Error: return "Error";
+    case OnlineMenuState::SearchingQuickPlay: return "SearchingQuickPlay";
+    case OnlineMenuState::JoiningQuickPlay: return "JoiningQuickPlay";
+    case OnlineMenuState::CreatingQuickPlaySession: return "CreatingQuickPlaySession";
+    case OnlineMenuState::WaitingForQuickPlayPlayers: return "WaitingForQuickPlayPlayers";
+    case OnlineMenuState::StartingQuickPlayMatch: return "StartingQuickPlayMatch";
+  }
+  return "Unknown";
+}
+
+std::optional<std::string> OnlineSessionController::SessionCode() const {
+  if (!localState_.HasSession() || localState_.SessionCode().empty()) return std::nullopt;
+  return localState_.SessionCode();
 }
 
 void OnlineSessionController::OnEnabled() {

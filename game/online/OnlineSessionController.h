@@ -33,6 +33,7 @@
 #include "game/online/OnlineMenuStateMachine.h"
 #include "game/online/OnlineOperationToken.h"
 #include "game/online/OnlineServiceError.h"
+#include "game/contracts/IOnlineSessionStatus.h"
 #include "game/online/OnlineSessionLocalState.h"
 #include "game/online/QuickPlayCountdown.h"
 #include "game/shell/OnlineSessionIntent.h"
@@ -42,7 +43,8 @@ namespace game {
 class OnlineSessionController final : public engine::Component,
                                       public IOnlineSessionLeave,
                                       public ISessionLabelQuery,
-                                      public IOnlineSessionStatusQuery {
+                                      public IOnlineSessionStatusQuery,
+                                      public IOnlineSessionStatus {
  public:
   using Self = engine::Ref<OnlineSessionController>;
   static constexpr const char* LogPrefix = "[OnlineSession] ";
@@ -68,6 +70,10 @@ class OnlineSessionController final : public engine::Component,
   OnlineServiceError LastError() const { return lastError_; }
   const std::string& UserMessage() const { return userMessage_; }
   bool IsQuickPlay() const override { return stateMachine_.IsQuickPlay(); }
+  // What the online HUD and the debug overlay read.
+  std::string StateName() const override;
+  std::optional<std::string> SessionCode() const override;
+  std::string PlayerId() const override { return localState_.VantorPlayerId(); }
   bool QuickPlayAdmissionClosed() const override { return quickPlayAdmissionClosed_; }
   bool CanStartQuickPlayGameplay() const override { return canStartQuickPlayGameplay_; }
   std::optional<std::int32_t> SessionPlayerCount() const override;

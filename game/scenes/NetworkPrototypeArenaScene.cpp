@@ -20,9 +20,11 @@
 #include "game/scenes/NetworkParticipantTemplate.h"
 #include "game/scenes/NetworkProjectileWiring.h"
 #include "game/scenes/NetworkSceneWiring.h"
+#include "game/scenes/OnlineHudWiring.h"
 #include "game/scenes/OnlineScreensWiring.h"
 #include "game/scenes/OnlineSessionWiring.h"
 #include "game/spells/SpellUpgradeCatalog.h"
+#include "game/ui/NetworkCombatHud.h"
 #include "game/ui/ProductionUi.h"
 #include "netcode/EnetTransport.h"
 #include "netcode/NetworkManager.h"
@@ -145,6 +147,9 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
   BuildNetwork(scene, objects, options);
   if (objects.camera) WireArenaView(scene, arena, *objects.camera);
   WireOnlineSession(*objects.network, *objects.bootstrap);
+  const OnlineHudObjects hud = WireOnlineHud(scene, *objects.network, objects.bootstrap);
+  objects.onlineHudCanvas = hud.canvas;
+  objects.onlineHud = hud.hud ? &hud.hud->Owner() : nullptr;
   WireOnlineScreens(scene, objects);
   return objects;
 }

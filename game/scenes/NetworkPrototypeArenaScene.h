@@ -58,6 +58,9 @@ class NetworkPrototypeArenaScene {
     NetworkRoundController* roundController = nullptr;
     engine::Label* statusLabel = nullptr;
     engine::Entity* camera = nullptr;
+    // The online match HUD's canvas and the object carrying the HUD.
+    engine::Entity* onlineHudCanvas = nullptr;
+    engine::Entity* onlineHud = nullptr;
   };
 
   static Objects Build(engine::Scene& scene, const Options& options);

@@ -69,8 +69,9 @@ engine::Button& DevButton(engine::Entity& panel, std::string name, const char* c
 
 }  // namespace
 
-NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBootstrap* bootstrap) {
-  engine::Entity& canvas = ScreenCanvasObject(scene, "OnlineHudCanvas", HudCanvasOrder);
+NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBootstrap* bootstrap,
+                                          engine::Entity* hudCanvas, engine::Entity* hudObject) {
+  engine::Entity& canvas = hudCanvas ? *hudCanvas : ScreenCanvasObject(scene, "OnlineHudCanvas", HudCanvasOrder);
   engine::UiRect& safe = UI::Rect(canvas, "DeveloperSafeArea", {}, {});
   UI::Stretch(safe);
   safe.Owner().Add<SafeAreaPanel>();
@@ -91,7 +92,8 @@ NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBoots
   PlaceTop(status.Rect(), {0.0f, -226.0f}, {340.0f, 36.0f});
   status.SetColor(engine::Color::White());
 
-  return canvas.AddWith<NetworkConnectionHud>([&](NetworkConnectionHud& hud) {
+  engine::Entity& owner = hudObject ? *hudObject : canvas;
+  return owner.AddWith<NetworkConnectionHud>([&](NetworkConnectionHud& hud) {
     hud.Configure(bootstrap, &address, &port, &status, &host, &join, &disconnect, nullptr, nullptr, nullptr);
   });
 }
@@ -134,7 +136,7 @@ OnlineScreens WireOnlineScreens(engine::Scene& scene, const NetworkPrototypeAren
   OnlineScreens screens;
   if (!scene.FindFirst<engine::UiEventSystem>(true)) scene.CreateEntity("EventSystem").Add<engine::UiEventSystem>();
   OnlineSessionView* session = objects.network ? &objects.network->FindOrAdd<OnlineSessionControllerLink>() : nullptr;
-  screens.panel = &BuildDeveloperPanel(scene, objects.bootstrap);
+  screens.panel = &BuildDeveloperPanel(scene, objects.bootstrap, objects.onlineHudCanvas, objects.onlineHud);
   screens.room = &BuildRoomScreen(scene, session, objects.bootstrap);
   if (objects.network) {
     if (NetworkDirectStart* start = objects.network->Find<NetworkDirectStart>()) start->panel = screens.panel;

@@ -36,7 +36,10 @@ class NetworkGameBootstrap;
 class OnlineSessionView;
 
 // Each screen alone, on a canvas object of its own.
-NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBootstrap* bootstrap);
+// On the online HUD's canvas and object when given (the panel finds the HUD there), else on a
+// canvas of its own.
+NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBootstrap* bootstrap,
+                                          engine::Entity* hudCanvas = nullptr, engine::Entity* hudObject = nullptr);
 OnlineRoomHud& BuildRoomScreen(engine::Scene& scene, OnlineSessionView* session, NetworkGameBootstrap* bootstrap);
 
 OnlineScreens WireOnlineScreens(engine::Scene& scene, const NetworkPrototypeArenaScene::Objects& objects);
