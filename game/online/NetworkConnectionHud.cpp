@@ -183,7 +183,8 @@ void NetworkConnectionHud::EnsureMatchControls() {
     if (!score_) {
       engine::Label& score = PanelLabel(panel, "ScoreLabel", "", {0.0f, -320.0f});
       score.SetFontSize(18.0f);
-      score.Rect().SetSizeDelta({320.0f, 72.0f});
+      // The connected count and a line per seat.
+      score.Rect().SetSizeDelta({320.0f, 120.0f});
       score_ = &score;
     }
   }

@@ -229,8 +229,12 @@ void OnlineSessionController::LogTechnical(std::exception_ptr failure) {
 
 void OnlineSessionController::Detach(engine::Task<void> step) {
   if (!step.IsValid()) return;
-  auto report = [step] {
-    const std::exception_ptr failure = step.Failure();
+  // Weakly: the continuation lives in the step's own state, so a strong capture would keep a
+  // step that never ends (its world torn down mid-wait) alive for ever.
+  std::weak_ptr<engine::detail::TaskState<void>> weak = step.State();
+  auto report = [weak] {
+    const auto state = weak.lock();
+    const std::exception_ptr failure = state ? state->failure : nullptr;
     if (!failure) return;
     try {
       std::rethrow_exception(failure);

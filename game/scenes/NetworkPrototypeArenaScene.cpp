@@ -16,6 +16,7 @@
 #include "game/scenes/ArenaCameraRig.h"
 #include "game/scenes/ArenaSceneWiring.h"
 #include "game/scenes/AudioWiring.h"
+#include "game/scenes/ClientAutoplayWiring.h"
 #include "game/scenes/NetworkLaunchDriver.h"
 #include "game/scenes/NetworkParticipantTemplate.h"
 #include "game/scenes/NetworkProjectileWiring.h"
@@ -150,7 +151,11 @@ NetworkPrototypeArenaScene::Objects NetworkPrototypeArenaScene::Build(engine::Sc
   const OnlineHudObjects hud = WireOnlineHud(scene, *objects.network, objects.bootstrap);
   objects.onlineHudCanvas = hud.canvas;
   objects.onlineHud = hud.hud ? &hud.hud->Owner() : nullptr;
+  // The online HUD presents the hub's lines itself; the plain status line would run over it.
+  if (hud.hud && options.view) objects.statusLabel->Owner().GetTransform().Parent()->Owner().SetActive(false);
   WireOnlineScreens(scene, objects);
+  // A client's own seat under autoplay (the host's seat is the launch driver's).
+  if (options.autoplay) WireClientAutoplay(scene);
   return objects;
 }
 

@@ -77,7 +77,7 @@ NetworkConnectionHud& BuildDeveloperPanel(engine::Scene& scene, NetworkGameBoots
   safe.Owner().Add<SafeAreaPanel>();
   // At the left edge, below the HUD's top line and above its bottom row.
   engine::Image& panel = UI::Panel(safe.Owner(), "DeveloperPanel", {}, {}, PanelColor);
-  UI::Place(panel.Rect(), {0.0f, 0.5f}, {210.0f, 20.0f}, {360.0f, 420.0f});
+  UI::Place(panel.Rect(), {0.0f, 0.5f}, {210.0f, 0.0f}, {360.0f, 470.0f});
   engine::Label& heading = UI::Label(panel.Owner(), "Heading", "DEV • LAN", {}, {}, 18.0f);
   PlaceTop(heading.Rect(), {0.0f, -6.0f}, {320.0f, 26.0f});
   heading.SetColor(UI::Accent);
