@@ -254,6 +254,9 @@ class NetworkParticipant final : public netcode::NetComponent,
   void OnWake() override;
   void OnNetworkSpawn() override;
   void OnNetworkDespawn() override;
+  void OnDestroyed() override;
+  // The owning client's correction counts, logged once as its wizard goes.
+  void LogOwnerCorrections();
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
   void OnAppPause(bool paused) override;
@@ -378,6 +381,7 @@ class NetworkParticipant final : public netcode::NetComponent,
   NetworkCastPresentationState castState_;
   engine::Ref<NetworkCastPresentation> castPresentation_;
   NetworkMovementState move_;
+  bool correctionsLogged_ = false;
   std::uint64_t droppedCalls_ = 0;
   std::vector<engine::Subscription> subscriptions_;
   std::vector<engine::Subscription> authoritySubscriptions_;

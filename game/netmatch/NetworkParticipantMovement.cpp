@@ -3,8 +3,10 @@
 // reconciliation against those snapshots.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Entity.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
@@ -397,5 +399,21 @@ void NetworkParticipant::ReceiveAuthoritativeMovement(const engine::Vec3& positi
   m.predictedRotation = replayedRotation;
   m.visualCorrectionOffset = m.renderedPosition - m.predictedPosition;
 }
+
+void NetworkParticipant::LogOwnerCorrections() {
+  // Only an owning client reconciles, so samples mark it (the peer may be stopped by now).
+  if (correctionsLogged_) return;
+  const NetworkMovementMetrics& m = move_.movementMetrics;
+  if (m.ReconciliationSamples() == 0) return;
+  correctionsLogged_ = true;
+  char line[192];
+  std::snprintf(line, sizeof line,
+                "[NetworkMatch] Corrections: %d smooth, %d hard over %d snapshots (mean error %.3f, max %.3f)",
+                m.SmoothCorrectionCount(), m.HardCorrectionCount(), m.ReconciliationSamples(),
+                m.AverageReconciliationError(), static_cast<double>(m.MaximumReconciliationError()));
+  engine::Log::Info(line, this);
+}
+
+void NetworkParticipant::OnDestroyed() { LogOwnerCorrections(); }
 
 }  // namespace game

@@ -300,6 +300,7 @@ void NetworkParticipant::SetColliderEnabled(bool enabled) {
 // ---- Despawn ----
 
 void NetworkParticipant::OnNetworkDespawn() {
+  LogOwnerCorrections();
   UnsubscribeHandlers();
   ResetCastAnticipation();
   if (ParticipantSpellState* state = spellState_.Get()) state->Clear();

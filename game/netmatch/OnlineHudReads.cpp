@@ -164,4 +164,26 @@ const char* NetworkBootstrapView::ConnectionStatusName() const {
   return "n/a";
 }
 
+NetworkPredictionReadout NetworkParticipantView::Prediction() const {
+  NetworkPredictionReadout out;
+  const NetworkParticipant* p = participant.Get();
+  if (!p) return out;
+  const NetworkMovementMetrics& metrics = p->MovementMetrics();
+  out.lastSentSequence = p->LatestSentInputSequence();
+  out.lastAcknowledgedSequence = p->LastAcknowledgedInputSequence();
+  out.unacknowledgedInputs = p->UnacknowledgedInputCount();
+  out.lastPositionError = p->LastPositionError();
+  switch (p->LastCorrection()) {
+    case NetworkMovementCorrection::Smooth: out.lastCorrection = "Smooth"; break;
+    case NetworkMovementCorrection::Hard: out.lastCorrection = "Hard"; break;
+    default: out.lastCorrection = "None"; break;
+  }
+  out.averageError = static_cast<float>(metrics.AverageReconciliationError());
+  out.maximumError = metrics.MaximumReconciliationError();
+  out.smoothCorrections = static_cast<std::uint32_t>(metrics.SmoothCorrectionCount());
+  out.hardCorrections = static_cast<std::uint32_t>(metrics.HardCorrectionCount());
+  out.inputBufferHighWater = metrics.InputBufferHighWaterMark();
+  return out;
+}
+
 }  // namespace game

@@ -85,7 +85,7 @@ class NetworkParticipantView final : public engine::Component, public IOnlinePar
   bool ForwardUpgradeChoice(std::int32_t offerId, std::int32_t choiceIndex) override;
   bool RequestRematch() override;
   void CancelTouchInput() override;
-  NetworkPredictionReadout Prediction() const override { return {}; }
+  NetworkPredictionReadout Prediction() const override;
 };
 
 // On the bootstrap's object.
