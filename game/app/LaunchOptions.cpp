@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "engine/core/BuildInfo.h"
+#include "game/online/OnlineMenuController.h"
+#include "game/online/RoomCodeNormalizer.h"
 #include "netcode/EnetTransport.h"
 
 namespace game {
@@ -66,6 +68,55 @@ bool ParsePercent(std::string_view text, double& out) {
   }
   out = value;
   return true;
+}
+
+constexpr const char* OnlineUsageError =
+    "--online needs create[:OrvelleSurvival|SuddenSkorrun[:ARENA]], join:CODE or quick";
+
+// "create[:MODE[:ARENA]]", "join:CODE" or "quick"; the error is empty when understood.
+std::string ParseOnline(std::string_view text, OnlineLaunchRequest& out) {
+  using Kind = OnlineLaunchRequest::Kind;
+  const std::size_t colon = text.find(':');
+  const std::string_view verb = text.substr(0, colon);
+  const std::string_view rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+  const bool hasRest = colon != std::string_view::npos;
+  if (verb == "quick" && !hasRest) {
+    out.kind = Kind::Quick;
+    return {};
+  }
+  if (verb == "join" && hasRest) {
+    // What the panel's code field would take: letters and digits, at most its limit.
+    const auto alphanumeric = [](const std::string& code) {
+      for (const char c : code) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+      }
+      return code.size() <= static_cast<std::size_t>(OnlineMenuController::CodeCharacterLimit);
+    };
+    if (!RoomCodeNormalizer::TryNormalize(rest, out.code) || !alphanumeric(out.code)) {
+      return "--online join:CODE needs a room code of letters and digits (up to 12)";
+    }
+    out.kind = Kind::Join;
+    return {};
+  }
+  if (verb != "create") return OnlineUsageError;
+  out.kind = Kind::Create;
+  if (!hasRest) return {};
+  const std::size_t second = rest.find(':');
+  if (!TryParseGameMode(std::string(rest.substr(0, second)), out.mode)) {
+    return "--online create:MODE needs OrvelleSurvival or SuddenSkorrun";
+  }
+  if (second == std::string_view::npos) return {};
+  if (out.mode != GameMode::OrvelleSurvival) {
+    return "--online create:SuddenSkorrun plays on the fixed platform; an arena goes with OrvelleSurvival";
+  }
+  const std::string_view arena = rest.substr(second + 1);
+  std::int32_t id = 0;
+  const auto [end, ec] = std::from_chars(arena.data(), arena.data() + arena.size(), id);
+  if (arena.empty() || ec != std::errc() || end != arena.data() + arena.size() || id <= 0) {
+    return "--online create:OrvelleSurvival:ARENA needs an arena id (a whole number above 0)";
+  }
+  out.arenaId = id;
+  return {};
 }
 
 }  // namespace
@@ -142,6 +193,19 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
         return result;
       }
       o.netStartAt = static_cast<int>(count);
+    } else if (arg == "--online") {
+      if (o.online.kind != OnlineLaunchRequest::Kind::None) {
+        result.error = "--online goes once: create, join or quick";
+        return result;
+      }
+      if (!hasValue) {
+        result.error = OnlineUsageError;
+        return result;
+      }
+      if (std::string error = ParseOnline(argv[++i], o.online); !error.empty()) {
+        result.error = std::move(error);
+        return result;
+      }
     } else if (arg == "--net-bots") {
       o.netBots = true;
     } else if (arg == "--net-lag" || arg == "--net-jitter" || arg == "--net-loss") {
@@ -219,6 +283,17 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
     o.scene = "NetworkPrototypeArena";
     o.realTimeHeadless = o.headless;
   }
+  if (o.online.kind != OnlineLaunchRequest::Kind::None) {
+    if (o.net != LaunchOptions::NetStart::None) {
+      result.error = "--online goes through the services; it cannot be combined with --net-host or --net-connect";
+      return result;
+    }
+    if (sceneGiven && o.scene != "MainMenu") {
+      result.error = "--online starts in MainMenu, not " + o.scene;
+      return result;
+    }
+    o.scene = "MainMenu";
+  }
   if (o.headless) o.autoplay = true;
   if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
   return result;
@@ -229,6 +304,7 @@ const char* LaunchUsage() {
          "                      [--frames N] [--screenshot FILE.png] [--autoplay] [--measure-frames N]\n"
          "                      [--window WxH] [--safe-area x,y,w,h] [--touch] [--services-url URL]\n"
          "                      [--net-host [PORT] [--net-start-at N [--net-bots]] | --net-connect ADDR[:PORT]]\n"
+         "                      [--online create[:MODE[:ARENA]] | join:CODE | quick]\n"
          "  --scene NAME        start in NAME: Boot (default, then the main menu), MainMenu,\n"
          "                      PrototypeArena (the offline match), NetworkPrototypeArena or KitGallery\n"
          "  --mode MODE         OrvelleSurvival (default: health, collapsing arenas) or SuddenSkorrun\n"
@@ -246,6 +322,9 @@ const char* LaunchUsage() {
          "                      it at any time and asks for the rematch once the match is over\n"
          "  --net-bots          with --net-start-at N: once N players are in, bots fill the empty seats\n"
          "  --net-connect ADDR[:PORT]  join a direct network match (IPv4 or localhost, port 7777)\n"
+         "  --online create[:MODE[:ARENA]]  create a private room (the saved loadout) from the main menu\n"
+         "  --online join:CODE  join the private room CODE;  --online quick: quick play\n"
+         "                      (each online state change prints one JSON line on standard output)\n"
          "  --net-lag MS, --net-jitter MS, --net-loss PCT  development builds: slow down what\n"
          "                      this process receives over the network (lag ± jitter, loss)\n"
          "                      headless, either runs in real time at the target frame rate\n"

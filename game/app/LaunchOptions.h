@@ -29,12 +29,19 @@
 //   --net-lag MS, --net-jitter MS, --net-loss PCT  development builds: what this process receives
 //                     over ENet is held back MS milliseconds (± the jitter), and PCT percent of it
 //                     lost (reliable traffic is resent: late, but in order and exactly once)
+//   --online create[:MODE[:ARENA]] | join:CODE | quick
+//                     start in "MainMenu" and, once its private-room panel is there, create a
+//                     room (the mode, OrvelleSurvival by default; an arena id for OrvelleSurvival,
+//                     random by default; the saved loadout), join one by its code, or quick play,
+//                     as the panel's buttons do; each online state change then prints one JSON
+//                     line on standard output. main refuses an arena id the catalog lacks.
 //   --help
 #include <cstdint>
 #include <string>
 
 #include "engine/core/Screen.h"
 #include "game/contracts/GameMode.h"
+#include "game/scenes/OnlineLaunchAction.h"
 
 namespace game {
 
@@ -63,6 +70,7 @@ struct LaunchOptions {
   std::int64_t netLagMs = 0;
   std::int64_t netJitterMs = 0;
   double netLossPercent = 0.0;
+  OnlineLaunchRequest online;  // kind None: no --online
   // Frames follow the clock even without a window (a headless network peer).
   bool realTimeHeadless = false;
 };

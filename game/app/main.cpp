@@ -18,11 +18,13 @@
 #include "engine/platform/RunningPlatform.h"
 #include "engine/render/Screenshot.h"
 #include "game/app/LaunchOptions.h"
+#include "game/arena/ArenaCatalog.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/AudioWiring.h"
 #include "game/scenes/BootScene.h"
 #include "game/scenes/KitGalleryScene.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/scenes/OnlineSessionWiring.h"
 #include "game/scenes/NetworkPrototypeArenaScene.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/shell/SceneNavigator.h"
@@ -94,6 +96,14 @@ int main(int argc, char** argv) {
                  launch.scene.c_str());
     return 2;
   }
+  if (launch.online.arenaId != 0) {
+    const engine::World::Scope scope(world);
+    if (!game::ArenaCatalog::Load()->Resolve(launch.online.arenaId)) {
+      std::fprintf(stderr, "orvelle-skorrun: --online create: no arena %d in the arena catalog\n",
+                   static_cast<int>(launch.online.arenaId));
+      return 2;
+    }
+  }
 
   engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless,
                                                          .width = launch.windowWidth,
@@ -116,8 +126,10 @@ int main(int argc, char** argv) {
       .lagSeconds = static_cast<double>(launch.netLagMs) / 1000.0,
       .jitterSeconds = static_cast<double>(launch.netJitterMs) / 1000.0,
       .loss = launch.netLossPercent / 100.0};
+  world.Slot<game::OnlineStateEcho>().enabled = launch.online.kind != game::OnlineLaunchRequest::Kind::None;
   engine::World::Scope scope(world);
   if (!StartIn(world, launch.scene)) return 1;
+  game::OnlineLaunchAction::Attach(world.GetScene(), launch.online);
   if (launch.measureFrames > 0) {
     PrintFrameTime(app, platform, launch.measureFrames);
   } else {

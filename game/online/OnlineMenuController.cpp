@@ -202,6 +202,12 @@ void OnlineMenuController::ShowCreatePicker(GameMode initialMode, std::int32_t i
       initialMode, initialArena);
 }
 
+void OnlineMenuController::CreateWithSavedLoadout(GameMode mode, std::int32_t arenaId) {
+  if (!CanStart()) return;
+  ArenaSelection::Select(mode == GameMode::OrvelleSurvival ? arenaId : 0);
+  Create(mode);
+}
+
 void OnlineMenuController::Create(GameMode mode) {
   if (!CanStart()) return;
   OnlineSessionIntent::SetCreate(mode);

@@ -53,11 +53,15 @@ class OnlineMenuController final : public engine::Component, public IOnlineMenuP
   bool HandleHardwareBack() override;
 
   void BeginCreate();
+  // The create action without the pickers, as a script asks for it: the arena (0: random;
+  // SuddenSkorrun always plays the fixed platform) and the saved loadout.
+  void CreateWithSavedLoadout(GameMode mode, std::int32_t arenaId);
   void ShowHomePage();
   void ShowJoinPage();
   void Join();
   bool Dispatched() const { return dispatched_; }
   bool JoinPageShowing() const;
+  engine::TextField* CodeField() const { return code_.Get(); }
 
   // The scene change; the navigator's online arena unless a test sets another.
   std::function<void()> startNetworkScene;

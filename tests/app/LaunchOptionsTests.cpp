@@ -2,6 +2,8 @@
 // direct network starts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/app/LaunchOptions.h"
@@ -128,6 +130,68 @@ TEST(LaunchOptions, LinkConditionerFlagsTakeMillisecondsAndAPercentage) {
                                        {"--net-jitter", "10001"}, {"--net-loss", "101"}, {"--net-loss", "-1"},
                                        {"--net-loss", "nan"}, {"--net-loss", "x"}}) {
     EXPECT_FALSE(Parse(bad).error.empty()) << bad[0] << " " << (bad.size() > 1 ? bad[1] : "");
+  }
+}
+
+TEST(LaunchOptions, OnlineStartsInTheMainMenuWithTheRequestParsed) {
+  using Kind = OnlineLaunchRequest::Kind;
+  struct Case {
+    const char* value;
+    Kind kind;
+    GameMode mode;
+    std::int32_t arena;
+    const char* code;
+  };
+  for (const Case c : {Case{"create", Kind::Create, GameMode::OrvelleSurvival, 0, ""},
+                       Case{"create:SuddenSkorrun", Kind::Create, GameMode::SuddenSkorrun, 0, ""},
+                       Case{"create:OrvelleSurvival", Kind::Create, GameMode::OrvelleSurvival, 0, ""},
+                       Case{"create:OrvelleSurvival:1002", Kind::Create, GameMode::OrvelleSurvival, 1002, ""},
+                       Case{"join:k7q2x", Kind::Join, GameMode::OrvelleSurvival, 0, "K7Q2X"},
+                       Case{"join: ab 12 ", Kind::Join, GameMode::OrvelleSurvival, 0, "AB12"},
+                       Case{"quick", Kind::Quick, GameMode::OrvelleSurvival, 0, ""}}) {
+    const LaunchParse p = Parse({"--online", c.value});
+    ASSERT_TRUE(p.error.empty()) << c.value << ": " << p.error;
+    EXPECT_EQ(p.options.scene, "MainMenu") << c.value;
+    EXPECT_EQ(p.options.online.kind, c.kind) << c.value;
+    EXPECT_EQ(p.options.online.mode, c.mode) << c.value;
+    EXPECT_EQ(p.options.online.arenaId, c.arena) << c.value;
+    EXPECT_EQ(p.options.online.code, c.code) << c.value;
+  }
+  EXPECT_EQ(Parse({}).options.online.kind, Kind::None);
+  EXPECT_TRUE(Parse({"--scene", "MainMenu", "--online", "quick"}).error.empty());
+}
+
+TEST(LaunchOptions, BadOnlineValuesAreRefusedWithOneLine) {
+  for (const std::vector<const char*>& args : std::vector<std::vector<const char*>>{
+           {"--online"},
+           {"--online", ""},
+           {"--online", "host"},
+           {"--online", "Create"},
+           {"--online", "create:"},
+           {"--online", "create:Survival"},
+           {"--online", "create:OrvelleSurvival:"},
+           {"--online", "create:OrvelleSurvival:abc"},
+           {"--online", "create:OrvelleSurvival:0"},
+           {"--online", "create:OrvelleSurvival:-3"},
+           {"--online", "create:OrvelleSurvival:99999999999"},
+           {"--online", "create:OrvelleSurvival:12:3"},
+           {"--online", "create:SuddenSkorrun:1002"},
+           {"--online", "join"},
+           {"--online", "join:"},
+           {"--online", "join:   "},
+           {"--online", "join:AB-12"},
+           {"--online", "join:ABCDEFGHIJKLM"},
+           {"--online", "quick:now"},
+           {"--online", "quick", "--online", "create"},
+           {"--online", "quick", "--scene", "PrototypeArena"},
+           {"--online", "quick", "--net-host"},
+           {"--net-connect", "127.0.0.1", "--online", "join:AB12"},
+       }) {
+    const LaunchParse p = Parse(args);
+    std::string joined;
+    for (const char* a : args) joined += std::string(a) + " ";
+    EXPECT_FALSE(p.error.empty()) << joined;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << joined << ": " << p.error;
   }
 }
 

@@ -1,7 +1,8 @@
 // The private-room panel of the real "MainMenu" through the UI driver: its layout and styling,
 // joining by code (normalised, refused when empty, Enter joins), creating a room through the
 // mode and loadout pickers, quick play loading the online arena once however often it is
-// pressed, the back table, and the buttons while an earlier connection is still finishing.
+// pressed, the back table, the buttons while an earlier connection is still finishing, and the
+// --online launch requests going through the same panel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +22,11 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/TextField.h"
 #include "engine/ui/UiRect.h"
+#include "game/arena/ArenaSelection.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/online/OnlineMenuController.h"
 #include "game/scenes/MainMenuScene.h"
+#include "game/scenes/OnlineLaunchAction.h"
 #include "game/scenes/OnlineMenuPanelBuilder.h"
 #include "game/shell/MenuReturnIntent.h"
 #include "game/shell/OnlineSessionIntent.h"
@@ -288,6 +292,81 @@ TEST(OnlineMenuPanel, AfterPlayAgainQuickPlayRestartsByItselfOnceTheTeardownEnds
   ASSERT_TRUE(w.world.Scenes().Load(Scene::Name));
   for (int i = 0; i < 30; ++i) w.Frame();
   EXPECT_EQ(w.arenaLoads, 0) << "waiting on the teardown";
+  w.pending = false;
+  w.Frame();
+  w.Frame();
+  EXPECT_EQ(w.arenaLoads, 1);
+  EXPECT_EQ(OnlineSessionIntent::Action(), OnlineSessionAction::QuickPlay);
+}
+
+// What a start records for the online arena: the action, the code, the mode and the arena.
+struct Recorded {
+  OnlineSessionAction action;
+  std::string code;
+  GameMode mode;
+  std::int32_t map;
+  std::int32_t arena;
+  int loads;
+  bool operator==(const Recorded&) const = default;
+};
+
+Recorded Record(const PanelWorld& w) {
+  return {OnlineSessionIntent::Action(), OnlineSessionIntent::JoinCode(), MatchModeSelection::Pending(),
+          OnlineSessionIntent::MapForDisplay(), ArenaSelection::Pending(), w.arenaLoads};
+}
+
+Recorded RunLaunch(const std::string& name, const OnlineLaunchRequest& request) {
+  PanelWorld w(name);
+  ArenaSelection::Select(101);  // left over from an earlier menu visit
+  OnlineLaunchAction::Attach(w.world.GetScene(), request);
+  w.Frame();
+  w.Frame();
+  w.Frame();
+  return Record(w);
+}
+
+TEST(OnlineMenuPanel, AnOnlineLaunchRecordsWhatTheButtonsRecordAndLoadsTheArenaOnce) {
+  Recorded pressed{};
+  {
+    PanelWorld w("launch-create-pressed");
+    ArenaSelection::Select(101);
+    w.OpenPanel();
+    ASSERT_TRUE(w.driver.Click(Panel::CreatePath));
+    ASSERT_TRUE(w.driver.Click(ModePicker + "SuddenSkorrun"));
+    ASSERT_TRUE(w.driver.Click(ModePicker + "Continue"));
+    ASSERT_TRUE(w.driver.Click(Loadout + "Ready"));
+    w.Frame();
+    pressed = Record(w);
+  }
+  EXPECT_EQ(pressed.action, OnlineSessionAction::CreatePrivateRoom);
+  EXPECT_EQ(pressed.mode, GameMode::SuddenSkorrun);
+  EXPECT_EQ(RunLaunch("launch-create", {.kind = OnlineLaunchRequest::Kind::Create, .mode = GameMode::SuddenSkorrun}),
+            pressed);
+
+  const Recorded withArena = RunLaunch(
+      "launch-arena", {.kind = OnlineLaunchRequest::Kind::Create, .mode = GameMode::OrvelleSurvival, .arenaId = 101});
+  EXPECT_EQ(withArena.action, OnlineSessionAction::CreatePrivateRoom);
+  EXPECT_EQ(withArena.map, 101);
+  EXPECT_EQ(withArena.loads, 1);
+
+  const Recorded joined = RunLaunch("launch-join", {.kind = OnlineLaunchRequest::Kind::Join, .code = "K7Q2X"});
+  EXPECT_EQ(joined.action, OnlineSessionAction::JoinPrivateRoom);
+  EXPECT_EQ(joined.code, "K7Q2X");
+  EXPECT_EQ(joined.loads, 1);
+
+  const Recorded quick = RunLaunch("launch-quick", {.kind = OnlineLaunchRequest::Kind::Quick});
+  EXPECT_EQ(quick.action, OnlineSessionAction::QuickPlay);
+  EXPECT_EQ(quick.loads, 1);
+}
+
+TEST(OnlineMenuPanel, AnOnlineLaunchWaitsForAnEarlierConnectionToFinish) {
+  PanelWorld w("launch-pending");
+  OnlineSessionIntent::Clear();
+  w.pending = true;
+  OnlineLaunchAction::Attach(w.world.GetScene(), {.kind = OnlineLaunchRequest::Kind::Quick});
+  for (int i = 0; i < 10; ++i) w.Frame();
+  EXPECT_EQ(w.arenaLoads, 0);
+  EXPECT_EQ(OnlineSessionIntent::Action(), OnlineSessionAction::None);
   w.pending = false;
   w.Frame();
   w.Frame();
