@@ -315,40 +315,14 @@ engine::Task<bool> OnlineSessionController::CreateSteps(Self self) {
   c->cleanupCompleted_ = false;
   c->userRequestedLeave_ = false;
   c->RaiseStateChanged();
-
-  if (!co_await EnsureServicesReadyAsync(self, operation)) co_return false;
-  if (!(c = self.Get())) co_return false;
-  if (!c->PrepareRelayTransport()) {
-    c->Fail(OnlineServiceError::NetworkStartFailed, operation, nullptr);
-    co_return false;
-  }
-  std::exception_ptr failure;
-  try {
-    OnlineSessionOptions options = PrivateRoomOptions(c->GetScene());
-    c->stateMachine_.TryBeginStartingNetwork();
-    c->RaiseStateChanged();
-    engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
-    // Named, never a temporary inside the co_await expression.
-    std::function<engine::Task<OnlineSessionPtr>()> start = [options] {
-      return OnlineSessionServices::Current().CreateSessionAsync(options);
-    };
-    engine::Task<OnlineSessionPtr> request =
-        RunSessionRequestAsync(self, start, OnlineSessionTimeouts::CreateSessionSeconds, operation);
-    OnlineSessionPtr created = co_await request;
-    if (!(c = self.Get())) {
-      Detach(AbandonCompletedSessionAsync(b, created));
-      co_return false;
-    }
-    if (!c->TryAcceptCompletedSession(std::move(created), operation)) co_return false;
-    co_return co_await WaitForNetworkListeningAsync(self, operation);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  co_await AbortFailedNetworkAsync(self, operation);
-  if ((c = self.Get())) {
-    c->Fail(IsTimeout(failure) ? OnlineServiceError::ConnectionTimedOut : Mapper::Map(failure), operation, failure);
-  }
-  co_return false;
+  OnlineSessionOptions options = PrivateRoomOptions(c->GetScene());
+  // Named, never a temporary inside the co_await expression.
+  std::function<engine::Task<OnlineSessionPtr>()> start = [options] {
+    return OnlineSessionServices::Current().CreateSessionAsync(options);
+  };
+  engine::Task<bool> steps =
+      RoomRequestSteps(self, operation, std::move(start), OnlineSessionTimeouts::CreateSessionSeconds);
+  co_return co_await steps;
 }
 
 engine::Task<bool> OnlineSessionController::JoinSteps(Self self, std::string rawCode) {
@@ -366,9 +340,20 @@ engine::Task<bool> OnlineSessionController::JoinSteps(Self self, std::string raw
   c->cleanupCompleted_ = false;
   c->userRequestedLeave_ = false;
   c->RaiseStateChanged();
+  std::function<engine::Task<OnlineSessionPtr>()> start = [code] {
+    return OnlineSessionServices::Current().JoinSessionByCodeAsync(code);
+  };
+  engine::Task<bool> steps =
+      RoomRequestSteps(self, operation, std::move(start), OnlineSessionTimeouts::JoinSessionSeconds);
+  co_return co_await steps;
+}
 
+engine::Task<bool> OnlineSessionController::RoomRequestSteps(Self self, std::int32_t operation,
+                                                             std::function<engine::Task<OnlineSessionPtr>()> start,
+                                                             double seconds) {
   if (!co_await EnsureServicesReadyAsync(self, operation)) co_return false;
-  if (!(c = self.Get())) co_return false;
+  OnlineSessionController* c = self.Get();
+  if (!c) co_return false;
   if (!c->PrepareRelayTransport()) {
     c->Fail(OnlineServiceError::NetworkStartFailed, operation, nullptr);
     co_return false;
@@ -378,17 +363,13 @@ engine::Task<bool> OnlineSessionController::JoinSteps(Self self, std::string raw
     c->stateMachine_.TryBeginStartingNetwork();
     c->RaiseStateChanged();
     engine::Ref<NetworkGameBootstrap> b = c->bootstrap;
-    std::function<engine::Task<OnlineSessionPtr>()> start = [code] {
-      return OnlineSessionServices::Current().JoinSessionByCodeAsync(code);
-    };
-    engine::Task<OnlineSessionPtr> request =
-        RunSessionRequestAsync(self, start, OnlineSessionTimeouts::JoinSessionSeconds, operation);
-    OnlineSessionPtr joined = co_await request;
+    engine::Task<OnlineSessionPtr> request = RunSessionRequestAsync(self, start, seconds, operation);
+    OnlineSessionPtr completed = co_await request;
     if (!(c = self.Get())) {
-      Detach(AbandonCompletedSessionAsync(b, joined));
+      Detach(AbandonCompletedSessionAsync(b, completed));
       co_return false;
     }
-    if (!c->TryAcceptCompletedSession(std::move(joined), operation)) co_return false;
+    if (!c->TryAcceptCompletedSession(std::move(completed), operation)) co_return false;
     co_return co_await WaitForNetworkListeningAsync(self, operation);
   } catch (...) {
     failure = std::current_exception();

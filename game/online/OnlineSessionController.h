@@ -135,6 +135,10 @@ class OnlineSessionController final : public engine::Component,
   static engine::Task<OnlineSessionPtr> RunSessionRequestAsync(Self self, std::function<engine::Task<OnlineSessionPtr>()> start,
                                                                double seconds, std::int32_t operation);
   bool TryAcceptCompletedSession(OnlineSessionPtr created, std::int32_t operation);
+  // What a create and a join share once begun: services, relay, the fenced session request
+  // (`start`), accepting its session and the network wait; a failure ends in Fail.
+  static engine::Task<bool> RoomRequestSteps(Self self, std::int32_t operation,
+                                             std::function<engine::Task<OnlineSessionPtr>()> start, double seconds);
   static engine::Task<void> AbandonCompletedSessionAsync(engine::Ref<NetworkGameBootstrap> bootstrap, OnlineSessionPtr created);
   void BindSession(OnlineSessionPtr bound);
   void UnsubscribeSession(IOnlineSession* bound);
