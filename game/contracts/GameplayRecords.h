@@ -92,6 +92,18 @@ struct ProjectileSpawnRequest {
   ProjectileKind Kind = ProjectileKind::Standard;
 };
 
+struct SpellHitRequest {
+  std::int64_t CastId = 0;
+  std::int64_t ProjectileId = 0;  // 0 for hits no projectile carries (area, shock, meteor)
+  ParticipantId SourceParticipantId;
+  ParticipantId TargetParticipantId;
+  std::string SpellId;
+  float Impact = 0.0f;
+  float BaseKnockback = 0.0f;
+  engine::Vec3 Direction{0.0f};
+  engine::Vec3 HitPosition{0.0f};
+};
+
 // The authority's record of one live projectile.
 struct ProjectileSpawnResult {
   std::int64_t ProjectileId = 0;
@@ -119,19 +131,24 @@ struct ProjectileSpawnResult {
     if (addBounce) ++copy.BounceCount;
     return copy;
   }
+  // The hit this projectile asks for when it meets `target` at `hitPosition`, flying `direction`
+  // for `source` (its owner now, which a reflection may have changed).
+  SpellHitRequest HitRequest(ParticipantId source, ParticipantId target, const engine::Vec3& direction,
+                             const engine::Vec3& hitPosition) const {
+    SpellHitRequest request;
+    request.CastId = CastId;
+    request.ProjectileId = ProjectileId;
+    request.SourceParticipantId = source;
+    request.TargetParticipantId = target;
+    request.SpellId = SpellId;
+    request.Impact = Impact;
+    request.BaseKnockback = Knockback;
+    request.Direction = direction;
+    request.HitPosition = hitPosition;
+    return request;
+  }
 };
 
-struct SpellHitRequest {
-  std::int64_t CastId = 0;
-  std::int64_t ProjectileId = 0;  // 0 for hits no projectile carries (area, shock, meteor)
-  ParticipantId SourceParticipantId;
-  ParticipantId TargetParticipantId;
-  std::string SpellId;
-  float Impact = 0.0f;
-  float BaseKnockback = 0.0f;
-  engine::Vec3 Direction{0.0f};
-  engine::Vec3 HitPosition{0.0f};
-};
 
 struct SpellCastResult {
   bool Accepted = false;

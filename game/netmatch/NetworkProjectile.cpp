@@ -326,16 +326,8 @@ void NetworkProjectile::HitParticipant(engine::Collider& other, ParticipantId ta
     MarkHitAndDespawn();
     return;
   }
-  SpellHitRequest request;
-  request.CastId = spawnResult_.CastId;
-  request.ProjectileId = spawnResult_.ProjectileId;
-  request.SourceParticipantId = currentOwner_;
-  request.TargetParticipantId = target;
-  request.SpellId = spawnResult_.SpellId;
-  request.Impact = spawnResult_.Impact;
-  request.BaseKnockback = spawnResult_.Knockback;
-  request.Direction = travelDirection_;
-  request.HitPosition = other.ClosestPoint(Position());
+  const SpellHitRequest request =
+      spawnResult_.HitRequest(currentOwner_, target, travelDirection_, other.ClosestPoint(Position()));
   const SpellHitResult result = authority->SubmitHit(request);
   if (hasHit_ || !IsSpawned()) return;  // the hit may have ended the round and cleared everything
   if (result.Reflected) {

@@ -221,16 +221,8 @@ void Projectile::HitParticipant(engine::Collider& other, ParticipantId target) {
     End();
     return;
   }
-  SpellHitRequest request;
-  request.CastId = spawnResult_.CastId;
-  request.ProjectileId = spawnResult_.ProjectileId;
-  request.SourceParticipantId = currentOwner_;
-  request.TargetParticipantId = target;
-  request.SpellId = spawnResult_.SpellId;
-  request.Impact = spawnResult_.Impact;
-  request.BaseKnockback = spawnResult_.Knockback;
-  request.Direction = travelDirection_;
-  request.HitPosition = other.ClosestPoint(Position());
+  const SpellHitRequest request =
+      spawnResult_.HitRequest(currentOwner_, target, travelDirection_, other.ClosestPoint(Position()));
   // The target object may go while the authority resolves the hit: keep a handle.
   engine::Ref<engine::Entity> targetObject = &other.Owner();
   const SpellHitResult result = authority->SubmitHit(request);
