@@ -10,6 +10,11 @@
 // largest move in one frame. Goals without loss: mean < 0.25, straight walking max ≤ 0.75 and no
 // hard correction before the adjustment. PREDICTION_BENCH_TRACE=1 lists the straight-walking
 // samples above 0.5.
+// Then the fight: the whole game's four seats playing themselves (bots casting, knocking each
+// other about, eliminations, round resets) over 50 ± 15 ms each way with 2 % loss for
+// PREDICTION_BENCH_FIGHT_SECONDS (default 120) of match time, over two seeds; printed per client:
+// smooth and hard corrections per 1,000 snapshots, the mean error, and the same split by cause.
+// PREDICTION_BENCH_FIGHT_SECONDS=0 skips it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include "game/netmatch/NetworkMovementReconciliation.h"
 #include "netcode/NetworkObject.h"
 #include "tests/netmatch/NetworkParticipantMatch.h"
+#include "tests/scenes/NetworkFightMatch.h"
 
 namespace {
 
@@ -239,6 +245,36 @@ void Print(const char* name, const Figures& f) {
   std::printf("  largest drawn move in one frame %.3f\n", f.largestDrawnJump);
 }
 
+void Fight(std::uint32_t seed, double seconds) {
+  const netcode::LinkConditions link{.delaySeconds = 0.05, .jitterSeconds = 0.015, .loss = 0.02};
+  game::test::NetworkFightMatch match(link, seed);
+  if (!match.RunUntil([&] { return match.AllSeated() && match.HostRound() >= 1; }, 20.0)) {
+    std::printf("  the fight did not start\n");
+    return;
+  }
+  const double start = match.Now();
+  match.RunUntil([&] { return match.HostMatchOver() || match.Now() - start >= seconds; }, seconds + 1.0);
+  std::printf("fight, 50 +/- 15 ms each way, 2 %% loss (seed %u): %.0f s, reached round %d%s\n", seed,
+              match.Now() - start, match.HostRound(), match.HostMatchOver() ? ", match over" : "");
+  for (std::size_t c = 0; c < 3; ++c) {
+    NetworkParticipant* seat = match.OwnSeat(c);
+    if (!seat) continue;
+    engine::World::Scope scope(*match.Client(c).world);
+    const game::NetworkMovementMetrics& m = seat->MovementMetrics();
+    const double per = m.ReconciliationSamples() > 0 ? 1000.0 / m.ReconciliationSamples() : 0.0;
+    std::printf("  client %zu  %d snapshots  per 1,000: smooth %.1f hard %.1f  mean %.3f  max %.2f\n", c + 1,
+                m.ReconciliationSamples(), m.SmoothCorrectionCount() * per, m.HardCorrectionCount() * per,
+                m.AverageReconciliationError(), static_cast<double>(m.MaximumReconciliationError()));
+    for (int i = 0; i < game::NetworkCorrectionCauseCount; ++i) {
+      const auto cause = static_cast<game::NetworkCorrectionCause>(i);
+      const auto& f = m.ByCause(cause);
+      if (f.samples == 0) continue;
+      std::printf("    %-10s %5d snapshots  smooth %4d  hard %4d  mean %.3f\n",
+                  game::NetworkCorrectionCauseName(cause).data(), f.samples, f.smooth, f.hard, f.AverageError());
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -274,6 +310,11 @@ int main() {
       std::printf("  goals (mean < 0.25, straight max <= 0.75, no straight hard before adjustment): %s\n",
                   goals ? "met" : "MISSED");
     }
+  }
+  const char* fightSeconds = std::getenv("PREDICTION_BENCH_FIGHT_SECONDS");
+  const double seconds = fightSeconds ? std::atof(fightSeconds) : 120.0;
+  if (seconds > 0.0 && !only) {
+    for (std::uint32_t seed : {11u, 23u}) Fight(seed, seconds);
   }
   return 0;
 }

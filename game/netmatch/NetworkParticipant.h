@@ -257,6 +257,7 @@ class NetworkParticipant final : public netcode::NetComponent,
   void OnDestroyed() override;
   // The owning client's correction counts, logged once as its wizard goes.
   void LogOwnerCorrections();
+  void FollowWhileEliminated(float error, const engine::Vec3& position, const engine::Quat& rotation);
   void OnPhysicsStep() override;
   void OnAfterFrame() override;
   void OnAppPause(bool paused) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -33,6 +34,8 @@ constexpr float MovingSqrEpsilon = 0.0001f;
 constexpr float FallbackWalkingSpeed = 6.0f;
 // Planar speed above 1.5 × walking speed means something other than walking moved the wizard.
 constexpr float ForcedHardSpeedFactorSquared = 2.25f;
+// A grounded walker's vertical speed stays near 0; beyond this the host's body is in the air.
+constexpr float AirborneVerticalSpeed = 1.0f;
 constexpr float VisualCompleteSqr =
     Config::VisualCorrectionCompleteDistance * Config::VisualCorrectionCompleteDistance;
 
@@ -65,10 +68,10 @@ bool NetworkParticipant::ForwardMoveCommand(const MoveCommand& command) {
   move_.currentPredictedMovement = movement;
   move_.currentPredictedAim = aim;
   move_.currentPredictedAiming = command.IsAiming;
-  if (!move_.predictionBlockedByAuthority) {
-    IntegratePredictedState(movement, aim, command.IsAiming, step);
-    move_.unsentPredictionDelta += step;
-  }
+  if (!move_.predictionBlockedByAuthority) IntegratePredictedState(movement, aim, command.IsAiming, step);
+  // The time counts even while blocked: the host walks these inputs once its lock is over, and
+  // replaying them over no time would leave the owner a round trip of walking behind.
+  move_.unsentPredictionDelta += step;
   const double now = UnscaledNow();
   const bool stopping = SquaredLength(move_.lastSentMovement) > MovingSqrEpsilon && SquaredLength(movement) <= MovingSqrEpsilon;
   if (!stopping && now < move_.nextMoveSendTime) return true;
@@ -348,6 +351,9 @@ void NetworkParticipant::ReceiveAuthoritativeMovement(const engine::Vec3& positi
     m.predictedInputs.Clear();
     m.unsentPredictionDelta = 0.0f;
   }
+  // The first snapshot after a lock (or an interruption) finds a pose that was frozen, not
+  // predicted: it is re-based whatever the stick does.
+  const bool unblocked = m.predictionBlockedByAuthority && !locked;
   m.predictionBlockedByAuthority = locked;
 
   // Replay what the host has not seen yet on top of its pose.
@@ -379,25 +385,49 @@ void NetworkParticipant::ReceiveAuthoritativeMovement(const engine::Vec3& positi
   const float error = NetworkMovementReconciliation::PlanarDistance(m.predictedPosition, replayed);
   m.lastPositionError = error;
   m.predictedPosition.y = replayed.y;
+  if (networkedEliminated.Value()) return FollowWhileEliminated(error, replayed, replayedRotation);
 
   const float walking = walker ? walker->MovementSpeed() : FallbackWalkingSpeed;
   const float planarSpeedSqr = velocity.x * velocity.x + velocity.z * velocity.z;
   const bool forced = epochChanged || locked || planarSpeedSqr > ForcedHardSpeedFactorSquared * walking * walking;
-  const NetworkMovementCorrection classified =
+  NetworkMovementCorrection classified =
       forced ? NetworkMovementCorrection::Hard
              : NetworkMovementReconciliation::Classify(error, Config::PositionErrorIgnoreThreshold,
                                                        Config::PositionErrorHardThreshold);
   const bool steering = SquaredLength(m.currentPredictedMovement) > MovingSqrEpsilon;
   // A forced correction is never softened: the host moved the wizard, not the stick.
-  const NetworkMovementCorrection correction =
-      NetworkMovementReconciliation::AdjustWhileSteering(classified, steering, forced);
+  NetworkMovementCorrection correction = NetworkMovementReconciliation::AdjustWhileSteering(classified, steering, forced);
+  if (unblocked && correction == NetworkMovementCorrection::None && error > 0.0f) {
+    classified = std::max(classified, NetworkMovementCorrection::Smooth);
+    correction = classified;
+  }
   m.lastCorrection = correction;
-  m.movementMetrics.Record(error, correction, m.predictedInputs.Count());
-  m.unadjustedMetrics.Record(error, classified, m.predictedInputs.Count());
+  const NetworkCorrectionCause cause = epochChanged                  ? NetworkCorrectionCause::Epoch
+                                       : locked || unblocked          ? NetworkCorrectionCause::Locked
+                                       : forced                       ? NetworkCorrectionCause::Thrown
+                                       : std::fabs(velocity.y) > AirborneVerticalSpeed
+                                           ? NetworkCorrectionCause::Airborne
+                                           : NetworkCorrectionCause::Drift;
+  m.movementMetrics.Record(error, correction, m.predictedInputs.Count(), cause);
+  m.unadjustedMetrics.Record(error, classified, m.predictedInputs.Count(), cause);
   if (correction == NetworkMovementCorrection::None) return;
   m.predictedPosition = replayed;
   m.predictedRotation = replayedRotation;
   m.visualCorrectionOffset = m.renderedPosition - m.predictedPosition;
+}
+
+void NetworkParticipant::FollowWhileEliminated(float error, const engine::Vec3& position,
+                                               const engine::Quat& rotation) {
+  // Nothing is predicted while eliminated: the drawn wizard follows the host's body (thrown off
+  // the arena, falling) and the figures keep it apart from the corrections of play.
+  NetworkMovementState& m = move_;
+  m.movementMetrics.RecordFollowing(error, NetworkCorrectionCause::Eliminated);
+  m.unadjustedMetrics.RecordFollowing(error, NetworkCorrectionCause::Eliminated);
+  if (error <= 0.0f) return;
+  m.predictedPosition = position;
+  m.predictedRotation = rotation;
+  m.visualCorrectionOffset = m.renderedPosition - m.predictedPosition;
+  if (m.lastCorrection == NetworkMovementCorrection::None) m.lastCorrection = NetworkMovementCorrection::Smooth;
 }
 
 void NetworkParticipant::LogOwnerCorrections() {
@@ -412,6 +442,16 @@ void NetworkParticipant::LogOwnerCorrections() {
                 m.SmoothCorrectionCount(), m.HardCorrectionCount(), m.ReconciliationSamples(),
                 m.AverageReconciliationError(), static_cast<double>(m.MaximumReconciliationError()));
   engine::Log::Info(line, this);
+  std::string causes = "[NetworkMatch] Corrections by cause (smooth/hard/snapshots, mean error):";
+  for (int i = 0; i < NetworkCorrectionCauseCount; ++i) {
+    const auto cause = static_cast<NetworkCorrectionCause>(i);
+    const NetworkMovementMetrics::CauseFigures& f = m.ByCause(cause);
+    if (f.samples == 0) continue;
+    std::snprintf(line, sizeof line, " %s %d/%d/%d %.3f;", NetworkCorrectionCauseName(cause).data(), f.smooth,
+                  f.hard, f.samples, f.AverageError());
+    causes += line;
+  }
+  engine::Log::Info(causes, this);
 }
 
 void NetworkParticipant::OnDestroyed() { LogOwnerCorrections(); }

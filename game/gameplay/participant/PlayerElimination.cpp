@@ -41,6 +41,19 @@ void PlayerElimination::OnFrame() {
   if (GetTransform().Position().y < fallbackEliminationY) DetectOutsideArena();
 }
 
+void PlayerElimination::OnPhysicsStep() {
+  if (!isEliminated_) return;
+  engine::Rigidbody* body = playerRigidbody.Get();
+  if (!body || body->isKinematic) return;
+  const float restY = fallbackEliminationY - FallenRestDepth;
+  engine::Vec3 position = body->Position();
+  if (position.y > restY) return;
+  position.y = restY;
+  body->SetPosition(position);
+  body->SetLinearVelocity(engine::Vec3(0.0f));
+  body->SetAngularVelocity(engine::Vec3(0.0f));
+}
+
 void PlayerElimination::SetActionsEnabled(bool isEnabled) {
   if (auto* movement = playerMovement.Get()) movement->SetMovementEnabled(isEnabled);
   if (auto* caster = spellCaster.Get()) caster->SetCastingEnabled(isEnabled);

@@ -35,6 +35,9 @@ class IDuelistVisual {
 class PlayerElimination : public engine::Component, public IEliminationStatus {
  public:
   static constexpr float RespawnEliminationGuardDuration = 0.5f;
+  // How far below the fall check an eliminated body comes to rest: it would otherwise fall until
+  // the round ends, out of every range a pose is sent in.
+  static constexpr float FallenRestDepth = 30.0f;
 
   engine::Ref<IRoundManagerLink> roundManager;
   float fallbackEliminationY = -10.0f;
@@ -46,6 +49,7 @@ class PlayerElimination : public engine::Component, public IEliminationStatus {
 
   void OnWake() override;
   void OnFrame() override;
+  void OnPhysicsStep() override;
 
   void Configure(engine::Ref<IRoundManagerLink> manager) { roundManager = manager; }
   IRoundManagerLink* Manager() const { return roundManager.Get(); }
