@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "game/netmatch/MovementSequenceTracker.h"
 #include "game/netmatch/NetworkBlinkPrediction.h"
@@ -263,6 +264,39 @@ TEST(NetworkMovementMetrics, RecordsCountsAndTheHighWaterMark) {
   EXPECT_EQ(metrics.ReconciliationSamples(), 0);
   EXPECT_EQ(metrics.InputBufferHighWaterMark(), 0);
   EXPECT_EQ(metrics.MaximumReconciliationError(), 0.0f);
+}
+
+TEST(NetworkMovementMetrics, SplitsSamplesByCauseAndKeepsFollowingOutOfTheTotals) {
+  using Cause = NetworkCorrectionCause;
+  NetworkMovementMetrics metrics;
+  metrics.Record(0.3f, Correction::None, 2, Cause::Drift);
+  metrics.Record(0.7f, Correction::Smooth, 2, Cause::Drift);
+  metrics.Record(1.0f, Correction::Hard, 1, Cause::Locked);
+  metrics.Record(NaN, Correction::Hard, 0, Cause::Thrown);
+  // Snapshots followed while eliminated are no corrections.
+  metrics.RecordFollowing(3.0f, Cause::Eliminated);
+  metrics.RecordFollowing(NaN, Cause::Eliminated);
+  EXPECT_EQ(metrics.ReconciliationSamples(), 4);
+  EXPECT_EQ(metrics.HardCorrectionCount(), 2);
+  EXPECT_EQ(metrics.SmoothCorrectionCount(), 1);
+  EXPECT_DOUBLE_EQ(metrics.AverageReconciliationError(), 2.0 / 4.0);
+  struct Row {
+    Cause cause;
+    int samples, smooth, hard;
+    double mean;
+  };
+  const Row rows[] = {{Cause::Drift, 2, 1, 0, 0.5}, {Cause::Airborne, 0, 0, 0, 0.0}, {Cause::Epoch, 0, 0, 0, 0.0},
+                      {Cause::Locked, 1, 0, 1, 1.0}, {Cause::Thrown, 1, 0, 1, 0.0},  {Cause::Eliminated, 2, 0, 0, 1.5}};
+  for (const Row& row : rows) {
+    const auto& f = metrics.ByCause(row.cause);
+    const std::string name(NetworkCorrectionCauseName(row.cause));
+    EXPECT_EQ(f.samples, row.samples) << name;
+    EXPECT_EQ(f.smooth, row.smooth) << name;
+    EXPECT_EQ(f.hard, row.hard) << name;
+    EXPECT_NEAR(f.AverageError(), row.mean, 1e-6) << name;
+  }
+  metrics.Reset();
+  EXPECT_EQ(metrics.ByCause(Cause::Eliminated).samples, 0);
 }
 
 TEST(NetworkBlinkPrediction, ClearsTheRingAndTakesTheDestination) {

@@ -380,6 +380,45 @@ TEST(NetworkMovementMatch, KnockbackAndLockedSnapshotsForceHardCorrectionsAndBlo
   EXPECT_GT(m.Owned(0).MovementState().predictedPosition.x, frozen.x);
 }
 
+TEST(NetworkMovementMatch, TheSnapshotEndingALockRebasesThePredictionEvenWhileTheStickIsHeld) {
+  MovementMatch m;
+  m.Stick(0).stick = {1.0f, 0.0f};
+  m.Run(0.5);
+  std::uint32_t tick = 0, epoch = 0;
+  {
+    auto scope = m.Client(0).Enter();
+    tick = m.Owned(0).LastReceivedServerTick() + 100000;
+    epoch = m.Owned(0).LastReceivedMovementEpoch();
+  }
+  m.SendSnapshot(0, m.HostPosition(1), {}, 0, epoch, true, tick);
+  ASSERT_TRUE(m.UntilTick(0, tick));
+  engine::Vec3 frozen;
+  {
+    auto scope = m.Client(0).Enter();
+    frozen = m.Owned(0).MovementState().predictedPosition;
+  }
+  m.Run(0.2);
+  {
+    // Held still while locked, but the inputs sent meanwhile carry their time: the host walks
+    // them once its lock is over.
+    auto scope = m.Client(0).Enter();
+    const NetworkMovementState& state = m.Owned(0).MovementState();
+    EXPECT_EQ(state.predictedPosition, frozen);
+    const PredictedInputBuffer& ring = state.predictedInputs;
+    ASSERT_GT(ring.Count(), 0);
+    EXPECT_GT(ring.GetAt(ring.Count() - 1).SimulationDelta, 0.0f);
+  }
+  // The lock is over 0.6 further on: below what steering ever corrects, yet the frozen pose is
+  // re-based on the host's and the inputs still unseen are replayed on top.
+  m.SendSnapshot(0, frozen + engine::Vec3(0.6f, 0.0f, 0.0f), {}, 0, epoch, false, tick + 10);
+  ASSERT_TRUE(m.UntilTick(0, tick + 10));
+  auto scope = m.Client(0).Enter();
+  const NetworkParticipant& owner = m.Owned(0);
+  EXPECT_FALSE(owner.MovementState().predictionBlockedByAuthority);
+  EXPECT_EQ(owner.LastCorrection(), Correction::Smooth);
+  EXPECT_GT(owner.MovementState().predictedPosition.x, frozen.x + 0.6f + 0.5f);
+}
+
 TEST(NetworkMovementMatch, TheHostStopsAnOwnerWhoseInputsStopArriving) {
   MovementMatch m;
   m.Stick(0).stick = {1.0f, 0.0f};
