@@ -1,5 +1,7 @@
 #include "PacketTally.h"
 
+#include <algorithm>
+
 #include "netcode/NetComponent.h"
 #include "netcode/Protocol.h"
 #include "netcode/RemoteCall.h"
