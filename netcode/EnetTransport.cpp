@@ -190,6 +190,7 @@ void EnetTransport::Service() {
           out.peer = IdOf(event.peer);
           out.channel = event.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
           out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+          TapPayload(false, out.channel, out.bytes);
           events_.push_back(std::move(out));
         }
         enet_packet_destroy(event.packet);
@@ -231,6 +232,7 @@ bool EnetTransport::Send(PeerId peer, Channel channel, std::span<const std::uint
     enet_packet_destroy(packet);
     return false;
   }
+  TapPayload(true, channel, bytes);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // component on the manager's object and carries the connection data (address, port, listen
 // address). Connections are named by transport-level peer ids; on a client the host is one peer.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,7 +77,18 @@ class NetworkTransport : public engine::Component {
   virtual void Shutdown(double graceSeconds) = 0;
   virtual const TransportCounters& Counters() const = 0;
 
+  // Development tap: sees each payload as it is handed to the wire (sent) or taken from it
+  // (received), before any link conditioning; benches sort traffic by message with it. Unset,
+  // nothing is called.
+  using PayloadTap = std::function<void(bool sent, Channel channel, std::span<const std::uint8_t> payload)>;
+  void SetPayloadTap(PayloadTap tap) { tap_ = std::move(tap); }
+
  protected:
+  void TapPayload(bool sent, Channel channel, std::span<const std::uint8_t> payload) const {
+    if (tap_) tap_(sent, channel, payload);
+  }
+
+  PayloadTap tap_;
   std::string address_ = "127.0.0.1";
   std::uint16_t port_ = 7777;
   std::string listenAddress_;

@@ -87,3 +87,45 @@ TEST(EnetTransport, TheLinkConditionerKeepsReliableTrafficOrderedAndExactlyOnce)
 
 }  // namespace
 }  // namespace nettest
+
+namespace nettest {
+namespace {
+
+// The development tap: what a client hands to the wire reliably is what the host takes from it,
+// payload for payload, in order.
+TEST(EnetTransport, ThePayloadTapSeesWhatCrossesTheLinkOnce) {
+  NetHarness net(TransportKind::Enet);
+  Peer& host = net.AddPeer("host");
+  Peer& client = net.AddPeer("client");
+  using Payloads = std::vector<std::vector<std::uint8_t>>;
+  Payloads sent, received;
+  client.M().Transport()->SetPayloadTap([&](bool out, netcode::Channel channel, std::span<const std::uint8_t> bytes) {
+    if (out && channel == netcode::Channel::Reliable) sent.emplace_back(bytes.begin(), bytes.end());
+  });
+  host.M().Transport()->SetPayloadTap([&](bool out, netcode::Channel channel, std::span<const std::uint8_t> bytes) {
+    if (!out && channel == netcode::Channel::Reliable) received.emplace_back(bytes.begin(), bytes.end());
+  });
+  ASSERT_TRUE(net.StartMatch(1));
+  TestPawn* pawn = net.SpawnPawn(1);
+  ASSERT_NE(pawn, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return NetHarness::FindPawn(client, pawn->NetworkObjectId()) != nullptr; }, 5.0));
+  TestPawn* mine = NetHarness::FindPawn(client, pawn->NetworkObjectId());
+  for (std::uint32_t i = 1; i <= 20; ++i) {
+    {
+      auto scope = client.Enter();
+      mine->submit.Invoke(i);
+    }
+    net.Step();
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return pawn->submits.size() >= 20; }, 5.0));
+  net.RunFor(0.3);
+  ASSERT_GE(sent.size(), 3u);  // the hello, then the moves
+  ASSERT_GE(received.size() + 2, sent.size()) << "at most the last payloads still in flight";
+  ASSERT_LE(received.size(), sent.size());
+  for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], sent[i]) << i;
+  client.M().Transport()->SetPayloadTap({});
+  host.M().Transport()->SetPayloadTap({});
+}
+
+}  // namespace
+}  // namespace nettest

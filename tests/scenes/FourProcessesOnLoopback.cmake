@@ -3,12 +3,26 @@
 # see the four seats taken, and the host must ask for the start with all four registered.
 # With -DFULL_MATCH=ON nobody is stopped by a frame count: the match is played to its end and
 # every process must log the match winner and leave on its own (five seconds after match over).
+# With -DCONDITIONED=ON every process receives through the link conditioner (50 ms lag, 15 ms
+# jitter, 2 % loss), the host's seat is on autoplay too, no process may log an error and every
+# client must print its correction counts as it leaves; without FULL_MATCH the peers play the
+# first round's intro and about twenty seconds of fighting, the clients leaving first.
 string(RANDOM LENGTH 4 ALPHABET 0123456789 suffix)
 math(EXPR port "30000 + ${suffix}")
+set(host_flags "")
+set(client_flags "")
+if(CONDITIONED)
+  set(host_flags "--autoplay --net-lag 50 --net-jitter 15 --net-loss 2")
+  set(client_flags "--net-lag 50 --net-jitter 15 --net-loss 2")
+endif()
 if(FULL_MATCH)
   set(host_frames "")
   set(client_frames "")
   set(limit 1400)
+elseif(CONDITIONED)
+  set(host_frames "--frames 1800")
+  set(client_frames "--frames 1620")
+  set(limit 80)
 else()
   set(host_frames "--frames 720")
   set(client_frames "--frames 540")
@@ -23,22 +37,27 @@ string(TIMESTAMP started "%s")
 # One execute_process call starts its commands together; the clients wait a moment so the host
 # is bound. Each writes its log (the engine logs to the error stream) to its own file.
 execute_process(
-  COMMAND sh -c "exec \"$0\" --headless --net-host ${port} --net-start-at 4 ${host_frames} 2>\"$1\"" ${PROGRAM} ${host_log}
-  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client1-${port}.log
-  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client2-${port}.log
-  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client3-${port}.log
-  RESULT_VARIABLES codes
+  COMMAND sh -c "exec \"$0\" --headless --net-host ${port} --net-start-at 4 ${host_flags} ${host_frames} 2>\"$1\"" ${PROGRAM} ${host_log}
+  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_flags} ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client1-${port}.log
+  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_flags} ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client2-${port}.log
+  COMMAND sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --autoplay ${client_flags} ${client_frames} 2>\"$1\"" ${PROGRAM} ${WORK_DIR}/net4-client3-${port}.log
+  RESULTS_VARIABLE codes
   OUTPUT_QUIET
   TIMEOUT ${limit})
 string(TIMESTAMP ended "%s")
 math(EXPR wall "${ended} - ${started}")
 message(STATUS "four processes on port ${port}: ${wall} s wall time, exit codes ${codes}")
 file(READ ${host_log} host)
-set(all "host:\n${host}")
+set(all "host (${host_log}):\n${host}")
 foreach(log IN LISTS logs)
   file(READ ${log} text)
   string(APPEND all "\n${log}:\n${text}")
 endforeach()
+# One code per process: an empty list would pass every check below unseen.
+list(LENGTH codes count)
+if(NOT count EQUAL 4)
+  set(codes "missing (${codes})")
+endif()
 foreach(code IN LISTS codes)
   if(NOT code STREQUAL "0")
     message(FATAL_ERROR "exit codes ${codes}\n${all}")
@@ -69,5 +88,30 @@ if(FULL_MATCH)
     if(at EQUAL -1)
       message(FATAL_ERROR "${log} never logged the match winner\n${all}")
     endif()
+  endforeach()
+endif()
+if(CONDITIONED)
+  set(every_log ${logs} ${host_log})
+  list(REMOVE_DUPLICATES every_log)
+  foreach(log IN LISTS every_log)
+    file(READ ${log} text)
+    # The engine's log writes an error as a line beginning "error: ".
+    if(text MATCHES "(^|\n)error: ")
+      message(FATAL_ERROR "${log} logged an error\n${all}")
+    endif()
+  endforeach()
+  foreach(n 1 2 3)
+    set(log "${WORK_DIR}/net4-client${n}-${port}.log")
+    file(READ ${log} text)
+    if(NOT text MATCHES "\\[NetworkMatch\\] Corrections: [^\n]*")
+      message(FATAL_ERROR "${log} never printed its correction counts\n${all}")
+    endif()
+    message(STATUS "client ${n}: ${CMAKE_MATCH_0}")
+    foreach(expected "[NetworkMatch] ROUND 1" "[NetworkMatch] FIGHT")
+      string(FIND "${text}" "${expected}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${log} never logged \"${expected}\"\n${all}")
+      endif()
+    endforeach()
   endforeach()
 endif()

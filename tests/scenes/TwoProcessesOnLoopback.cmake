@@ -10,12 +10,17 @@ set(client_log "${WORK_DIR}/net-client-${port}.log")
 execute_process(
   COMMAND ${PROGRAM} --headless --net-host ${port} --frames 480
   COMMAND ${CMAKE_COMMAND} -E env sh -c "sleep 1; exec \"$0\" --headless --net-connect 127.0.0.1:${port} --frames 240 2>\"$1\"" ${PROGRAM} ${client_log}
-  RESULT_VARIABLES codes
+  RESULTS_VARIABLE codes
   ERROR_FILE ${host_log}
   OUTPUT_QUIET
   TIMEOUT 50)
 file(READ ${client_log} client)
 file(READ ${host_log} host)
+# One code per process: an empty list would pass every check below unseen.
+list(LENGTH codes count)
+if(NOT count EQUAL 2)
+  set(codes "missing (${codes})")
+endif()
 foreach(code IN LISTS codes)
   if(NOT code STREQUAL "0")
     message(FATAL_ERROR "exit codes ${codes}\nhost:\n${host}\nclient:\n${client}")
