@@ -29,6 +29,7 @@
 #include "game/ui/NetworkMatchPauseController.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/scenes/LiveOnlineMatch.h"
+#include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
 
 namespace game {
@@ -126,6 +127,7 @@ struct LiveShot {
       controls.emplace_back(path, box);
     }
     EXPECT_GE(controls.size(), least) << "reachable controls";
+    EXPECT_TRUE(testsupport::LabelsFitTheirRects(Driver(), OnlineHudPaths::Canvas));
     for (engine::Label* label : scene.FindAll<engine::Label>()) {
       if (!label->Owner().ActiveInHierarchy() || label->Text().empty()) continue;
       const std::string path = testsupport::UiDriver::PathOf(label->Owner());
