@@ -75,9 +75,14 @@ struct LiveShot {
   LiveOnlineMatch match;
   std::size_t me;
 
-  LiveShot(const Shot& s, int windowOn, const netcode::LinkConditions& link = {})
+  // Whole matches run at 32 frames a second, half the renders; the round trip's shot keeps 64.
+  LiveShot(const Shot& s, int windowOn, const netcode::LinkConditions& link = {}, double frame = 1.0 / 32.0)
       : shot(s),
-        match(livematch::Options{.clients = 3, .windowOn = windowOn, .window = {s.width, s.height, s.notch}, .link = link}),
+        match(livematch::Options{.clients = 3,
+                                 .windowOn = windowOn,
+                                 .window = {s.width, s.height, s.notch},
+                                 .link = link,
+                                 .frame = frame}),
         me(static_cast<std::size_t>(windowOn)) {}
   explicit operator bool() const { return match.Ready(); }
   livematch::Device& Device() { return match.Shown(); }
@@ -285,7 +290,7 @@ TEST_P(LiveHudShot, TheHostsOverlayAndResult) {
 // A client on a link of 100 ms each way: the warning from the eighth sample, and the F3 overlay
 // with its round trip and prediction lines and without the host's.
 TEST_P(LiveHudShot, AClientOnA200MsRoundTrip) {
-  LiveShot s(GetParam(), 1, netcode::LinkConditions{.delaySeconds = 0.1});
+  LiveShot s(GetParam(), 1, netcode::LinkConditions{.delaySeconds = 0.1}, 1.0 / 64.0);
   ASSERT_TRUE(s);
   ASSERT_TRUE(s.match.StartMatch());
   ASSERT_TRUE(s.match.RunUntilAllPhase(RoundState::Playing, 6.0));

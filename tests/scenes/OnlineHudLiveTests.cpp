@@ -231,31 +231,25 @@ TEST(LiveOnlineHud, TheMenuFollowsTheBackButtonAndLeavePressedTwiceLeavesOnce) {
   EXPECT_TRUE(menu()->IsOpen());
   EXPECT_EQ(*menuLoads, 0);
 
-  // LEAVE tapped by two fingers in one frame: one leave, one trip to the main menu, one
-  // disconnect on the host; the others play on.
+  // LEAVE pressed twice in one frame (a second press delivered from inside the first click):
+  // one leave, one trip to the main menu, one disconnect on the host; the others play on.
   ASSERT_TRUE(m.Click(me, OnlineHudPaths::Leave));
   const auto hostDisconnects = std::make_shared<int>(0);
+  const auto leaveClicks = std::make_shared<int>(0);
   {
     auto scope = m.Host().Enter();
     m.Host().manager->OnClientDisconnected.Subscribe([hostDisconnects](netcode::ClientId) { ++*hostDisconnects; });
   }
   {
     auto scope = m.devices[me].Enter();
-    auto& driver = *m.devices[me].driver;
-    const engine::Vec2 at = driver.CenterOf(OnlineHudPaths::ConfirmLeave);
-    ASSERT_EQ(driver.WhatIsAt(at).rfind(OnlineHudPaths::ConfirmLeave, 0), 0u);
-    driver.TouchDown(1, at);
-    driver.TouchDown(2, at);
+    engine::Ref<engine::Button> leave = m.devices[me].driver->Find(OnlineHudPaths::ConfirmLeave)->Find<engine::Button>();
+    leave->Clicked.Subscribe([leave, leaveClicks] {
+      if (++*leaveClicks == 1 && leave.Get()) leave->Clicked.Invoke();  // the second tap, as delivered
+    });
   }
-  m.Step();
-  {
-    auto scope = m.devices[me].Enter();
-    if (m.devices[me].world->Scenes().ActiveSceneName() != MainMenuScene::Name) {
-      m.devices[me].driver->TouchUp(1, m.devices[me].driver->CenterOf(OnlineHudPaths::ConfirmLeave));
-      m.devices[me].driver->TouchUp(2, m.devices[me].driver->CenterOf(OnlineHudPaths::ConfirmLeave));
-    }
-  }
+  ASSERT_TRUE(m.Click(me, OnlineHudPaths::ConfirmLeave));
   m.RunFor(1.5);
+  EXPECT_EQ(*leaveClicks, 2);
   EXPECT_EQ(*menuLoads, 1);
   EXPECT_EQ(*hostDisconnects, 1);
   {
