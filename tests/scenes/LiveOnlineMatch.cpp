@@ -1,6 +1,7 @@
 #include "tests/scenes/LiveOnlineMatch.h"
 
 #include <array>
+#include <utility>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
@@ -193,6 +194,19 @@ void LiveOnlineMatch::EveryoneChoosesExcept(int except) {
 }
 
 bool LiveOnlineMatch::PlayToMatchOver(int winner) {
+  // Nobody looks at the rounds in between: the window draws nothing until the match is over.
+  struct Unseen {
+    engine::Application* app = nullptr;
+    std::function<void()> render;
+    ~Unseen() {
+      if (app) app->Render = std::move(render);
+    }
+  } unseen;
+  for (Device& d : devices) {
+    if (!d.platform) continue;
+    unseen.app = d.app.get();
+    unseen.render = std::exchange(d.app->Render, nullptr);
+  }
   for (int round = 0; round < 8; ++round) {
     if (!RunUntilAllPhase(game::RoundState::Playing, 8.0)) return false;
     EndRoundFor(winner);

@@ -89,7 +89,8 @@ class LiveOnlineMatch {
   void EndRoundFor(int winner);
   // Each device's own seat takes the first choice of its current offer, except `except`.
   void EveryoneChoosesExcept(int except);
-  // Plays rounds (all won by `winner`) until the match is over; false when it never is.
+  // Plays rounds (all won by `winner`) until the match is over, drawing nothing meanwhile;
+  // false when it never is.
   bool PlayToMatchOver(int winner);
 
   game::NetworkMatchHub* HubOn(std::size_t device);
