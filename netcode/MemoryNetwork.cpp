@@ -24,6 +24,13 @@ std::uint32_t MemoryNetwork::FindServer(const std::string& address, std::uint16_
   return 0;
 }
 
+void MemoryNetwork::SetConditionsOfOpenLinks(const LinkConditions& up, const LinkConditions& down) {
+  for (auto& [id, link] : links_) {
+    link.up.conditions = up;
+    link.down.conditions = down;
+  }
+}
+
 void MemoryNetwork::Put(Link& link, bool upward, Datagram::Kind kind, Channel channel,
                         std::span<const std::uint8_t> bytes) {
   Pipe& pipe = upward ? link.up : link.down;

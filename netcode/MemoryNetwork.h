@@ -40,6 +40,8 @@ class MemoryNetwork {
     up_ = up;
     down_ = down;
   }
+  // The same for the links already made: a steady link that changes mid-session.
+  void SetConditionsOfOpenLinks(const LinkConditions& up, const LinkConditions& down);
 
   std::uint64_t DatagramsDelivered() const { return delivered_; }
 

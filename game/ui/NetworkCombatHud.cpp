@@ -38,7 +38,9 @@ constexpr engine::Color PanelColor{0.035f, 0.05f, 0.09f, 0.96f};
 constexpr engine::Color VictoryColor{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr engine::Color DefeatColor{1.0f, 0.3f, 0.28f, 1.0f};
 constexpr float RefreshSeconds = 0.1f;
-constexpr float ChoiceTextSize = 22.0f;
+// The shipped upgrades take up to seven lines (a three-line description): at 18 units the block
+// fits its rectangle and stays clear of the icon above it.
+constexpr float ChoiceTextSize = 18.0f;
 constexpr int Waiting = static_cast<int>(RoundState::Waiting);
 constexpr int RoundOver = static_cast<int>(RoundState::RoundOver);
 constexpr int UpgradeSelection = static_cast<int>(RoundState::UpgradeSelection);
@@ -426,7 +428,7 @@ void NetworkCombatHud::UpdateUpgradePresentation(int phase) {
         }
       }
       ProductionUi::Style(upgradeButtons_[i].Get(), false);
-      // The kit's 28 units leave no room under the icon for five lines.
+      // The kit's 28 units leave no room under the icon for the description.
       if (engine::Label* text = upgradeTexts_[i].Get()) text->SetFontSize(ChoiceTextSize);
       if (engine::Button* button = upgradeButtons_[i].Get()) button->SetInteractable(true);
     }
