@@ -1,11 +1,12 @@
 // The online match's screens rendered offscreen over the network arena at a desktop window and
 // at a phone in landscape (2340 × 1080 halved) with a 40-pixel notch on the left: the HUD
-// mid-round, the intro, the upgrade vote, the result on the host and on a client, the match
-// menu and its leave confirmation, the connection warning, and the F3 overlay on the host and
-// on a client. The match behind them is a stand-in (its hub, peer and participants answer what
-// each shot needs). Saved as <build>/screenshots/<screen>-<W>x<H>.png and checked from the
-// layout: every shown control inside the safe area and clear of every other, and text pixels
-// where the texts are (the overlay, placed at fixed pixels over the HUD, is checked by its lines).
+// mid-round and while spectating, the intro, the upgrade vote, the result on the host and on a
+// client, the match menu and its leave confirmation, the connection warning, and the F3
+// overlay on the host and on a client. The match behind them is a stand-in (its hub, peer and
+// participants answer what each shot needs). Saved as <build>/screenshots/<screen>-<W>x<H>.png
+// and checked from the layout: every shown control inside the safe area and clear of every
+// other, the spectator bar over none of the HUD, and text pixels where the texts are (the
+// overlay, placed at fixed pixels over the HUD, is checked by its lines).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,11 +35,15 @@
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeDefinition.h"
+#include "game/presentation/EliminationSpectatorController.h"
+#include "game/presentation/IEliminationSpectatorScreen.h"
+#include "game/ui/EliminationSpectatorScreen.h"
 #include "game/ui/NetworkDebugOverlay.h"
 #include "game/ui/NetworkMatchPauseController.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/support/ScreenPicture.h"
 #include "tests/support/UiDriver.h"
+#include "tests/ui/HudUnderSpectatorBar.h"
 #include "tests/ui/OnlineHudDoubles.h"
 
 namespace game {
@@ -306,6 +311,52 @@ TEST_P(OnlineHudShot, A200MsRoundTripWarnsOfAnUnstableConnection) {
   ExpectTidyLayout(s, 1);
   EXPECT_EQ(s.driver->Text(In(Hud, "ConnectionQuality")), "UNSTABLE CONNECTION");
   ExpectText(picture, s, In(Hud, "ConnectionQuality"), {1.0f, 0.55f, 0.4f, 1.0f}, 100);
+}
+
+// Knocked out mid-round with the connection warning up: the spectator screen's bar (built by
+// the scene's own screen on the camera) over the online HUD, covering none of it.
+TEST_P(OnlineHudShot, SpectatingTheBarLeavesTheOnlineHudFree) {
+  using S = EliminationSpectatorScreen;
+  OnlineShot s(GetParam(), false);
+  ASSERT_TRUE(s);
+  s.me->eliminated = true;
+  s.match->peer->rttToServer = 200.0f;
+  for (int i = 0; i < 9; ++i) {
+    engine::World::Scope scope(s.world);
+    s.app.Frame(0.25);
+  }
+  {
+    engine::World::Scope scope(s.world);
+    auto* flow = s.world.GetScene().FindFirst<EliminationSpectatorController>();
+    ASSERT_NE(flow, nullptr);
+    auto* screen = flow->Find<IEliminationSpectatorScreen>();
+    ASSERT_NE(screen, nullptr);
+    screen->BuildSpectatorScreen(*flow);
+    ASSERT_TRUE(flow->spectatorBar && flow->spectatorLabel);
+    flow->spectatorLabel->SetText("SPECTATING  PLAYER 4");
+    flow->spectatorBar->SetActive(true);
+  }
+  s.Frames(2);
+  Picture picture;
+  ASSERT_TRUE(s.Save("online-hud-spectating", picture));
+  ExpectTidyLayout(s, 1);
+  ASSERT_TRUE(s.driver->IsShown(S::BarPath));
+  const engine::UiBox bar = s.Box(S::BarPath);
+  const float left = s.shot.notch;
+  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  EXPECT_TRUE(Inside(bar, safe)) << "the bar leaves the safe area";
+  {
+    engine::World::Scope scope(s.world);
+    const std::string root = std::string(OnlineHudPaths::Canvas) + "/";
+    for (const std::string& path : testsupport::HudUnderSpectatorBar(s.world.GetScene(), root, bar, safe)) {
+      ADD_FAILURE() << "the spectator bar covers " << path;
+    }
+  }
+  ExpectText(picture, s, In(Hud, "Round"), ProductionUi::Muted, 30);
+  ExpectText(picture, s, In(Hud, "SpellLevels"), White, 30);
+  ExpectText(picture, s, In(Hud, "ConnectionQuality"), {1.0f, 0.55f, 0.4f, 1.0f}, 100);
+  ExpectText(picture, s, std::string(S::WatchingPath), ProductionUi::Ink, 150);
+  ExpectText(picture, s, std::string(S::BarLeavePath) + "/Label", ProductionUi::Ink, 60);
 }
 
 void OverlayShot(const Shot& shot, bool host, const char* screen) {
