@@ -31,6 +31,7 @@ bool Resources::IsSafeName(std::string_view name) {
 }
 
 std::optional<nlohmann::json> Resources::LoadJson(std::string_view name, std::string* error) {
+  ++documentRequests_;
   if (auto it = documents_.find(name); it != documents_.end()) return it->second;
   auto fail = [&](std::string text) -> std::optional<nlohmann::json> {
     if (error) *error = std::move(text);

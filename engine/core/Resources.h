@@ -7,6 +7,7 @@
 // A typed asset T provides
 //   static std::shared_ptr<T> FromJson(const nlohmann::json& doc, std::string& error);
 // returning null with `error` set when the data is bad.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,8 @@ class Resources {
 
   // The parsed document, or none with `error` set (missing file, bad JSON, unsafe name).
   std::optional<nlohmann::json> LoadJson(std::string_view name, std::string* error = nullptr);
+  // How many documents have been asked for so far, cached or not (tests watch loaders with it).
+  std::size_t DocumentRequests() const { return documentRequests_; }
   // Registers an in-memory document under a name (tests, generated data); replaces the cache.
   void Register(std::string name, nlohmann::json doc);
 
@@ -49,6 +52,7 @@ class Resources {
   void ReportFailure(std::string_view name, const std::string& error);
   std::string root_;
   std::map<std::string, nlohmann::json, std::less<>> documents_;
+  std::size_t documentRequests_ = 0;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> typed_;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/contracts/GameRules.h"
+#include "game/contracts/IStatusLabelProvider.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/netmatch/HubReadRegistrations.h"
 #include "game/netmatch/Utf16Text.h"
@@ -171,7 +172,13 @@ void NetworkMatchHub::BroadcastStatus(const std::optional<std::string>& message)
 
 void NetworkMatchHub::Configure(engine::Label* configuredStatusLabel) { statusLabel = configuredStatusLabel; }
 
-engine::Label* NetworkMatchHub::ResolveStatusLabel() { return statusLabel.Get(); }
+engine::Label* NetworkMatchHub::ResolveStatusLabel() {
+  if (engine::Label* label = statusLabel.Get()) return label;
+  // Without a label of its own the hub writes to the scene's developer panel, when there is one.
+  const auto* provider = GetScene().FindFirst<IStatusLabelProvider>(true);
+  if (engine::Label* label = provider ? provider->ProvidedStatusLabel() : nullptr) statusLabel = label;
+  return statusLabel.Get();
+}
 
 void NetworkMatchHub::ReceiveStatus(const std::optional<std::u16string>& message) {
   const std::string text = message ? Utf16ToUtf8(*message) : std::string();

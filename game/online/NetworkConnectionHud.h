@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
+#include "game/contracts/IStatusLabelProvider.h"
 #include "game/netmatch/NetworkGameBootstrap.h"
 #include "netcode/NetTypes.h"
 
@@ -34,7 +35,7 @@ namespace game {
 class NetworkMatchHub;
 class NetworkParticipant;
 
-class NetworkConnectionHud final : public engine::Component {
+class NetworkConnectionHud final : public engine::Component, public IStatusLabelProvider {
  public:
   static constexpr const char* WaitingText = "WAITING FOR HOST...";
   static constexpr const char* HostLostText = "HOST DISCONNECTED";
@@ -47,6 +48,7 @@ class NetworkConnectionHud final : public engine::Component {
                  engine::Button* startMatch, engine::Label* waiting, engine::Label* score);
 
   engine::Label* StatusLabel() const { return status_.Get(); }
+  engine::Label* ProvidedStatusLabel() const override { return status_.Get(); }
   engine::Button* StartMatchButton() const { return start_.Get(); }
   engine::Label* WaitingLabel() const { return waiting_.Get(); }
   engine::Label* ScoreLabel() const { return score_.Get(); }

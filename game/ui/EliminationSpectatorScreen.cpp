@@ -42,9 +42,13 @@ engine::Entity& BuildChoice(engine::Entity& root, const std::function<void()>& s
   return dim.Owner();
 }
 
+// The top of the screen belongs to the HUD's round and score box (and the knock-out messages
+// under it), so the bar sits at the bottom centre, above the online spell levels and between
+// the touch stick and the aim buttons.
 engine::Entity& BuildBar(engine::Entity& safeArea, engine::Label*& watching, const std::function<void()>& leave) {
   engine::Image& bar = ProductionUi::Panel(safeArea, "SpectatorBar", {}, {}, EliminationSpectatorScreen::BarColor);
-  ProductionUi::Place(bar.Rect(), {0.5f, 1.0f}, {0.0f, -75.0f}, {820.0f, 92.0f});
+  ProductionUi::Place(bar.Rect(), EliminationSpectatorScreen::BarAnchor, EliminationSpectatorScreen::BarPosition,
+                      EliminationSpectatorScreen::BarSize);
   watching = &Text(bar.Owner(), "Watching", "SPECTATING", {-125.0f, 0.0f}, {520.0f, 58.0f}, 26.0f, true);
   ProductionUi::Button(bar.Owner(), "Leave", "LEAVE", {290.0f, 0.0f}, {190.0f, 62.0f}, leave, false);
   return bar.Owner();

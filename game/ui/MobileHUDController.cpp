@@ -23,6 +23,14 @@ constexpr engine::Color VoidColor{1.0f, 0.5f, 0.35f, 1.0f};
 constexpr float BarWidth = 285.0f;
 constexpr float ImpactVisualMax = 300.0f;
 
+// The panel hangs from the same top edge in both layouts; without health it loses the health
+// row's 62 units and the impact line and bar move up by as much.
+struct VitalsLayout {
+  engine::Vec2 panelPosition, panelSize, impactPosition, barPosition;
+};
+constexpr VitalsLayout WithHealth{{185.0f, -106.0f}, {320.0f, 148.0f}, {0.0f, -20.0f}, {0.0f, -46.0f}};
+constexpr VitalsLayout WithoutHealth{{185.0f, -75.0f}, {320.0f, 86.0f}, {0.0f, 11.0f}, {0.0f, -15.0f}};
+
 // A track "{name}Track" with the fill "{name}" stretched over it, its length set by the right
 // anchor.
 engine::Image& Bar(engine::Entity& parent, const std::string& name, engine::Vec2 position, const engine::Color& color) {
@@ -90,9 +98,9 @@ void MobileHUDController::Build() {
     old->Owner().SetActive(false);
   }
 
-  engine::Image& panel = ProductionUi::Panel(*parent, "LocalVitals", {185.0f, -106.0f}, {320.0f, 148.0f},
+  engine::Image& panel = ProductionUi::Panel(*parent, "LocalVitals", WithHealth.panelPosition, WithHealth.panelSize,
                                              ProductionUi::Background);
-  ProductionUi::Place(panel.Rect(), {0.0f, 1.0f}, {185.0f, -106.0f}, {320.0f, 148.0f});
+  ProductionUi::Place(panel.Rect(), {0.0f, 1.0f}, WithHealth.panelPosition, WithHealth.panelSize);
   panel.SetHitTarget(false);
   vitals_ = &panel.Rect();
   engine::Entity& box = panel.Owner();
@@ -103,9 +111,9 @@ void MobileHUDController::Build() {
                                      engine::TextAlignment::MiddleLeft);
   healthFill_ = &Bar(row.Owner(), "Health", {0.0f, -16.0f}, HealthColor);
 
-  impactLabel_ = &ProductionUi::Label(box, "Impact", "", {0.0f, -20.0f}, {285.0f, 34.0f}, 25.0f,
+  impactLabel_ = &ProductionUi::Label(box, "Impact", "", WithHealth.impactPosition, {285.0f, 34.0f}, 25.0f,
                                       engine::TextAlignment::MiddleLeft);
-  impactFill_ = &Bar(box, "ImpactBar", {0.0f, -46.0f}, ProductionUi::Gold);
+  impactFill_ = &Bar(box, "ImpactBar", WithHealth.barPosition, ProductionUi::Gold);
   engine::Label& warning = ProductionUi::Label(box, "VoidWarning", "VOID EXPOSURE", {0.0f, -94.0f}, {320.0f, 40.0f},
                                                23.0f);
   warning.SetColor(VoidColor);
@@ -116,6 +124,20 @@ void MobileHUDController::Build() {
 
 void MobileHUDController::OnFrame() { Refresh(); }
 
+void MobileHUDController::LayOut(bool withHealth) {
+  const VitalsLayout& layout = withHealth ? WithHealth : WithoutHealth;
+  if (engine::UiRect* panel = vitals_.Get()) {
+    panel->SetSizeDelta(layout.panelSize);
+    panel->SetAnchoredPosition(layout.panelPosition);
+  }
+  if (engine::Label* impact = impactLabel_.Get()) impact->Rect().SetAnchoredPosition(layout.impactPosition);
+  if (engine::Image* fill = impactFill_.Get()) {
+    if (engine::Transform* track = fill->Owner().GetTransform().Parent()) {
+      if (auto* rect = track->Owner().Find<engine::UiRect>()) rect->SetAnchoredPosition(layout.barPosition);
+    }
+  }
+}
+
 void MobileHUDController::Refresh() {
   PlayerImpact* impact = playerImpact.Get();
   if (!impact || !vitals_) return;
@@ -123,6 +145,7 @@ void MobileHUDController::Refresh() {
   const bool healthEnabled = hp && hp->HealthEnabled();
   if (engine::Entity* row = healthRow_.Get(); row && lastHealthShown_ != int(healthEnabled)) {
     row->SetActive(healthEnabled);
+    LayOut(healthEnabled);
     lastHealthShown_ = int(healthEnabled);
   }
 

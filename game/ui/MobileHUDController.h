@@ -4,7 +4,9 @@
 // a bar full at 300, and a "VOID EXPOSURE" warning. It replaces the scene's older impact
 // read-out, which it hides. It is built once (when it starts, or from Configure), only when
 // the old read-out exists and a canvas lies above; it reads the body components every frame
-// and redraws only what changed. It changes no game state.
+// and redraws only what changed. It changes no game state. Without health (SuddenSkorrun, or a
+// participant with no health) the row is hidden and the panel shrinks to the impact line and
+// its bar (320 × 86, hanging from the same top edge), so no empty row is left.
 //
 //   impact  rounded to the nearest integer, halves to the even neighbour; gold below 150,
 //           (1, 0.4, 0.25) from 150;
@@ -50,6 +52,7 @@ class MobileHUDController : public engine::Component {
  private:
   void Build();
   void Refresh();
+  void LayOut(bool withHealth);
   void ResetLastValues();
 
   engine::Ref<engine::UiRect> vitals_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/Task.h"
 #include "services/client/ServicesHttp.h"
 #include "services/client/SessionHandle.h"
@@ -25,7 +26,8 @@ struct SessionRequestOptions {
 // How the game starts its netcode peer over the relay for a bound session (set by the game).
 using RelayPeerStarter = std::function<engine::Task<void>(SessionHandle& session, bool asHost)>;
 
-class ServicesClient {
+// An engine::Object only so the session handles it makes can hold it weakly (engine::Ref).
+class ServicesClient : public engine::Object {
  public:
   static constexpr const char* DefaultUrl = "http://127.0.0.1:8787";
   static ServicesClient& Current();

@@ -35,6 +35,14 @@ std::string UpdateBody(bool lockChanged, bool isLocked, const std::vector<Sessio
 
 }  // namespace
 
+SessionHandle::SessionHandle(ServicesClient& client) : client_(&client) {}
+
+ServicesClient& SessionHandle::ClientOrRefuse() const {
+  ServicesClient* client = client_.Get();
+  if (!client) throw SessionFailure(SessionFailureCode::InvalidOperation, "The services client of this session is gone.");
+  return *client;
+}
+
 std::shared_ptr<SessionHandle> SessionHandle::FromServer(ServicesClient& client, const std::string& body, bool usesRelay) {
   const json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("id") || !j["id"].is_string()) return nullptr;
@@ -80,7 +88,10 @@ void SessionHandle::ApplySession(const void* raw) {
   if (!previousHost.empty() && previousHost != hostId_) HostChanged.Invoke();
 }
 
-bool SessionHandle::IsHost() const { return !hostId_.empty() && hostId_ == client_->PlayerId(); }
+bool SessionHandle::IsHost() const {
+  const ServicesClient* client = client_.Get();
+  return client && !hostId_.empty() && hostId_ == client->PlayerId();
+}
 
 int SessionHandle::PlayerCount() const {
   if (state_ != State::Active) throw SessionFailure(SessionFailureCode::SessionDeleted, "Session has ended.");
@@ -96,8 +107,9 @@ void SessionHandle::End(State state) {
 
 void SessionHandle::ApplyHeartbeat(const std::string& body) {
   const json j = json::parse(body, nullptr, false);
-  if (!j.is_object()) return;
-  const std::string me = client_->PlayerId();
+  const ServicesClient* client = client_.Get();
+  if (!j.is_object() || !client) return;
+  const std::string me = client->PlayerId();
   for (const auto& e : j.value("events", json::array())) {
     if (!e.is_object()) continue;
     const std::uint64_t seq = e.value("sequence", std::uint64_t{0});
@@ -128,7 +140,7 @@ void SessionHandle::ApplyHeartbeat(const std::string& body) {
 }
 
 engine::Task<void> SessionHandle::HeartbeatAsync() {
-  if (state_ != State::Active) co_return;
+  if (state_ != State::Active || !client_) co_return;
   auto self = shared_from_this();
   HttpReply reply = co_await client_->AuthorizedSend("POST", "/v1/sessions/" + id_ + "/heartbeat",
                                                      SinceBody(lastEvent_));
@@ -144,7 +156,7 @@ engine::Task<void> SessionHandle::HeartbeatLoop(std::weak_ptr<SessionHandle> wea
   for (;;) {
     co_await engine::Delay(HeartbeatSeconds);
     auto handle = weak.lock();
-    if (!handle || handle->state_ != State::Active) co_return;
+    if (!handle || handle->state_ != State::Active || !handle->client_) co_return;
     try {
       co_await handle->HeartbeatAsync();
     } catch (const std::exception&) {
@@ -155,9 +167,10 @@ engine::Task<void> SessionHandle::HeartbeatLoop(std::weak_ptr<SessionHandle> wea
 
 engine::Task<void> SessionHandle::LeaveAsync() {
   if (state_ != State::Active) co_return;
+  ServicesClient& client = ClientOrRefuse();
   auto self = shared_from_this();
   state_ = State::Left;
-  HttpReply reply = co_await client_->AuthorizedSend("POST", "/v1/sessions/" + id_ + "/leave", "{}");
+  HttpReply reply = co_await client.AuthorizedSend("POST", "/v1/sessions/" + id_ + "/leave", "{}");
   if (reply.status != 200 && reply.status != 404) throw RefusalOf(reply);
 }
 
@@ -173,9 +186,10 @@ void SessionHandle::SetProperty(const SessionProperty& property) {
 }
 
 engine::Task<void> SessionHandle::SavePropertiesAsync() {
+  ServicesClient& client = ClientOrRefuse();
   if (!IsHost()) throw SessionFailure(SessionFailureCode::Forbidden, "Only the host may change the session.");
   auto self = shared_from_this();
-  HttpReply reply = co_await client_->AuthorizedSend("PATCH", "/v1/sessions/" + id_, UpdateBody(lockChanged_, isLocked_, unsaved_));
+  HttpReply reply = co_await client.AuthorizedSend("PATCH", "/v1/sessions/" + id_, UpdateBody(lockChanged_, isLocked_, unsaved_));
   if (reply.status != 200) throw RefusalOf(reply);
   unsaved_.clear();
   lockChanged_ = false;
@@ -183,10 +197,11 @@ engine::Task<void> SessionHandle::SavePropertiesAsync() {
 
 engine::Task<void> SessionHandle::DeleteAsync() {
   if (state_ != State::Active) co_return;
+  ServicesClient& client = ClientOrRefuse();
   if (!IsHost()) throw SessionFailure(SessionFailureCode::Forbidden, "Only the host may delete the session.");
   auto self = shared_from_this();
   state_ = State::Ended;
-  HttpReply reply = co_await client_->AuthorizedSend("DELETE", "/v1/sessions/" + id_, "{}");
+  HttpReply reply = co_await client.AuthorizedSend("DELETE", "/v1/sessions/" + id_, "{}");
   if (reply.status != 200 && reply.status != 404) throw RefusalOf(reply);
 }
 

@@ -5,6 +5,10 @@
 // the main thread in the server's order; "removed" and "deleted" are raised once each, and a
 // removed member of the others is raised as player-left. Once left, removed or ended, the
 // player count fails.
+//
+// The handle holds its client weakly: a handle that outlives the client that made it keeps its
+// last known state to read, is never the host, stops heartbeating, and refuses leave, save and
+// delete with a SessionFailure (InvalidOperation) instead of reaching a client that is gone.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Object.h"
 #include "engine/core/Task.h"
 #include "services/common/SessionRecords.h"
 
@@ -66,13 +71,15 @@ class SessionHandle : public std::enable_shared_from_this<SessionHandle> {
 
  private:
   enum class State { Active, Left, Removed, Ended };
-  explicit SessionHandle(ServicesClient& client) : client_(&client) {}
+  explicit SessionHandle(ServicesClient& client);
+  // The client, or a SessionFailure when it is gone.
+  ServicesClient& ClientOrRefuse() const;
   void ApplySession(const void* json);
   void ApplyHeartbeat(const std::string& body);
   void End(State state);
   static engine::Task<void> HeartbeatLoop(std::weak_ptr<SessionHandle> handle);
 
-  ServicesClient* client_;  // the world's client; outlives every handle it made
+  engine::Ref<ServicesClient> client_;  // reads empty once the client is gone
   std::string id_, code_, hostId_;
   bool isPrivate_ = false, isLocked_ = false, usesRelay_ = false;
   int maxPlayers_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "game/arena/ArenaCatalog.h"
+#include "game/arena/ArenaCatalogCache.h"
 #include "game/arena/ArenaGameplayState.h"
 #include "game/arena/ArenaLayoutValidator.h"
 #include "game/arena/ArenaSelection.h"
@@ -218,26 +219,54 @@ TEST(ArenaCatalogLoadTests, BadFixedArenaFallsBackToTheBuiltInPlatform) {
   EXPECT_TRUE(world.LoggedErrorContaining("Cramped"));
 }
 
-// One build per process for the same documents; every world still hears what was left out.
-TEST(ArenaCatalogLoadTests, WorldsWithTheSameDocumentsShareOneBuildAndEachLogsItsLeftOuts) {
+// Each world reads and validates its catalog once: later loads touch no document and log
+// nothing again; another world builds its own and hears its own left-outs; a newly registered
+// catalog document is built afresh.
+TEST(ArenaCatalogLoadTests, EachWorldReadsAndValidatesItsCatalogOnce) {
   const nlohmann::json catalogDoc = {{"arenas", {InlineArena(40), InlineArena(0), "Arenas/Shared"}}};
   auto loadIn = [&](int sharedId, std::shared_ptr<const ArenaCatalog>& out) {
     arena_test::QuietWorld world(EmptyResourcesDir().string());
-    world.World().GetResources().Register("Arenas/Shared", InlineArena(sharedId));
-    world.World().GetResources().Register("ArenaCatalog", catalogDoc);
+    engine::Resources& resources = world.World().GetResources();
+    resources.Register("Arenas/Shared", InlineArena(sharedId));
+    resources.Register("ArenaCatalog", catalogDoc);
     out = ArenaCatalog::Load();
-    EXPECT_EQ(ArenaCatalog::Load(), out) << "one catalog per world";
+    const std::size_t readsAfterFirst = resources.DocumentRequests();
+    EXPECT_GE(readsAfterFirst, 2u) << "the catalog and the arena it names";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ArenaCatalog::Load(), out) << "one catalog per world";
+    EXPECT_EQ(resources.DocumentRequests(), readsAfterFirst) << "later loads read nothing";
     EXPECT_TRUE(world.LoggedErrorContaining("non-zero \"arenaId\""));
     EXPECT_EQ(world.errors.size(), 1u) << "logged once per world";
+
+    resources.Register("ArenaCatalog", {{"arenas", {InlineArena(43)}}});
+    const auto replaced = ArenaCatalog::Load();
+    ASSERT_EQ(replaced->Count(), 1);
+    EXPECT_EQ(replaced->At(0)->ArenaId(), 43) << "a new catalog document is read afresh";
   };
   std::shared_ptr<const ArenaCatalog> first, second, edited;
   loadIn(41, first);
   loadIn(41, second);
-  loadIn(42, edited);  // a named document changed: built afresh
-  EXPECT_EQ(first, second);
-  ASSERT_NE(first, edited);
+  loadIn(42, edited);
+  ASSERT_EQ(first->Count(), 2);
+  EXPECT_EQ(second->At(1)->ArenaId(), 41);
   ASSERT_EQ(edited->Count(), 2);
-  EXPECT_EQ(edited->At(1)->ArenaId(), 42);
+  EXPECT_EQ(edited->At(1)->ArenaId(), 42) << "each world reads its own documents";
+}
+
+// The room screen asks the cache with its world by name, from outside that world's scope.
+TEST(ArenaCatalogLoadTests, TheCacheLoadsForTheWorldItIsGiven) {
+  arena_test::QuietWorld world(EmptyResourcesDir().string());
+  world.World().GetResources().Register("Arenas/Shared", InlineArena(44));
+  world.World().GetResources().Register("ArenaCatalog", {{"arenas", {"Arenas/Shared"}}});
+  arena_test::QuietWorld other(EmptyResourcesDir().string());
+  std::shared_ptr<const ArenaCatalog> catalog;
+  {
+    engine::World::Scope scope(other.World());
+    catalog = game::ArenaCatalogCache::Load(world.World());
+  }
+  ASSERT_TRUE(catalog);
+  ASSERT_EQ(catalog->Count(), 1);
+  EXPECT_EQ(catalog->At(0)->ArenaId(), 44);
+  EXPECT_EQ(game::ArenaCatalogCache::Load(world.World()), catalog);
 }
 
 // Queries.

@@ -31,9 +31,9 @@ struct Match {
   std::vector<GamePeer> clients;
   NetworkMatchHub* hub = nullptr;
 
-  explicit Match(int clientCount) {
-    host = AddGamePeer(net, "host");
-    for (int i = 0; i < clientCount; ++i) clients.push_back(AddGamePeer(net, "client" + std::to_string(i)));
+  explicit Match(int clientCount, GamePeerOptions options = {}) {
+    host = AddGamePeer(net, "host", options);
+    for (int i = 0; i < clientCount; ++i) clients.push_back(AddGamePeer(net, "client" + std::to_string(i), options));
   }
   bool Start() {
     {
@@ -153,6 +153,21 @@ TEST(NetworkMatchHub, StatusBroadcastReachesEveryLabelAndLog) {
   m.OnHost([](NetworkMatchHub& hub) { hub.BroadcastStatus(std::nullopt); });
   m.net.RunFor(0.3);
   EXPECT_TRUE(m.clients[1].label->Text().empty());
+}
+
+// A hub given no label writes to the scene's panel that offers one, even an inactive panel.
+TEST(NetworkMatchHub, WithoutALabelOfItsOwnTheHubWritesToThePanelsStatusLabel) {
+  Match m(1, {.hubLabel = false});
+  ASSERT_TRUE(m.Start());
+  m.host.label->SetText("CONNECTED PLAYERS: 2 / 4");
+  m.OnHost([](NetworkMatchHub& hub) { hub.SetPhase(RoundState::Playing); });
+  EXPECT_EQ(m.host.label->Text(), "FIGHT");
+  m.OnHost([](NetworkMatchHub& hub) { hub.BroadcastStatus(std::string("ROUND 2")); });
+  m.net.RunFor(0.3);
+  for (GamePeer* p : {&m.host, &m.clients[0]}) {
+    EXPECT_EQ(p->label->Text(), "ROUND 2");
+    EXPECT_NE(std::find(p->lines->begin(), p->lines->end(), "[NetworkMatch] ROUND 2"), p->lines->end());
+  }
 }
 
 TEST(NetworkMatchHub, PlayingTurnsWaitingTextsIntoFight) {

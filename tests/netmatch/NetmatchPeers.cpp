@@ -1,12 +1,23 @@
 #include "tests/netmatch/NetmatchPeers.h"
 
+#include "engine/core/Component.h"
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
+#include "game/contracts/IStatusLabelProvider.h"
 #include "game/netmatch/NetworkMatchDirector.h"
 #include "game/netmatch/NetworkPeerReads.h"
 #include "netcode/NetworkObject.h"
 
 namespace nettest {
+namespace {
+
+class StatusPanelDouble final : public engine::Component, public game::IStatusLabelProvider {
+ public:
+  engine::Ref<engine::Label> label;
+  engine::Label* ProvidedStatusLabel() const override { return label.Get(); }
+};
+
+}  // namespace
 
 GamePeer AddGamePeer(NetHarness& net, const std::string& name, GamePeerOptions options) {
   GamePeer game;
@@ -17,7 +28,14 @@ GamePeer AddGamePeer(NetHarness& net, const std::string& name, GamePeerOptions o
         [lines](const std::string& text, const std::string&, engine::LogType) { lines->push_back(text); });
     engine::Label& label = scene.CreateEntity("StatusLabel").Add<engine::Label>();
     game.label = &label;
-    engine::Ref<engine::Label> labelRef = &label;
+    engine::Ref<engine::Label> labelRef;
+    if (options.hubLabel) {
+      labelRef = &label;
+    } else {
+      engine::Entity& panel = scene.CreateEntity("DeveloperPanel");
+      panel.Add<StatusPanelDouble>().label = &label;
+      panel.SetActive(false);
+    }
     m.RegisterTemplate("NetworkMatchHub", [labelRef](engine::Scene& s, engine::Transform* parent) {
       engine::Entity& e = s.CreateEntity("NetworkMatchHub", parent);
       e.Add<netcode::NetworkObject>();

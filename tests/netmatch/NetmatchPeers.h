@@ -26,6 +26,9 @@ struct GamePeerOptions {
   bool director = false;  // approval on, with this answer for remote clients
   bool approve = true;
   std::string refusal = "Match is full.";
+  // Without: the hub gets no label of its own, and the status label belongs to an inactive
+  // panel that offers it (as the developer panel does).
+  bool hubLabel = true;
 };
 
 GamePeer AddGamePeer(NetHarness& net, const std::string& name, GamePeerOptions options = {});

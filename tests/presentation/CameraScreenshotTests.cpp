@@ -219,7 +219,7 @@ TEST_P(CameraShots, TheKnockOutCardDimsTheMatchAndOffersBothWays) {
   EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 60) << testsupport::Describe(corner);
 }
 
-TEST_P(CameraShots, TheSpectatorBarNamesTheWatchedWizardAtTheTopInsideTheSafeArea) {
+TEST_P(CameraShots, TheSpectatorBarNamesTheWatchedWizardAtTheBottomInsideTheSafeArea) {
   CameraShot s(GetParam());
   ASSERT_TRUE(s);
   ASSERT_TRUE(s.RunUntilPlaying());
@@ -237,10 +237,10 @@ TEST_P(CameraShots, TheSpectatorBarNamesTheWatchedWizardAtTheTopInsideTheSafeAre
   ExpectText(picture, s, S::WatchingPath, ProductionUi::Ink, 150);
   ExpectText(picture, s, std::string(S::BarLeavePath) + "/Label", ProductionUi::Ink, 60);
   const engine::UiBox bar = s.Box(S::BarPath);
-  EXPECT_NEAR(bar.y + bar.height, float(s.shot.height) - 75.0f * engine::Canvas::ScaleFor(s.shot.width, s.shot.height) +
-                                      46.0f * engine::Canvas::ScaleFor(s.shot.width, s.shot.height),
-              1.5f)
-      << "75 units below the top to its middle";
+  EXPECT_NEAR(bar.y + bar.height * 0.5f, 119.0f * engine::Canvas::ScaleFor(s.shot.width, s.shot.height), 1.5f)
+      << "119 units above the bottom to its middle";
+  const engine::UiBox top = s.Box(MatchHudView::ScoreTextPath);
+  EXPECT_LT(bar.y + bar.height, top.y) << "the bar stays below the HUD's round and score box";
   const engine::UiBox menu = s.Box(MatchHudView::PauseButtonPath);
   EXPECT_FALSE(bar.x < menu.x + menu.width && menu.x < bar.x + bar.width && bar.y < menu.y + menu.height &&
                menu.y < bar.y + bar.height)

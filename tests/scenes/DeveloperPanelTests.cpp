@@ -16,6 +16,7 @@
 #include "engine/ui/TextField.h"
 #include "engine/ui/UiGroup.h"
 #include "engine/ui/UiRect.h"
+#include "game/contracts/IStatusLabelProvider.h"
 #include "game/netmatch/NetworkGameBootstrap.h"
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/online/NetworkConnectionHud.h"
@@ -82,6 +83,10 @@ TEST(DeveloperPanel, EnteredThroughTheDeveloperEntryItShowsTheBootstrapDefaultsA
   EXPECT_NE(panel.Owner().Find<NetworkCombatHud>(), nullptr);
   EXPECT_NE(panel.Panel(), &panel.Owner());
   EXPECT_EQ(panel.Owner().Find<engine::UiGroup>(), nullptr);
+  // The match hub finds the panel's status line as its fallback display.
+  const auto* provider = w.world.GetScene().FindFirst<IStatusLabelProvider>(true);
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->ProvidedStatusLabel(), panel.StatusLabel());
 }
 
 TEST(DeveloperPanel, PortTextsThatDoNotParseLeaveThePortAndZeroMeansTheDefault) {

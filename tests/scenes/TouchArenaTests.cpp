@@ -481,6 +481,7 @@ TEST(TouchArena, SuddenSkorrunHidesBothHealthRowsAndNeverWarnsOfTheVoid) {
   arena.driver.RunFrames(8);
   auto& vitals = *arena.Scene().FindFirst<MobileHUDController>();
   EXPECT_FALSE(vitals.HealthRow()->ActiveSelf());
+  EXPECT_EQ(vitals.Vitals()->SizeDelta(), engine::Vec2(320.0f, 86.0f)) << "no room kept for the hidden row";
   EXPECT_FALSE(vitals.VoidText()->Owner().ActiveSelf());
   for (auto* bars : arena.Scene().FindAll<ParticipantStatusDisplay>()) {
     EXPECT_FALSE(bars->HealthRow()->ActiveSelf());

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/World.h"
@@ -68,17 +70,18 @@ struct ClientFixture : ::testing::Test {
     url = "http://127.0.0.1:" + std::to_string(server->Port());
   }
 
-  void Ready(Device& d) {
+  void Ready(Device& d) { Ready(d, d.Client()); }
+  void Ready(Device& d, ServicesClient& client) {
     engine::World::Scope scope(d.world);
-    d.Client().SetConfiguredUrl(url);
-    auto init = d.Client().InitializeAsync();
-    EXPECT_TRUE(d.Client().InitializeAsync().State() == init.State()) << "a second initialise shares the first";
+    client.SetConfiguredUrl(url);
+    auto init = client.InitializeAsync();
+    EXPECT_TRUE(client.InitializeAsync().State() == init.State()) << "a second initialise shares the first";
     d.RunUntilDone(init);
     ASSERT_TRUE(init.Succeeded()) << FailureText(init.Failure());
-    auto signIn = d.Client().SignInAnonymouslyAsync();
+    auto signIn = client.SignInAnonymouslyAsync();
     d.RunUntilDone(signIn);
     ASSERT_TRUE(signIn.Succeeded()) << FailureText(signIn.Failure());
-    ASSERT_TRUE(d.Client().IsSignedIn());
+    ASSERT_TRUE(client.IsSignedIn());
   }
 };
 
@@ -146,6 +149,51 @@ TEST_F(ClientFixture, RefusalsArriveAsSessionFailuresWithTheServersWords) {
     EXPECT_EQ(f.Code(), SessionFailureCode::SessionNotFound);
     EXPECT_STREQ(f.what(), "Session not found.");
   }
+}
+
+// A room handle kept after its client is destroyed: it keeps its last state to read, stops
+// heartbeating, and every call that would reach the client fails as a SessionFailure.
+TEST_F(ClientFixture, AHandleThatOutlivesItsClientRefusesInsteadOfReachingIt) {
+  Device d;
+  engine::World::Scope scope(d.world);
+  auto client = std::make_unique<ServicesClient>();
+  Ready(d, *client);
+  SessionRequestOptions options;
+  options.session.name = "OrvelleSkorrun Private Room";
+  options.session.isPrivate = true;
+  auto created = client->CreateSessionAsync(options);
+  d.RunUntilDone(created);
+  ASSERT_TRUE(created.Succeeded()) << FailureText(created.Failure());
+  std::shared_ptr<SessionHandle> room = created.Value();
+  ASSERT_TRUE(room->IsHost());
+  const std::string code = room->Code();
+
+  client.reset();
+  EXPECT_FALSE(room->IsHost()) << "no client, no host";
+  EXPECT_EQ(room->Code(), code);
+  EXPECT_EQ(room->PlayerCount(), 1);
+  d.RunFor(2.3);  // a heartbeat falls due and reaches nothing
+  auto beat = room->HeartbeatAsync();
+  d.RunUntilDone(beat);
+  EXPECT_TRUE(beat.Succeeded());
+
+  room->SetLocked(true);
+  std::vector<std::pair<const char*, engine::Task<void>>> calls;
+  calls.emplace_back("save", room->SavePropertiesAsync());
+  calls.emplace_back("delete", room->DeleteAsync());
+  calls.emplace_back("leave", room->LeaveAsync());
+  for (auto& [name, call] : calls) {
+    d.RunUntilDone(call);
+    ASSERT_TRUE(call.IsFailed()) << name;
+    try {
+      std::rethrow_exception(call.Failure());
+    } catch (const SessionFailure& f) {
+      EXPECT_EQ(f.Code(), SessionFailureCode::InvalidOperation) << name;
+    } catch (...) {
+      ADD_FAILURE() << name << " failed with " << FailureText(call.Failure());
+    }
+  }
+  EXPECT_TRUE(room->IsActive()) << "nothing was left or ended";
 }
 
 int ListenerThatNeverAnswers(int& port) {

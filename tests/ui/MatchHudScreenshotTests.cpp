@@ -1,9 +1,10 @@
 // The offline arena's HUD rendered offscreen over the 3D match (software GL is enough), at a
 // desktop window and at a phone in landscape (2340 × 1080 halved) with a 40-pixel notch on the
-// left: mid-round, paused, choosing an upgrade and the match result. Saved for review as
-// <build>/screenshots/match-<screen>-<W>x<H>.png and checked from the layout: every shown
-// control inside the safe area and clear of every other, every shown text inside its box, and
-// text pixels where the texts are.
+// left: mid-round, spectating after a knock-out, paused, choosing an upgrade and the match
+// result. Saved for review as <build>/screenshots/match-<screen>-<W>x<H>.png and checked from
+// the layout: every shown control inside the safe area and clear of every other, every shown
+// text inside its box, the spectator bar over none of the HUD, and text pixels where the texts
+// are.
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -36,10 +37,12 @@
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/scenes/MatchHudView.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/ui/EliminationSpectatorScreen.h"
 #include "game/ui/MatchHUDController.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/support/ScreenPicture.h"
 #include "tests/support/UiDriver.h"
+#include "tests/ui/HudUnderSpectatorBar.h"
 
 namespace game {
 namespace {
@@ -216,6 +219,41 @@ TEST_P(MatchHudShot, MidRoundTheTopLinesTheMessageAndMenuAreDrawn) {
   ExpectText(picture, s, V::PauseButtonPath, ProductionUi::Ink, 30);
   // The touch vitals replace the old impact read-out on every platform.
   ExpectText(picture, s, "HUD/SafeArea/LocalVitals/Impact", ProductionUi::Ink, 30);
+}
+
+// Knocked out and watching: the spectator bar, the HUD's top box, a knock-out message, the
+// vitals and MENU all on screen at once, none covering another.
+TEST_P(MatchHudShot, SpectatingTheBarLeavesTheRoundAndScoreBoxAndTheMessageFree) {
+  using S = EliminationSpectatorScreen;
+  ArenaShot s(GetParam(), 5);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s.RunUntil(RoundState::Playing));
+  s.StandBotsInView();
+  s.Eliminate(0);
+  s.Frames(3);
+  ASSERT_TRUE(s.Click(S::SpectatePath));
+  s.Eliminate(3);
+  s.Frames(4);
+  ASSERT_EQ(s.Round().State(), RoundState::Playing);
+  ASSERT_TRUE(s.driver->IsShown(S::BarPath));
+  ASSERT_TRUE(s.driver->IsShown(V::MessagePanelPath));
+  Picture picture;
+  ASSERT_TRUE(s.Save(s.Name("hud-spectating"), picture));
+  ExpectTidyLayout(s);
+  const engine::UiBox bar = s.Box(S::BarPath);
+  const float left = s.shot.notch;
+  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  EXPECT_TRUE(Inside(bar, safe)) << "the bar leaves the safe area";
+  {
+    engine::World::Scope scope(s.world);
+    for (const std::string& path : testsupport::HudUnderSpectatorBar(s.world.GetScene(), std::string(V::RootName) + "/", bar, safe)) {
+      ADD_FAILURE() << "the spectator bar covers " << path;
+    }
+  }
+  ExpectText(picture, s, V::RoundTextPath, ProductionUi::Muted, 40);
+  ExpectText(picture, s, V::MessageTextPath, ProductionUi::Gold, 200);
+  ExpectText(picture, s, S::WatchingPath, ProductionUi::Ink, 150);
+  ExpectText(picture, s, std::string(S::BarLeavePath) + "/Label", ProductionUi::Ink, 60);
 }
 
 TEST_P(MatchHudShot, ThePausePanelCoversTheMatch) {

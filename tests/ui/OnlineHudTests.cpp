@@ -13,6 +13,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/UiRect.h"
 #include "game/contracts/IOnlineSessionStatus.h"
+#include "game/gameplay/participant/ParticipantHealth.h"
+#include "game/gameplay/participant/PlayerImpact.h"
 #include "game/scenes/OnlineHudWiring.h"
 #include "game/ui/NetworkCombatHud.h"
 #include "game/ui/NetworkDebugOverlay.h"
@@ -169,6 +171,50 @@ TEST(NetworkCombatHudTest, TheScoreLineHighlightsYouAmongTheOccupiedSlots) {
   w.match.board->scores[2] = 2;
   w.Frames(2);
   EXPECT_EQ(w.hud->ScoresText()->Text(), "<color=#80DEFF><b>YOU   2</b></color>");
+}
+
+// SuddenSkorrun has no health: the vitals hide the row and the panel fits the impact line, as
+// for a participant without health; a mode with health (the hub's mode may arrive late) brings
+// both back.
+TEST(NetworkCombatHudTest, TheVitalsShowAHealthRowOnlyInModesWithHealthAndFitThePanelToWhatIsShown) {
+  HudWorld w;
+  FakeParticipant& me = w.match.Add(w.GetScene(), 1, true);
+  me.Owner().Add<PlayerImpact>().ApplyAuthoritativeImpact(48.0f);
+  ParticipantHealth& health = me.Owner().Add<ParticipantHealth>();
+  w.match.board->Set(RoundState::Playing);
+  const std::string panel = std::string(Hud) + "/LocalVitals";
+  const auto box = [&](const std::string& path) { return w.driver.Find(path)->Find<engine::UiRect>()->ScreenBox(); };
+  const auto inside = [](const engine::UiBox& inner, const engine::UiBox& outer) {
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.x + inner.width <= outer.x + outer.width + 0.5f &&
+           inner.y + inner.height <= outer.y + outer.height + 0.5f;
+  };
+  struct Case {
+    GameMode mode;
+    bool row;
+    float height;
+  };
+  float top = -1.0f;
+  for (const Case c : {Case{GameMode::SuddenSkorrun, false, 86.0f}, Case{GameMode::OrvelleSurvival, true, 148.0f},
+                       Case{GameMode::SuddenSkorrun, false, 86.0f}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    health.SetState(c.mode, 70.0f, false);
+    w.Frames(3);
+    ASSERT_TRUE(w.Shown("LocalVitals"));
+    EXPECT_EQ(w.Shown("LocalVitals/HealthRow"), c.row);
+    EXPECT_EQ(w.driver.Find(panel)->Find<engine::UiRect>()->SizeDelta(), engine::Vec2(320.0f, c.height));
+    const engine::UiBox vitals = box(panel);
+    if (top >= 0.0f) EXPECT_NEAR(vitals.y + vitals.height, top, 0.5f) << "the panel keeps its top edge";
+    top = vitals.y + vitals.height;
+    EXPECT_EQ(w.Text("LocalVitals/Impact"), "IMPACT  48%");
+    EXPECT_TRUE(inside(box(panel + "/Impact"), vitals));
+    EXPECT_TRUE(inside(box(panel + "/ImpactBarTrack"), vitals));
+    if (c.row) {
+      EXPECT_EQ(w.Text("LocalVitals/HealthRow/LocalHealth"), "HP  70 / 100");
+      EXPECT_TRUE(inside(box(panel + "/HealthRow"), vitals));
+      EXPECT_LE(box(panel + "/Impact").y + box(panel + "/Impact").height, box(panel + "/HealthRow").y + 0.5f)
+          << "the impact line sits under the health row";
+    }
+  }
 }
 
 TEST(NetworkCombatHudTest, RoundMessagesFollowThePhase) {
