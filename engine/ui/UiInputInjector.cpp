@@ -61,7 +61,9 @@ Entity* UiInputInjector::FindByPathOrText(std::string_view pathOrText) const {
   World::Scope scope(world_);
   Entity* match = nullptr;
   for (Entity* control : ShownControls()) {
-    if (!SameIgnoringCase(TextOf(*control), pathOrText)) continue;
+    const std::string text = TextOf(*control);
+    const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
+    if (!SameIgnoringCase(text, pathOrText) && !SameIgnoringCase(firstLine, pathOrText)) continue;
     if (match) return nullptr;  // ambiguous: a script must name the path
     match = control;
   }

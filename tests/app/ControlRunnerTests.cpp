@@ -23,7 +23,7 @@ struct ControlledScene : uitest::UiScene {
 
   ControlledScene() {
     engine::Button& go = ButtonAt("Go", *canvasObject, {-600, 300});
-    LabelAt("Label", go.Owner(), {0, 0}, {280, 80}, "PRIVATE ROOM");
+    LabelAt("Label", go.Owner(), {0, 0}, {280, 80}, "PRIVATE ROOM\nPlay together with a room code");
     go.Clicked.Subscribe([this] { ++goClicks; });
     engine::Button& off = ButtonAt("Off", *canvasObject, {-200, 300});
     LabelAt("Label", off.Owner(), {0, 0}, {280, 80}, "START");

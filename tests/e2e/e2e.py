@@ -79,9 +79,11 @@ class Process:
         deadline = time.monotonic() + timeout
         with self.cond:
             while True:
-                for i in range(start, len(self.states)):
-                    if test(self.states[i]):
-                        return i, self.states[i]
+                # Each state is tested once, in order (a test may keep what it saw).
+                while start < len(self.states):
+                    if test(self.states[start]):
+                        return start, self.states[start]
+                    start += 1
                 left = deadline - time.monotonic()
                 if left <= 0 or (self.proc.poll() is not None and not self.reader.is_alive()):
                     last = self.states[-1] if self.states else None
@@ -161,14 +163,18 @@ class Case:
                 process.stop()
         if self.server and self.server.proc.poll() is None:
             self.stop_server()
-        if passed:
+        if passed and not self.args.keep_logs:
             shutil.rmtree(self.logs, ignore_errors=True)
         else:
-            print("logs kept in " + self.logs, flush=True)
+            print("logs in " + self.logs, flush=True)
+
+
+ROOM_STATES = ("InRoom", "WaitingForPlayers", "Playing")
 
 
 def in_room(state):
-    return state.get("state") == "InRoom" and state.get("code")
+    """In a room with its code and at least this copy's seat."""
+    return state.get("state") in ROOM_STATES and bool(state.get("code")) and seats(state) >= 1
 
 
 def seats(state):
@@ -218,9 +224,19 @@ def case_quick_play(case):
     low_index, low = first.wait_for("the countdown under its start",
                                     lambda s: s.get("countdown") is not None and s["countdown"] < counting["countdown"], 10)
     second = case.copy("second", "quick")
-    first.wait_for("the countdown restarted",
-                   lambda s: s.get("countdown") is not None and s["countdown"] > low["countdown"] and
-                   s.get("players") == 2, 30, low_index)
+    previous = {"countdown": low["countdown"]}
+
+    def rises(state):
+        # The countdown goes back up (a restart) once the second player is counted.
+        seconds = state.get("countdown")
+        if seconds is None:
+            return False
+        rose = seconds > previous["countdown"] and state.get("players") == 2
+        previous["countdown"] = seconds
+        return rose
+
+    _, restarted = first.wait_for("the countdown restarted", rises, 30, low_index + 1)
+    case.note("the countdown restarted at %d with 2 players" % restarted["countdown"])
     second.wait_for("the first's session", lambda s: s.get("players") == 2, 30)
     for c in (first, second):
         _, playing = c.wait_for("the match with 2 humans and 2 bots",
@@ -249,7 +265,7 @@ def case_room_full(case):
     case.note("seat freed after %.1f s" % (time.monotonic() - killed))
     fifth.wait_for("RETRY", lambda s: "RETRY" in s.get("buttons", []), 10)
     fifth.send("click RETRY")
-    fifth.wait_for("the room joined", lambda s: in_room(s) or seats(s) >= 1, 30)
+    fifth.wait_for("the room joined", lambda s: in_room(s) and seats(s) == 4, 30)
     host.wait_for("four seats again", lambda s: seats(s) == 4, 30, index)
     case.stop_server()
 
@@ -272,7 +288,9 @@ def case_host_killed(case):
                              s.get("status") == "HOST DISCONNECTED", 8, mark)
         case.note("%s: host lost after %.1f s, buttons %s" % (c.name, time.monotonic() - killed, lost["buttons"]))
     for c in clients:
-        _, lost = c.wait_for("only the return button", lambda s: len(s.get("buttons", [])) == 1, 5, mark)
+        _, lost = c.wait_for("only the return button", lambda s: s.get("room") == "HOST DISCONNECTED" and
+                             len(s.get("buttons", [])) == 1, 5, mark)
+        case.note("%s: the one button is %s" % (c.name, lost["buttons"][0]))
         c.send('click "%s"' % lost["buttons"][0])
         c.wait_for("the menu's Play screen", lambda s: s.get("scene") == "MainMenu" and s.get("menu") == "Play", 15)
 
@@ -324,6 +342,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--services", required=True)
     parser.add_argument("--logs", required=True)
+    parser.add_argument("--keep-logs", action="store_true", help="keep the logs of a passing case too")
     args = parser.parse_args()
     case = Case(args)
     passed = False
