@@ -174,11 +174,7 @@ void UiInputInjector::PointerDown(Vec2 point) const {
   input.Press(MouseButton::Left);
 }
 
-void UiInputInjector::PointerUp(Vec2 point) const {
-  Input& input = world_.Slot<Input>();
-  input.MoveMouseTo(point);
-  input.Release(MouseButton::Left);
-}
+void UiInputInjector::PointerUp() const { world_.Slot<Input>().Release(MouseButton::Left); }
 
 void UiInputInjector::TouchDown(int id, Vec2 position) const { world_.Slot<Input>().TouchDown(id, position); }
 void UiInputInjector::TouchMove(int id, Vec2 position) const { world_.Slot<Input>().TouchMove(id, position); }

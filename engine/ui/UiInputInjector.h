@@ -61,7 +61,8 @@ class UiInputInjector {
   // Raw events, delivered by the next frame's input step.
   void PointerTo(Vec2 screenPoint) const;
   void PointerDown(Vec2 screenPoint) const;
-  void PointerUp(Vec2 screenPoint) const;
+  // Releases where the pointer is (a move there first would count as a drag).
+  void PointerUp() const;
   void TouchDown(int id, Vec2 position) const;
   void TouchMove(int id, Vec2 position) const;
   void TouchUp(int id, Vec2 position) const;

@@ -77,11 +77,11 @@ void ControlRunner::Step() {
   const engine::UiInputInjector injector(world_);
   switch (phase_) {
     case Phase::Released:
-      injector.PointerUp(pressedAt_);
+      injector.PointerUp();
       phase_ = Phase::None;
       return;
     case Phase::Typing:
-      injector.PointerUp(pressedAt_);
+      injector.PointerUp();
       phase_ = Phase::Focused;
       return;
     case Phase::Focused:

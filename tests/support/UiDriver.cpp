@@ -48,7 +48,7 @@ void UiDriver::ClickAt(Vec2 point) {
   const engine::UiInputInjector injector = Injector();
   injector.PointerDown(point);
   RunFrames(1);
-  injector.PointerUp(point);
+  injector.PointerUp();
   RunFrames(1);
 }
 
@@ -68,7 +68,7 @@ void UiDriver::DragAt(Vec2 from, Vec2 to, int steps) {
     injector.PointerTo(from + (to - from) * (float(i) / float(steps)));
     RunFrames(1);
   }
-  injector.PointerUp(to);
+  injector.PointerUp();
   RunFrames(1);
 }
 
