@@ -36,6 +36,19 @@ bool SameLineage(const Entity& entity, const Entity* other) {
                    entity.GetTransform().IsChildOf(other->GetTransform()));
 }
 
+// Any label the control shows (a field's placeholder too) reads `text`, whole or its first line.
+bool ReadsAs(const Entity& control, std::string_view text) {
+  std::vector<Label*> labels = control.FindAllInChildren<Label>(false);
+  if (auto* own = control.Find<Label>()) labels.insert(labels.begin(), own);
+  for (const Label* label : labels) {
+    if (!label->Enabled()) continue;
+    const std::string& shown = label->Text();
+    const std::string_view firstLine = std::string_view(shown).substr(0, shown.find('\n'));
+    if (SameIgnoringCase(shown, text) || SameIgnoringCase(firstLine, text)) return true;
+  }
+  return false;
+}
+
 void CollectControls(const Entity& entity, std::vector<Entity*>& out) {
   if (!entity.ActiveInHierarchy() || entity.IsDestroyPending()) return;
   if (entity.Find<UiControl>()) out.push_back(const_cast<Entity*>(&entity));
@@ -61,9 +74,7 @@ Entity* UiInputInjector::FindByPathOrText(std::string_view pathOrText) const {
   World::Scope scope(world_);
   Entity* match = nullptr;
   for (Entity* control : ShownControls()) {
-    const std::string text = TextOf(*control);
-    const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
-    if (!SameIgnoringCase(text, pathOrText) && !SameIgnoringCase(firstLine, pathOrText)) continue;
+    if (!ReadsAs(*control, pathOrText)) continue;
     if (match) return nullptr;  // ambiguous: a script must name the path
     match = control;
   }

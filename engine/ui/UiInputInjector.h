@@ -31,9 +31,9 @@ class UiInputInjector {
 
   // A root object's name, then child names; inactive objects are found too. Null when absent.
   Entity* Find(std::string_view path) const;
-  // The path when it names an object, else the shown control (button, toggle or field) whose
-  // label reads exactly `text` (whole, or its first line), ignoring letter case; null when none
-  // or when several do.
+  // The path when it names an object, else the shown control (button, toggle or field) with a
+  // shown label (a field's placeholder too) that reads exactly `text` (whole, or its first
+  // line), ignoring letter case; null when none or when several do.
   Entity* FindByPathOrText(std::string_view pathOrText) const;
   static std::string PathOf(const Entity& entity);
 

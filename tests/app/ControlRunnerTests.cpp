@@ -1,6 +1,6 @@
 // Scripted commands performed through the interface's event injection on a real event system:
 // a click reaches a button found by its text or its path, typing goes into the field the
-// command focuses, a key reaches the focused field, and a command aimed at a missing, hidden,
+// command focuses (named by its path or the placeholder it shows), a key reaches the focused field, and a command aimed at a missing, hidden,
 // covered or disabled control gives one error line and sends nothing.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,7 @@ struct ControlledScene : uitest::UiScene {
     engine::Label& text = LabelAt("Text", back.Owner(), {0, 0}, {480, 70}, "");
     field = &back.Owner().Add<engine::TextField>();
     field->SetTextLabel(&text);
+    field->SetPlaceholder(&LabelAt("Placeholder", back.Owner(), {0, 0}, {480, 70}, "ROOM CODE"));
     field->Submitted.Subscribe([this](const std::string& s) { submitted.push_back(s); });
     driver.RunFrames(1);
   }
@@ -67,7 +68,7 @@ TEST(ControlRunner, ClicksAButtonByItsTextOrItsPath) {
 
 TEST(ControlRunner, TypesIntoTheFieldItFocusesAndEnterSubmits) {
   ControlledScene ui;
-  ui.runner.Submit("type Canvas/Code K7Q2X");
+  ui.runner.Submit("type \"room code\" K7Q2X");
   ui.runner.Submit("type Z");
   ui.runner.Submit("key Enter");
   ui.Perform(8);

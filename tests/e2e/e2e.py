@@ -150,9 +150,11 @@ class Case:
         return counters
 
     def copy(self, name, online, port=None):
+        """A copy started with --online ONLINE, or in the main menu when ONLINE is None."""
         port = port or self.services_port
-        argv = [self.args.game, "--headless", "--control", "--services-url", "http://127.0.0.1:%d" % port,
-                "--online", online]
+        argv = [self.args.game, "--headless", "--control", "--services-url", "http://127.0.0.1:%d" % port]
+        if online:
+            argv += ["--online", online]
         process = Process(name, argv, self.logs, stdin=True)
         self.processes.append(process)
         return process
@@ -255,7 +257,17 @@ def case_room_full(case):
     code = room["code"]
     clients = [case.copy("client%d" % i, "join:" + code) for i in (1, 2, 3)]
     host.wait_for("four seats", lambda s: seats(s) == 4 and s.get("players") == 4, 40)
-    fifth = case.copy("fifth", "join:" + code)
+    # The fifth joins as a player would: through the menu, typing the code.
+    fifth = case.copy("fifth", None)
+    fifth.wait_for("the main menu", lambda s: s.get("menu") == "Home" and "PLAY" in s.get("buttons", []), 20)
+    fifth.send("click PLAY")
+    fifth.wait_for("the Play screen", lambda s: s.get("menu") == "Play", 10)
+    fifth.send('click "PRIVATE ROOM"')
+    fifth.wait_for("the private-room panel", lambda s: s.get("menu") == "PrivateRoom" and "JOIN ROOM" in s.get("buttons", []), 10)
+    fifth.send('click "JOIN ROOM"')
+    fifth.wait_for("the join page", lambda s: "JOIN" in s.get("buttons", []), 10)
+    fifth.send('type "ROOM CODE" ' + code.lower())
+    fifth.send("key Enter")
     fifth.wait_for("ROOM IS FULL", lambda s: s.get("status") == "ROOM IS FULL", 20)
     case.note("the fifth is refused: ROOM IS FULL")
     index = len(host.states)
