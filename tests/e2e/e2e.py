@@ -332,6 +332,15 @@ def case_no_server(case):
     copy = case.copy("copy", "create", port=port)
     copy.wait_for("NO INTERNET CONNECTION with RETRY", lambda s: s.get("status") == "NO INTERNET CONNECTION" and
                   "RETRY" in s.get("buttons", []), 30)
+    # Bad lines: one refusal each on standard error, and the copy goes on.
+    for bad in ("bogus", "click Nowhere/At/All", "key Hyper", "click " + "x" * 2000, 'click "open'):
+        copy.send(bad)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and open(copy.stderr_log.name).read().count("control: ") < 5:
+        time.sleep(0.1)
+    refusals = open(copy.stderr_log.name).read().count("control: ")
+    if refusals != 5 or copy.proc.poll() is not None:
+        raise CaseFailed("5 bad lines gave %d refusals (exit %s)" % (refusals, copy.proc.poll()))
     case.start_server(port)
     copy.send("click RETRY")
     _, room = copy.wait_for("the room created", in_room, 30)
