@@ -12,7 +12,7 @@ seconds="${ORVELLE_FUZZ_SECONDS:-20}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 
-targets=(ArenaSnapshot ArenaCatalog SpellCatalog LoadoutWire PrefsFile NetWire NetHostPacket NetClientPacket AudioClip RequestReader RelayWire)
+targets=(ArenaSnapshot ArenaCatalog SpellCatalog LoadoutWire PrefsFile NetWire NetHostPacket NetClientPacket AudioClip RequestReader RelayWire ControlLine)
 runs=build/fuzz/runs
 rm -rf "$runs"
 pids=()

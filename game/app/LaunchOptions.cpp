@@ -208,6 +208,12 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
       }
     } else if (arg == "--net-bots") {
       o.netBots = true;
+    } else if (arg == "--control") {
+      if (!engine::IsDevelopmentBuild()) {
+        result.error = "--control is a development option";
+        return result;
+      }
+      o.control = true;
     } else if (arg == "--net-lag" || arg == "--net-jitter" || arg == "--net-loss") {
       if (!engine::IsDevelopmentBuild()) {
         result.error = std::string(arg) + " is a development option";
@@ -294,6 +300,8 @@ LaunchParse ParseLaunchOptions(int argc, const char* const* argv) {
     }
     o.scene = "MainMenu";
   }
+  // A scripted or online copy talks to other processes: its frames follow the clock.
+  if (o.online.kind != OnlineLaunchRequest::Kind::None || o.control) o.realTimeHeadless = o.headless;
   if (o.headless) o.autoplay = true;
   if (!o.screenshotPath.empty() && !framesGiven) o.frames = DefaultScreenshotFrames;
   return result;
@@ -325,6 +333,8 @@ const char* LaunchUsage() {
          "  --online create[:MODE[:ARENA]]  create a private room (the saved loadout) from the main menu\n"
          "  --online join:CODE  join the private room CODE;  --online quick: quick play\n"
          "                      (each online state change prints one JSON line on standard output)\n"
+         "  --control           development builds: read click TARGET, type [TARGET] TEXT and key NAME\n"
+         "                      lines from standard input; print one JSON state line per change\n"
          "  --net-lag MS, --net-jitter MS, --net-loss PCT  development builds: slow down what\n"
          "                      this process receives over the network (lag ± jitter, loss)\n"
          "                      headless, either runs in real time at the target frame rate\n"

@@ -35,6 +35,12 @@
 //                     random by default; the saved loadout), join one by its code, or quick play,
 //                     as the panel's buttons do; each online state change then prints one JSON
 //                     line on standard output. main refuses an arena id the catalog lacks.
+//   --control         development builds (refused elsewhere): a reader thread takes lines of
+//                     standard input (game/app/ControlLine.h: click, type, key), performed on
+//                     the main thread through the interface's event injection; end of input
+//                     only stops reading. With it, or with --online, every change of what the
+//                     copy shows prints one JSON line on standard output (game/online/
+//                     OnlineStateLine.h), and headless frames follow the clock.
 //   --help
 #include <cstdint>
 #include <string>
@@ -71,6 +77,7 @@ struct LaunchOptions {
   std::int64_t netJitterMs = 0;
   double netLossPercent = 0.0;
   OnlineLaunchRequest online;  // kind None: no --online
+  bool control = false;        // --control
   // Frames follow the clock even without a window (a headless network peer).
   bool realTimeHeadless = false;
 };

@@ -2,6 +2,7 @@
 // "Boot" (or the scene asked for), run.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,7 +18,10 @@
 #include "engine/platform/Platform.h"
 #include "engine/platform/RunningPlatform.h"
 #include "engine/render/Screenshot.h"
+#include "game/app/ControlInbox.h"
+#include "game/app/ControlRunner.h"
 #include "game/app/LaunchOptions.h"
+#include "game/app/StateLineProbe.h"
 #include "game/arena/ArenaCatalog.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/AudioWiring.h"
@@ -105,6 +109,23 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Scripted copies: the state line at each frame start and at each session state change, and
+  // with --control the commands read from standard input. Installed before the platform so
+  // its events come first and Input begins the frame after the commands' events.
+  game::StateLineProbe stateLine;
+  const bool scripted = launch.control || launch.online.kind != game::OnlineLaunchRequest::Kind::None;
+  std::unique_ptr<game::ControlInbox> inbox;
+  std::unique_ptr<game::ControlRunner> runner;
+  if (scripted) {
+    world.Slot<game::OnlineStateEcho>().emit = [&stateLine, &world] { stateLine.Emit(world); };
+    app.BeforeFrame = [&stateLine, &world] { stateLine.Emit(world); };
+  }
+  if (launch.control) {
+    inbox = std::make_unique<game::ControlInbox>(0);
+    runner = std::make_unique<game::ControlRunner>(world);
+    game::ControlRunner::Install(app, *runner, *inbox);
+  }
+
   engine::Platform platform(app, engine::PlatformOptions{.headless = launch.headless,
                                                          .width = launch.windowWidth,
                                                          .height = launch.windowHeight,
@@ -126,7 +147,6 @@ int main(int argc, char** argv) {
       .lagSeconds = static_cast<double>(launch.netLagMs) / 1000.0,
       .jitterSeconds = static_cast<double>(launch.netJitterMs) / 1000.0,
       .loss = launch.netLossPercent / 100.0};
-  world.Slot<game::OnlineStateEcho>().enabled = launch.online.kind != game::OnlineLaunchRequest::Kind::None;
   engine::World::Scope scope(world);
   if (!StartIn(world, launch.scene)) return 1;
   game::OnlineLaunchAction::Attach(world.GetScene(), launch.online);

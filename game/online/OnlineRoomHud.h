@@ -88,6 +88,7 @@ class OnlineRoomHud final : public engine::Component {
   engine::Button* RetryButton() const { return retry_.Get(); }
   engine::Button* LoadoutButton() const { return loadout_.Get(); }
   engine::Label* MapLabel() const { return map_.Get(); }
+  engine::Label* StatusLabel() const { return status_.Get(); }
   // Refreshes that changed a text; the bench reads it.
   std::uint64_t TextChanges() const { return textChanges_; }
 

@@ -4,14 +4,52 @@
 
 namespace game {
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <class T>
+Json OrNull(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json SeatJson(const OnlineStateSeat& seat) {
+  Json out;
+  out["slot"] = seat.slot;
+  out["name"] = seat.name;
+  out["you"] = seat.you;
+  out["host"] = seat.host;
+  out["bot"] = seat.bot;
+  return out;
+}
+
+Json MatchJson(const OnlineStateMatch& match) {
+  Json out;
+  out["phase"] = match.phase;
+  out["round"] = match.round;
+  out["scores"] = match.scores;
+  out["round_winner"] = match.roundWinner;
+  out["match_winner"] = match.matchWinner;
+  return out;
+}
+
+}  // namespace
+
 std::string FormatOnlineStateLine(const OnlineStateLine& line) {
-  nlohmann::ordered_json doc;
+  Json doc;
   doc["scene"] = line.scene;
-  doc["state"] = line.state;
-  doc["code"] = line.code ? nlohmann::ordered_json(*line.code) : nlohmann::ordered_json(nullptr);
-  doc["players"] = line.players ? nlohmann::ordered_json(*line.players) : nlohmann::ordered_json(nullptr);
+  doc["menu"] = OrNull(line.menu);
+  doc["state"] = OrNull(line.state);
+  doc["code"] = OrNull(line.code);
+  doc["players"] = OrNull(line.players);
   doc["status"] = line.status;
-  return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  doc["countdown"] = OrNull(line.countdown);
+  doc["room"] = line.room;
+  doc["roster"] = Json::array();
+  for (const OnlineStateSeat& seat : line.roster) doc["roster"].push_back(SeatJson(seat));
+  doc["match"] = line.match ? MatchJson(*line.match) : Json(nullptr);
+  doc["buttons"] = line.buttons;
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace game

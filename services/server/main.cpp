@@ -1,5 +1,6 @@
 // orvelle-services: the online-services server (HTTP sessions and the UDP relay). Prints one
-// JSON line with its ports once it serves; SIGTERM or SIGINT end it within two seconds.
+// JSON line with its ports once it serves; SIGTERM or SIGINT end it within two seconds, after a
+// last JSON line with the relay's counters.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -93,5 +94,22 @@ int main(int argc, char** argv) {
   while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   relay.Stop();
   server.Stop();
+  const services::RelayCounters& c = relay.Counters();
+  std::cout << nlohmann::json{{"stopped", true},
+                              {"relayCounters",
+                               {{"received", c.received.load()},
+                                {"forwarded", c.forwarded.load()},
+                                {"malformed", c.malformed.load()},
+                                {"oversize", c.oversize.load()},
+                                {"unbound", c.unbound.load()},
+                                {"forgedSlot", c.forgedSlot.load()},
+                                {"overBudget", c.overBudget.load()},
+                                {"rateLimited", c.rateLimited.load()},
+                                {"bindsAccepted", c.bindsAccepted.load()},
+                                {"bindsRefused", c.bindsRefused.load()},
+                                {"bindingsEnded", c.bindingsEnded.load()},
+                                {"storeFailures", c.storeFailures.load()}}}}
+                   .dump()
+            << std::endl;
   return 0;
 }

@@ -133,6 +133,18 @@ TEST(LaunchOptions, LinkConditionerFlagsTakeMillisecondsAndAPercentage) {
   }
 }
 
+TEST(LaunchOptions, ScriptedCopiesTakeControlAndFollowTheClockHeadless) {
+  EXPECT_FALSE(Parse({}).options.control);
+  const LaunchParse control = Parse({"--headless", "--control"});
+  ASSERT_TRUE(control.error.empty()) << control.error;
+  EXPECT_TRUE(control.options.control);
+  EXPECT_TRUE(control.options.realTimeHeadless);
+  const LaunchParse online = Parse({"--headless", "--online", "quick", "--control"});
+  ASSERT_TRUE(online.error.empty()) << online.error;
+  EXPECT_TRUE(online.options.realTimeHeadless) << "an online copy's timeouts run on the clock";
+  EXPECT_FALSE(Parse({"--online", "quick"}).options.realTimeHeadless) << "a window paces itself";
+}
+
 TEST(LaunchOptions, OnlineStartsInTheMainMenuWithTheRequestParsed) {
   using Kind = OnlineLaunchRequest::Kind;
   struct Case {

@@ -1,7 +1,7 @@
 #pragma once
 // Drives a world's user interface the way a player would, for tests: objects are found by
 // path from a root object ("Canvas/SafeArea/PlayButton"), and clicks, drags, touches and typing
-// go in through Input and the real event system while frames run.
+// go in through the engine's UiInputInjector (Input and the real event system) while frames run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 namespace engine {
 class Application;
 class Entity;
+class UiInputInjector;
 }  // namespace engine
 
 namespace testsupport {
@@ -62,6 +63,7 @@ class UiDriver {
 
  private:
   testing::AssertionResult Reachable(std::string_view path, engine::Vec2& center) const;
+  engine::UiInputInjector Injector() const;
   engine::Application& app_;
 };
 
