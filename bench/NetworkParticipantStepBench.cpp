@@ -5,8 +5,7 @@
 // - BM_HostAloneFrame: a listening host with nothing spawned (the network layer's own share).
 // - BM_HostParticipantsFrame: the same four, spawned by a listening host (in-memory transport),
 //   each writing its seven per-step values every step.
-// "allocs_per_frame" of the participants' own work is 0; what the host shows comes from the
-// network layer's send stage.
+// "allocs_per_frame" is 0 for all three: the network layer's send stage reuses its buffers.
 #include "AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

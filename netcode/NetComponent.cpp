@@ -19,7 +19,14 @@ NetworkObject* NetComponent::GetNetworkObject() const {
   return IsDestroyPending() ? nullptr : Owner().FindInParents<NetworkObject>();
 }
 
-NetworkManager* NetComponent::Manager() const { return NetworkManager::Current(); }
+NetworkManager* NetComponent::Manager() const {
+  // A spawned object's manager is its world's; asking the object spares a world lookup on every
+  // replicated write.
+  if (const NetworkObject* o = object_.Get()) {
+    if (NetworkManager* m = o->SpawningManager()) return m;
+  }
+  return NetworkManager::Current();
+}
 
 bool NetComponent::IsServer() const {
   NetworkManager* m = Manager();

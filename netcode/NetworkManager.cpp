@@ -336,10 +336,15 @@ double NetworkManager::RttMs(ClientId clientId) const {
 
 std::vector<NetworkObject*> NetworkManager::SpawnedObjects() const {
   std::vector<NetworkObject*> out;
+  SpawnedObjects(out);
+  return out;
+}
+
+void NetworkManager::SpawnedObjects(std::vector<NetworkObject*>& out) const {
+  out.clear();
   for (const auto& [id, ref] : spawned_) {
     if (NetworkObject* o = ref.Get()) out.push_back(o);
   }
-  return out;
 }
 
 NetworkObject* NetworkManager::FindSpawned(std::uint32_t objectId) const {
@@ -448,52 +453,61 @@ bool NetworkManager::DispatchLocal(RemoteCallBase& call, const WireWriter& argum
 }
 
 bool NetworkManager::SendCall(RemoteCallBase& call, const WireWriter& arguments) {
-  const std::string what = "[Netcode] Call " + std::to_string(call.Id()) + " of " + call.Owner().NetTypeName();
+  // Named only when something is logged: calls are made every step.
+  auto what = [&call] { return "[Netcode] Call " + std::to_string(call.Id()) + " of " + call.Owner().NetTypeName(); };
   if (!listening_) {
-    engine::Log::Error(what + " not sent: the peer is not listening.");
+    engine::Log::Error(what() + " not sent: the peer is not listening.");
     return false;
   }
   NetworkObject* object = call.Owner().GetNetworkObject();
   if (!object || !object->IsSpawned()) {
-    engine::Log::Error(what + " not sent: the object is not spawned.");
+    engine::Log::Error(what() + " not sent: the object is not spawned.");
     return false;
   }
-  WireWriter body;
-  body.VarU32(object->NetworkObjectId());
-  body.VarU32(static_cast<std::uint32_t>(call.Owner().ComponentIndex()));
-  body.VarU32(call.Id());
-  body.Bytes(arguments.Data());
-  Record record{Record::Kind::Call, object->NetworkObjectId(), protocol::Frame(protocol::MessageType::Call, body)};
-  if (record.message.size() + protocol::MaxPacketHeader > DatagramCap()) {
+  const auto objectId = object->NetworkObjectId();
+  const auto componentIndex = static_cast<std::uint32_t>(call.Owner().ComponentIndex());
+  const std::size_t bodySize = WireWriter::VarU32Size(objectId) + WireWriter::VarU32Size(componentIndex) +
+                               WireWriter::VarU32Size(call.Id()) + arguments.Size();
+  if (protocol::FramedSize(bodySize) + protocol::MaxPacketHeader > DatagramCap()) {
     ++stats_.oversizeSends;
-    engine::Log::Error(what + " not sent: its parameters are too large.");
+    engine::Log::Error(what() + " not sent: its parameters are too large.");
     return false;
   }
+  // Framed into each peer's call bytes (a call the host makes to itself runs at once).
   auto queue = [&](Link& link) {
-    if (call.GetDelivery() == Delivery::Reliable) {
-      QueueReliable(link, record);
-    } else {
-      link.unreliable.push_back(record);
-    }
+    const bool reliable = call.GetDelivery() == Delivery::Reliable;
+    std::vector<std::uint8_t>& bytes = reliable ? link.reliableCalls : link.unreliableCalls;
+    Record record{Record::Kind::Call, objectId, {}};
+    record.offset = static_cast<std::uint32_t>(bytes.size());
+    record.size = static_cast<std::uint32_t>(protocol::FramedSize(bodySize));
+    // The bytes protocol::Frame gives.
+    WireWriter framed(bytes);
+    framed.U8(static_cast<std::uint8_t>(protocol::MessageType::Call));
+    framed.VarU32(static_cast<std::uint32_t>(bodySize));
+    framed.VarU32(objectId);
+    framed.VarU32(componentIndex);
+    framed.VarU32(call.Id());
+    framed.Bytes(arguments.Data());
+    (reliable ? link.reliable : link.unreliable).push_back(record);
   };
   switch (call.Direction()) {
     case CallDirection::OwnerToServer:
       if (server_) {
         if (object->OwnerClientId() != ServerClientId) {
-          engine::Log::Error(what + " refused: only the object's owner may invoke it.");
+          engine::Log::Error(what() + " refused: only the object's owner may invoke it.");
           return false;
         }
         return DispatchLocal(call, arguments, ServerClientId);
       }
       if (!welcomed_ || object->OwnerClientId() != localClientId_) {
-        engine::Log::Error(what + " refused: only the object's owner may invoke it.");
+        engine::Log::Error(what() + " refused: only the object's owner may invoke it.");
         return false;
       }
       if (Link* host = HostLink()) queue(*host);
       return true;
     case CallDirection::ServerToOwner: {
       if (!server_) {
-        engine::Log::Error(what + " refused: only the host may invoke it.");
+        engine::Log::Error(what() + " refused: only the host may invoke it.");
         return false;
       }
       if (object->OwnerClientId() == ServerClientId) return DispatchLocal(call, arguments, ServerClientId);
@@ -503,7 +517,7 @@ bool NetworkManager::SendCall(RemoteCallBase& call, const WireWriter& arguments)
     }
     case CallDirection::ServerToAll:
       if (!server_) {
-        engine::Log::Error(what + " refused: only the host may invoke it.");
+        engine::Log::Error(what() + " refused: only the host may invoke it.");
         return false;
       }
       for (auto& [peer, link] : links_) {

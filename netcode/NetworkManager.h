@@ -128,6 +128,8 @@ class NetworkManager final : public engine::Component {
   const NetworkStats& Stats() const { return stats_; }
 
   std::vector<NetworkObject*> SpawnedObjects() const;
+  // The same into `out` (cleared first, its storage reused).
+  void SpawnedObjects(std::vector<NetworkObject*>& out) const;
   NetworkObject* FindSpawned(std::uint32_t objectId) const;
 
   ApprovalCallback ConnectionApproval;
@@ -154,10 +156,11 @@ class NetworkManager final : public engine::Component {
 
  private:
   struct Record {
-    enum class Kind : std::uint8_t { Raw, Spawn, Call, Despawn, Pong } kind = Kind::Raw;
+    enum class Kind : std::uint8_t { Raw, Spawn, Call, Despawn, Pong, Ping } kind = Kind::Raw;
     std::uint32_t objectId = 0;
-    std::vector<std::uint8_t> message;  // framed; empty for spawns (written at the flush)
-    double stamp = 0, received = 0;     // a pong's ping stamp and the time the ping was read
+    std::vector<std::uint8_t> message;  // framed; empty for calls, spawns, pings, pongs
+    std::uint32_t offset = 0, size = 0;  // a call's framed bytes in its link's call bytes
+    double stamp = 0, received = 0;     // a ping's stamp; a pong's ping stamp and the time the ping was read
   };
   struct Link {
     enum class State : std::uint8_t { Pending, Approved, Closing } state = State::Pending;
@@ -166,6 +169,8 @@ class NetworkManager final : public engine::Component {
     double connectedAt = 0, lastHeard = 0, nextPing = 0;
     std::vector<Record> reliable;
     std::vector<Record> unreliable;
+    // The queued calls' framed messages, back to back (calls go every step: no buffer each).
+    std::vector<std::uint8_t> reliableCalls, unreliableCalls;
     std::set<std::uint32_t> announced;  // spawn queued or sent, no despawn yet
     std::set<std::uint32_t> known;      // spawn sent
     std::uint32_t reliableSent = 0, reliableReceived = 0;
@@ -259,6 +264,15 @@ class NetworkManager final : public engine::Component {
   bool wasHost_ = false;
   bool wasConnected_ = false;
   std::uint64_t receiveToken_ = 0, sendToken_ = 0;
+  // Storage the send stage reuses every tick, so that steady play allocates nothing.
+  struct SendScratch {
+    std::vector<NetworkObject*> objects;
+    std::vector<PeerId> peers;
+    std::vector<Record> reliable, unreliable;
+    std::vector<std::uint8_t> reliableCalls, unreliableCalls;
+    std::vector<std::uint8_t> packet, body, values;
+  };
+  SendScratch sendScratch_;
 };
 
 }  // namespace netcode

@@ -15,15 +15,40 @@ namespace netcode {
 
 using protocol::MessageType;
 
+namespace {
+
+// Borrows storage the manager keeps for the length of one pass and gives it back, cleared but
+// with its capacity, at the end. A nested pass (a callback that flushes) finds it empty and
+// grows its own.
+template <class T>
+class Borrowed {
+ public:
+  explicit Borrowed(T& home) : home_(home), value_(std::move(home)) { value_.clear(); }
+  ~Borrowed() {
+    value_.clear();
+    home_ = std::move(value_);
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  T& operator*() { return value_; }
+  T* operator->() { return &value_; }
+
+ private:
+  T& home_;
+  T value_;
+};
+
+}  // namespace
+
 void NetworkManager::QueuePings() {
   const double now = Now();
   for (auto& [peer, link] : links_) {
     if (link.state != Link::State::Approved || now < link.nextPing) continue;
     // Quick at first so the clock settles, then four a second.
     link.nextPing = now + (now - link.connectedAt < 3.0 ? 0.1 : 0.25);
-    WireWriter body;
-    body.F64(now);
-    link.unreliable.push_back(Record{Record::Kind::Raw, 0, protocol::Frame(MessageType::Ping, body)});
+    Record ping{Record::Kind::Ping, 0, {}};
+    ping.stamp = now;
+    link.unreliable.push_back(std::move(ping));
   }
 }
 
@@ -34,8 +59,10 @@ void NetworkManager::SendStage() {
   if (tick == lastSentTick_) return;
   lastSentTick_ = tick;
   const std::uint64_t session = generation_;
+  Borrowed<std::vector<NetworkObject*>> objects(sendScratch_.objects);
   if (server_) {
-    for (NetworkObject* o : SpawnedObjects()) {
+    SpawnedObjects(*objects);
+    for (NetworkObject* o : *objects) {
       for (NetComponent* c : o->NetComponents()) {
         if (session != generation_) return;
         c->OnNetworkTick();
@@ -43,13 +70,16 @@ void NetworkManager::SendStage() {
     }
   }
   QueuePings();
-  std::vector<PeerId> peers;
-  for (auto& [peer, link] : links_) peers.push_back(peer);
-  for (PeerId peer : peers) {
-    auto it = links_.find(peer);
-    if (it != links_.end()) FlushLink(it->second);
+  {
+    Borrowed<std::vector<PeerId>> peers(sendScratch_.peers);
+    for (auto& [peer, link] : links_) peers->push_back(peer);
+    for (PeerId peer : *peers) {
+      auto it = links_.find(peer);
+      if (it != links_.end()) FlushLink(it->second);
+    }
   }
-  for (NetworkObject* o : SpawnedObjects()) {
+  SpawnedObjects(*objects);
+  for (NetworkObject* o : *objects) {
     for (NetComponent* c : o->NetComponents()) {
       for (ReplicatedBase* v : c->Variables()) v->ClearDirty();
     }
@@ -88,7 +118,11 @@ void NetworkManager::FlushLink(Link& link) {
   const std::size_t cap = DatagramCap();
   const std::uint32_t tick = server_ ? ServerTick() : 0;
 
-  WireWriter packet;
+  Borrowed<std::vector<std::uint8_t>> packetBytes(sendScratch_.packet);
+  Borrowed<std::vector<std::uint8_t>> bodyBytes(sendScratch_.body);
+  Borrowed<std::vector<std::uint8_t>> valueBytes(sendScratch_.values);
+  WireWriter packet(*packetBytes);
+  WireWriter body(*bodyBytes);
   bool hasMessages = false;
   auto startReliable = [&] {
     packet.Clear();
@@ -102,7 +136,7 @@ void NetworkManager::FlushLink(Link& link) {
     ++link.reliableSent;
     startReliable();
   };
-  auto append = [&](const std::vector<std::uint8_t>& message, auto& send) {
+  auto append = [&](std::span<const std::uint8_t> message, auto& send) {
     if (message.size() + protocol::MaxPacketHeader > cap) {
       ++stats_.oversizeSends;
       engine::Log::Error("[Netcode] A message of " + std::to_string(message.size()) + " bytes is too large to send.");
@@ -110,6 +144,20 @@ void NetworkManager::FlushLink(Link& link) {
     }
     if (packet.Size() + message.size() > cap) send();
     packet.Bytes(message);
+    hasMessages = true;
+  };
+  // The same for a message framed straight into the packet (the bytes protocol::Frame gives).
+  auto appendFramed = [&](MessageType type, const WireWriter& messageBody, auto& send) {
+    const std::size_t size = protocol::FramedSize(messageBody.Size());
+    if (size + protocol::MaxPacketHeader > cap) {
+      ++stats_.oversizeSends;
+      engine::Log::Error("[Netcode] A message of " + std::to_string(size) + " bytes is too large to send.");
+      return;
+    }
+    if (packet.Size() + size > cap) send();
+    packet.U8(static_cast<std::uint8_t>(type));
+    packet.VarU32(static_cast<std::uint32_t>(messageBody.Size()));
+    packet.Bytes(messageBody.Data());
     hasMessages = true;
   };
   startReliable();
@@ -120,9 +168,9 @@ void NetworkManager::FlushLink(Link& link) {
       NetworkObject* o = ref.Get();
       if (!o || !link.known.count(objectId)) continue;
       for (NetComponent* c : o->NetComponents()) {
-        WireWriter body;
         std::uint32_t count = 0;
-        WireWriter values;
+        WireWriter values(*valueBytes);
+        values.Clear();
         for (ReplicatedBase* v : c->Variables()) {
           if (!v->Dirty()) continue;
           if (v->Readers() != ReadPermission::Everyone && link.clientId != o->OwnerClientId()) continue;
@@ -131,26 +179,33 @@ void NetworkManager::FlushLink(Link& link) {
           ++count;
         }
         if (count == 0) continue;
+        body.Clear();
         body.VarU32(objectId);
         body.VarU32(static_cast<std::uint32_t>(c->ComponentIndex()));
         body.VarU32(count);
         body.Bytes(values.Data());
-        append(protocol::Frame(MessageType::Variables, body), sendReliable);
+        appendFramed(MessageType::Variables, body, sendReliable);
       }
     }
   }
-  std::vector<Record> records;
-  records.swap(link.reliable);
-  for (Record& r : records) {
+  // Swapped, so the link's queue keeps the scratch's capacity and the scratch the queue's.
+  Borrowed<std::vector<Record>> records(sendScratch_.reliable);
+  Borrowed<std::vector<std::uint8_t>> calls(sendScratch_.reliableCalls);
+  records->swap(link.reliable);
+  calls->swap(link.reliableCalls);
+  auto callBytes = [](const std::vector<std::uint8_t>& bytes, const Record& r) {
+    return std::span<const std::uint8_t>(bytes).subspan(r.offset, r.size);
+  };
+  for (Record& r : *records) {
     switch (r.kind) {
       case Record::Kind::Raw:
         if (r.message.empty()) {
           // The welcome, stamped now.
-          WireWriter body;
+          body.Clear();
           body.VarU32(static_cast<std::uint32_t>(link.clientId));
           body.F64(ServerTime());
           body.VarU32(config_.tickRate);
-          append(protocol::Frame(MessageType::Welcome, body), sendReliable);
+          appendFramed(MessageType::Welcome, body, sendReliable);
         } else {
           append(r.message, sendReliable);
         }
@@ -158,27 +213,30 @@ void NetworkManager::FlushLink(Link& link) {
       case Record::Kind::Spawn: {
         NetworkObject* o = FindSpawned(r.objectId);
         if (!o) break;  // despawned before it went out: its calls and despawn are skipped too
-        WireWriter body;
+        body.Clear();
         WriteSpawn(body, *o, link.clientId);
-        append(protocol::Frame(MessageType::Spawn, body), sendReliable);
+        appendFramed(MessageType::Spawn, body, sendReliable);
         link.known.insert(r.objectId);
         break;
       }
       case Record::Kind::Call:
-        if (!server_ || link.known.count(r.objectId)) append(r.message, sendReliable);
+        if (!server_ || link.known.count(r.objectId)) append(callBytes(*calls, r), sendReliable);
         break;
       case Record::Kind::Despawn:
         if (link.known.erase(r.objectId)) append(r.message, sendReliable);
         break;
       case Record::Kind::Pong:
-        break;  // pongs only travel unreliably (below)
+      case Record::Kind::Ping:
+        break;  // pings and pongs only travel unreliably (below)
     }
   }
   sendReliable();
 
   // Unreliable messages wait at the receiver for every reliable datagram sent so far.
-  std::vector<Record> unreliable;
-  unreliable.swap(link.unreliable);
+  Borrowed<std::vector<Record>> unreliable(sendScratch_.unreliable);
+  Borrowed<std::vector<std::uint8_t>> unreliableCalls(sendScratch_.unreliableCalls);
+  unreliable->swap(link.unreliable);
+  unreliableCalls->swap(link.unreliableCalls);
   auto startUnreliable = [&] {
     packet.Clear();
     packet.U8(static_cast<std::uint8_t>(protocol::PacketKind::Unreliable));
@@ -193,17 +251,24 @@ void NetworkManager::FlushLink(Link& link) {
     startUnreliable();
   };
   startUnreliable();
-  for (Record& r : unreliable) {
+  for (Record& r : *unreliable) {
     if (r.kind == Record::Kind::Call && server_ && !link.known.count(r.objectId)) continue;
+    if (r.kind == Record::Kind::Ping) {
+      body.Clear();
+      body.F64(r.stamp);
+      appendFramed(MessageType::Ping, body, sendUnreliable);
+      continue;
+    }
     if (r.kind == Record::Kind::Pong) {
-      WireWriter body;
+      body.Clear();
       body.F64(r.stamp);
       body.F64(r.received);
       body.F64(server_ ? ServerTime() : Now());
-      append(protocol::Frame(MessageType::Pong, body), sendUnreliable);
+      appendFramed(MessageType::Pong, body, sendUnreliable);
       continue;
     }
-    append(r.message, sendUnreliable);
+    append(r.kind == Record::Kind::Call ? callBytes(*unreliableCalls, r) : std::span<const std::uint8_t>(r.message),
+           sendUnreliable);
   }
   sendUnreliable();
 

@@ -38,6 +38,8 @@ class NetworkObject final : public engine::Component {
 
   // The network components of this object and its children, in wire order.
   const std::vector<NetComponent*>& NetComponents();
+  // The manager that spawned this object (null while not spawned).
+  NetworkManager* SpawningManager() const { return manager_.Get(); }
 
   void OnDestroyed() override;
 

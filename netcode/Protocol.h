@@ -46,6 +46,11 @@ enum class MessageType : std::uint8_t {
 // Bytes a packet header may take at most (kind and two 5-byte varints).
 constexpr std::size_t MaxPacketHeader = 11;
 
+// The size of Frame(type, body) for a body of this size.
+inline std::size_t FramedSize(std::size_t bodySize) {
+  return 1 + WireWriter::VarU32Size(static_cast<std::uint32_t>(bodySize)) + bodySize;
+}
+
 inline std::vector<std::uint8_t> Frame(MessageType type, const WireWriter& body) {
   WireWriter out;
   out.U8(static_cast<std::uint8_t>(type));

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "netcode/NetTypes.h"
 #include "netcode/WireCodec.h"
@@ -59,9 +60,15 @@ class RemoteCall final : public RemoteCallBase {
       : RemoteCallBase(owner, id, direction, delivery), handler_(std::move(handler)) {}
 
   bool Invoke(const Args&... args) {
-    WireWriter writer;
+    // The parameters are written into storage kept from the last call (calls go every step);
+    // a call made again from its own handler finds it taken and grows its own.
+    std::vector<std::uint8_t> bytes = std::move(argumentBytes_);
+    bytes.clear();
+    WireWriter writer(bytes);
     (WireCodec<Args>::Write(writer, args), ...);
-    return Send(writer);
+    const bool sent = Send(writer);
+    argumentBytes_ = std::move(bytes);
+    return sent;
   }
 
   // The handler, run directly (the host runs its own copy of a call this way).
@@ -87,6 +94,7 @@ class RemoteCall final : public RemoteCallBase {
 
  private:
   Handler handler_;
+  std::vector<std::uint8_t> argumentBytes_;
 };
 
 }  // namespace netcode

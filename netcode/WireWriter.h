@@ -33,6 +33,12 @@ class WireWriter {
   std::vector<std::uint8_t>& Data() { return Out(); }
   void Clear() { Out().clear(); }
 
+  // Bytes VarU32 writes for this value.
+  static std::size_t VarU32Size(std::uint32_t value) {
+    std::size_t n = 1;
+    for (; value >= 0x80; value >>= 7) ++n;
+    return n;
+  }
   static std::uint32_t ZigZag(std::int32_t v) {
     return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);
   }

@@ -2,6 +2,8 @@
 // Multicast event. Handlers may subscribe or unsubscribe others (or themselves) while the event
 // is being raised: a handler removed during dispatch is not called afterwards, one added during
 // dispatch is called from the next raise on.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +40,19 @@ class Event {
   }
 
   void Invoke(Args... args) const {
-    if (entries_.empty()) return;
+    const std::size_t count = entries_.size();
+    if (count == 0) return;
+    // The handlers are called from a copy of the list, which also keeps them alive should one
+    // destroy the event's owner. Events raised every frame have few handlers: their copy stays
+    // on the stack.
+    if (count <= InlineHandlers) {
+      std::array<std::shared_ptr<Entry>, InlineHandlers> snapshot;
+      std::copy(entries_.begin(), entries_.end(), snapshot.begin());
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!snapshot[i]->removed) snapshot[i]->handler(args...);
+      }
+      return;
+    }
     auto snapshot = entries_;
     for (const auto& entry : snapshot) {
       if (!entry->removed) entry->handler(args...);
@@ -52,6 +66,7 @@ class Event {
   std::size_t Count() const { return entries_.size(); }
 
  private:
+  static constexpr std::size_t InlineHandlers = 8;
   struct Entry {
     EventToken token = 0;
     Handler handler;

@@ -48,6 +48,7 @@ Entity& Scene::CreateEntity(std::string name, Transform* parent) {
 void Scene::Register(Component& component) {
   component.creationIndex_ = nextCreationIndex_++;
   components_.push_back(&component);
+  ++componentListEdits_;
   orderDirty_ = true;
   // Added to an object that is going: it goes too, without waking.
   if (component.Owner().destroyPending_) {
@@ -308,6 +309,7 @@ void Scene::DestroyComponentNow(Component& c) {
   if (c.enabledCalled_) Disable(c);
   if (c.awoken_) Guarded(c, "OnDestroyed", [&] { c.OnDestroyed(); });
   components_.erase(std::remove(components_.begin(), components_.end(), &c), components_.end());
+  ++componentListEdits_;
   pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), &c), pendingStart_.end());
   pendingWake_.erase(std::remove(pendingWake_.begin(), pendingWake_.end(), &c), pendingWake_.end());
   orderDirty_ = true;
@@ -372,6 +374,7 @@ void Scene::DestroyEverything(bool keepPersistent) {
   if (!keepPersistent) {
     objects_.clear();
     components_.clear();
+    ++componentListEdits_;
     ordered_.clear();
     pendingStart_.clear();
     pendingWake_.clear();

@@ -87,6 +87,12 @@ class Scene {
   // Raised by every change of any transform in the scene, so that a system holding copies of
   // poses (the physics world) can tell at a glance that none moved.
   std::uint64_t TransformEdits() const { return transformEdits_; }
+  // Raised whenever a component joins or leaves the scene, so that a lookup run every frame can
+  // keep what it found until the scene's make-up changes.
+  std::uint64_t ComponentListEdits() const { return componentListEdits_; }
+  // Whether the queries above would return this component (enabled, its object active, not
+  // going; inactive ones too when asked).
+  static bool Findable(const Component& c, bool includeInactive = false) { return Visible(c, includeInactive); }
 
   // Loop passes, called by Application.
   void RunStarts();
@@ -123,6 +129,7 @@ class Scene {
   std::string name_;
   std::vector<std::unique_ptr<Entity>> objects_;
   std::vector<Component*> components_;  // creation order; owned by their objects
+  std::uint64_t componentListEdits_ = 0;
   std::vector<Component*> ordered_;
   // One snapshot of ordered_ per pass in progress (a broadcast may run inside a pass); a deque so
   // that a nested pass adding a level leaves the outer snapshots where they are.

@@ -18,6 +18,14 @@ Vec2 CurrentScreenSize() {
   return Vec2(float(screen.Width()), float(screen.Height()));
 }
 
+// Every camera of the scene, kept until a component joins or leaves it: labels and views ask
+// for the main camera every frame, and a scan of the whole scene each time is most of a frame.
+struct SceneCameras {
+  const Scene* scene = nullptr;
+  std::uint64_t edits = 0;
+  std::vector<Camera*> cameras;
+};
+
 Vec2 SafeSize(Vec2 size) {
   if (!IsFinite(size)) return Vec2(1.0f);
   return Vec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
@@ -30,7 +38,18 @@ Camera* Camera::Main() {
   return world ? MainOf(world->GetScene()) : nullptr;
 }
 
-Camera* Camera::MainOf(const Scene& scene) { return scene.FindFirst<Camera>(); }
+Camera* Camera::MainOf(const Scene& scene) {
+  SceneCameras& known = scene.GetWorld().Slot<SceneCameras>();
+  if (known.scene != &scene || known.edits != scene.ComponentListEdits()) {
+    scene.FindAll<Camera>(known.cameras, true);
+    known.scene = &scene;
+    known.edits = scene.ComponentListEdits();
+  }
+  for (Camera* camera : known.cameras) {
+    if (Scene::Findable(*camera)) return camera;
+  }
+  return nullptr;
+}
 
 float Camera::EffectiveFieldOfView() const {
   return IsFinite(fieldOfView_) ? std::clamp(fieldOfView_, 1.0f, 179.0f) : 60.0f;

@@ -53,7 +53,8 @@ engine::Entity& EliminationSpectatorController::PresentationTarget(PlayerElimina
 PlayerElimination* EliminationSpectatorController::FindLocalParticipant() {
   if (!roundManager_) roundManager_ = GetScene().FindFirst<RoundManager>();
   if (const RoundManager* round = roundManager_.Get()) return round->HumanParticipant();
-  for (INetworkedParticipantQuery* networked : GetScene().FindAll<INetworkedParticipantQuery>()) {
+  GetScene().FindAll(networkedScratch_);
+  for (INetworkedParticipantQuery* networked : networkedScratch_) {
     if (!networked->IsLocalHuman()) continue;
     auto* component = dynamic_cast<engine::Component*>(networked);
     if (!component) continue;

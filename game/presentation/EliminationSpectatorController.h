@@ -14,6 +14,7 @@
 // the bar's visibility is set.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
@@ -25,6 +26,7 @@ class Label;
 namespace game {
 
 class ArenaCameraController;
+class INetworkedParticipantQuery;
 class PlayerElimination;
 class RoundManager;
 
@@ -78,6 +80,7 @@ class EliminationSpectatorController : public engine::Component {
 
   engine::Ref<PlayerElimination> viewedParticipant_;
   engine::Ref<RoundManager> roundManager_;
+  std::vector<INetworkedParticipantQuery*> networkedScratch_;  // reused: the search runs every frame until found
   std::string labelText_ = "SPECTATING";
   bool wasEliminated_ = false;
   bool choseSpectate_ = false;

@@ -114,4 +114,24 @@ TEST_F(ArenaCamera, MainIsTheFirstEnabledCameraOnAnActiveObject) {
   EXPECT_EQ(Camera::Main(), nullptr);
 }
 
+// Main is asked every frame and keeps the scene's cameras between calls; every change still shows.
+TEST_F(ArenaCamera, MainFollowsCamerasComingGoingAndReenabled) {
+  engine::Scene& scene = world.GetScene();
+  camera->SetEnabled(false);
+  EXPECT_EQ(Camera::Main(), nullptr);
+  Camera& later = scene.CreateEntity("Later").Add<Camera>();
+  EXPECT_EQ(Camera::Main(), &later) << "a camera added after an empty answer";
+  camera->SetEnabled(true);
+  EXPECT_EQ(Camera::Main(), camera) << "the earlier camera again, once enabled";
+  scene.Destroy(camera->Owner());
+  EXPECT_EQ(Camera::Main(), &later) << "one going is skipped at once";
+  scene.FlushDestroyed();
+  EXPECT_EQ(Camera::Main(), &later);
+  scene.Destroy(later);
+  scene.FlushDestroyed();
+  EXPECT_EQ(Camera::Main(), nullptr);
+  Camera& last = scene.CreateEntity("Last").Add<Camera>();
+  EXPECT_EQ(Camera::Main(), &last);
+}
+
 }  // namespace
