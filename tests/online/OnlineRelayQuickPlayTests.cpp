@@ -93,14 +93,23 @@ TEST_P(QuickPlayOf, HumansFillAFourSeatMatchWithBotsAtTheFreeSeats) {
 INSTANTIATE_TEST_SUITE_P(Humans, QuickPlayOf, ::testing::Values(1, 2, 4),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
-TEST_F(QuickPlay, WhenTheHostWorldIsTornDownEveryOtherPlayerIsInANewSessionWithin15s) {
+// The host's world goes without a leave: torn down (its peer still says goodbye), or frozen
+// as a crashed process is (silent: the netcode's 5 s rule finds it).
+struct HostGoes : QuickPlay, ::testing::WithParamInterface<bool> {};
+
+TEST_P(HostGoes, EveryOtherPlayerIsInANewQuickPlaySessionWithin15s) {
+  const bool frozen = GetParam();
   ASSERT_NO_FATAL_FAILURE(Gather(4));
   ASSERT_TRUE(RunUntil([&] { return AllPlaying(); }, 12.0));
   Device* host = players[0];
   const std::string lost = host->SessionId();
   players.erase(players.begin());
-  Remove(*host);  // the device's world ends without a leave
-  const auto tornDown = Clock::now();
+  if (frozen) {
+    host->paused = true;
+  } else {
+    Remove(*host);
+  }
+  const auto gone = Clock::now();
   ASSERT_TRUE(RunUntil(
       [&] {
         return std::all_of(players.begin(), players.end(), [&](Device* d) {
@@ -110,14 +119,17 @@ TEST_F(QuickPlay, WhenTheHostWorldIsTornDownEveryOtherPlayerIsInANewSessionWithi
       },
       15.0))
       << "not all in a new session 15 s after the host went";
-  std::cout << "[ relay ] every other player in a new quick-play session " << relaytest::SecondsSince(tornDown)
-            << " s after the host world went\n";
+  std::cout << "[ relay ] host " << (frozen ? "frozen" : "torn down") << ": every other player in a new quick-play session after "
+            << relaytest::SecondsSince(gone) << " s\n";
   for (Device* d : players) {
     ASSERT_FALSE(d->messages.empty());
     EXPECT_TRUE(d->messages[0] == "SESSION ENDED" || d->messages[0] == "HOST DISCONNECTED") << d->messages[0];
     EXPECT_TRUE(d->C()->IsQuickPlay());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Host, HostGoes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Frozen" : "TornDown"; });
 
 TEST_F(QuickPlay, ARelayRefusingTheBindingMidMatchRequeuesEveryPlayer) {
   ASSERT_NO_FATAL_FAILURE(Gather(4));
