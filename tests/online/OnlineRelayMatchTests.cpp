@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/netmatch/NetworkParticipant.h"
+#include "game/gameplay/participant/PlayerElimination.h"
 #include "engine/core/Scene.h"
 #include "game/online/OnlineSessionController.h"
 #include "game/shell/OnlineSessionIntent.h"
@@ -95,10 +96,10 @@ TEST_F(PrivateRoom, FourJoinedByATypedCodeStartAndArePlayingOverTheRelay) {
   EXPECT_EQ(relay->BindingCount(), 4u);
 }
 
-// Sudden rounds end in seconds (a survival round in about forty). In about one run of four a
-// seat or two fall below the arena early in the round and are never eliminated, so the round
-// never ends: until that is mended this runs only in ctest's `full` configuration, and its
-// failure names each seat with its place.
+// Sudden rounds end in seconds (a survival round in about forty). In about one run of four two
+// seats are flung below the arena early in the round: their eliminations are applied on the
+// host but the round still counts them in, so it never ends. Until that is mended this runs only
+// in ctest's `full` configuration, and its failure names each seat with its state and place.
 TEST_F(PrivateRoom, DISABLED_AHostAndThreeClientsPlayARoundToItsEndOverTheRelay) {
   const auto began = Clock::now();
   ASSERT_NO_FATAL_FAILURE(Open(3, true, game::GameMode::SuddenSkorrun));
@@ -119,8 +120,10 @@ TEST_F(PrivateRoom, DISABLED_AHostAndThreeClientsPlayARoundToItsEndOverTheRelay)
            engine::World::Scope scope(*host->world);
            for (game::NetworkParticipant* p : host->world->GetScene().FindAll<game::NetworkParticipant>()) {
              const auto pos = p->Owner().GetTransform().Position();
-             phases += " seat " + std::to_string(p->ParticipantId().Value) + (p->IsBot() ? " bot" : "") +
-                       (p->IsActiveInRound() ? " in" : " out") + " at " + std::to_string(pos.x) + "," + std::to_string(pos.y) + "," + std::to_string(pos.z);
+             const auto* elimination = p->Owner().Find<game::PlayerElimination>();
+             phases += " seat " + std::to_string(p->ParticipantId().Value) + (p->IsActiveInRound() ? " in round" : " out") +
+                       (elimination && elimination->IsEliminated() ? ", eliminated" : "") + " at " + std::to_string(pos.x) + "," +
+                       std::to_string(pos.y) + "," + std::to_string(pos.z);
            }
            return phases;
          }();
