@@ -53,4 +53,9 @@ engine::Task<void> Start(services::SessionHandle& session, bool asHost) {
 
 void Install() { services::ServicesClient::Current().SetRelayPeerStarter(&Start); }
 
+bool RelayEndedTheSession(const netcode::NetworkManager* peer) {
+  const services::RelayTransport* transport = peer ? peer->Owner().Find<services::RelayTransport>() : nullptr;
+  return transport && transport->SessionEndedAtRelay();
+}
+
 }  // namespace game::OnlineRelayPeerStarter

@@ -7,10 +7,18 @@
 #include "engine/core/Task.h"
 #include "services/client/SessionHandle.h"
 
+namespace netcode {
+class NetworkManager;
+}
+
 namespace game::OnlineRelayPeerStarter {
 
 engine::Task<void> Start(services::SessionHandle& session, bool asHost);
 // Gives the world's services client this starter.
 void Install();
+// Whether the relay ended this peer's binding because the session is over for it (ended, or
+// this member no longer in it): a failed transport then means the session's end, not a lost
+// connection.
+bool RelayEndedTheSession(const netcode::NetworkManager* peer);
 
 }  // namespace game::OnlineRelayPeerStarter

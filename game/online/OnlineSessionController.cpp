@@ -15,6 +15,7 @@
 #include "game/netmatch/NetworkMatchSessionRules.h"
 #include "game/netmatch/NetworkParticipant.h"
 #include "game/online/OnlineFailures.h"
+#include "game/online/OnlineRelayPeerStarter.h"
 #include "game/online/OnlineServiceErrorMapper.h"
 #include "game/online/OnlineServiceRequests.h"
 #include "game/online/OnlineServicesGate.h"
@@ -178,8 +179,13 @@ void OnlineSessionController::OnFrame() {
   const Status status = bootstrap->Status();
   if (status == Status::ConnectionFailed || status == Status::HostDisconnected) {
     if (stateMachine_.IsInSession()) {
-      Detach(CleanupAfterHostLossAsync(status == Status::ConnectionFailed ? OnlineServiceError::RelayConnectionFailed
-                                                                          : OnlineServiceError::HostDisconnected));
+      OnlineServiceError error = OnlineServiceError::HostDisconnected;
+      if (status == Status::ConnectionFailed) {
+        // The relay may end the binding of an ended session before its end event arrives.
+        error = OnlineRelayPeerStarter::RelayEndedTheSession(bootstrap->NetworkPeer()) ? OnlineServiceError::SessionEnded
+                                                                                       : OnlineServiceError::RelayConnectionFailed;
+      }
+      Detach(CleanupAfterHostLossAsync(error));
     }
     return;
   }

@@ -56,6 +56,7 @@ bool RelayClientSocket::Open(const RelayCredentials& credentials, double now, st
   credentials_ = credentials;
   allocation_ = *allocation;
   state_ = State::Binding;
+  endReason_ = relay::CloseReason::Left;
   bindStarted_ = now;
   lastHeard_ = now;
   nextSend_ = now;
@@ -160,7 +161,10 @@ void RelayClientSocket::Handle(std::span<const std::uint8_t> datagram, double no
     case relay::MessageType::Closed:
       lastHeard_ = now;
       if (m->peer == relay::ThisBinding) {
-        if (state_ == State::Bound) state_ = State::Ended;
+        if (state_ == State::Bound) {
+          state_ = State::Ended;
+          endReason_ = static_cast<relay::CloseReason>(m->reason);
+        }
       } else if (onPeerGone) {
         onPeerGone(m->peer);
       }

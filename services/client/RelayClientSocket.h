@@ -46,6 +46,8 @@ class RelayClientSocket {
   std::uint8_t Slot() const { return slot_; }
   bool IsHost() const { return state_ == State::Bound && slot_ == relay::HostSlot; }
   relay::BindStatus LastRefusal() const { return refusal_; }
+  // Why the relay ended the binding (state Ended).
+  relay::CloseReason EndReason() const { return endReason_; }
   double LastHeard() const { return lastHeard_; }
   double BindStartedAt() const { return bindStarted_; }
   int LocalPort() const;
@@ -62,6 +64,7 @@ class RelayClientSocket {
   relay::AllocationBytes allocation_{};
   State state_ = State::Closed;
   relay::BindStatus refusal_ = relay::BindStatus::Bound;
+  relay::CloseReason endReason_ = relay::CloseReason::Left;
   bool haveCookie_ = false;
   relay::Cookie cookie_{};
   std::uint8_t slot_ = 0;

@@ -68,6 +68,7 @@ void RelayTransport::OnDestroyed() {
 bool RelayTransport::OpenRelay(bool server) {
   Shutdown(0);
   refusalLogged_ = false;
+  sessionEndedAtRelay_ = false;
   std::string error;
   if (!relay_.Open(credentials_, Now(), error)) {
     if (error.find("mismatch") != std::string::npos) {
@@ -229,9 +230,13 @@ void RelayTransport::Pump() {
         return;
       }
       break;
-    case RelayClientSocket::State::Ended:
-      Fail("The relay ended the binding.");
+    case RelayClientSocket::State::Ended: {
+      const relay::CloseReason reason = relay_.EndReason();
+      sessionEndedAtRelay_ = reason == relay::CloseReason::Ended || reason == relay::CloseReason::Left;
+      Fail(sessionEndedAtRelay_ ? "The relay ended the binding: the session is over for this member."
+                                : "The relay ended the binding.");
       return;
+    }
     case RelayClientSocket::State::Closed:
       Fail("The relay socket closed.");
       return;

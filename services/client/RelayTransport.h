@@ -9,7 +9,9 @@
 // The relay itself failing is a transport failure (the transport stops running and the manager
 // reports it): a binding not confirmed within 10 s, a refused binding (logged once, as the
 // relay's error), a relay silent for 3 s while keepalives go out every second, or the relay
-// ending the binding. A silent host is left to ENet's 5 s rule.
+// ending the binding. A silent host is left to ENet's 5 s rule. When the relay ends the binding
+// because the session ended or this member is no longer in it, SessionEndedAtRelay() says so
+// until the next start: the player hears the session's end, not a failed connection.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,7 @@ class RelayTransport final : public netcode::NetworkTransport {
   RelayClientSocket::State RelayState() const { return relay_.GetState(); }
   // On the transport's clock: when the relay last answered.
   double RelayLastHeard() const { return relay_.LastHeard(); }
+  bool SessionEndedAtRelay() const { return sessionEndedAtRelay_; }
   // Datagrams the bridge could not pass (over the relay's cap, or sent before the binding).
   std::uint64_t BridgeDropped() const { return bridgeDropped_; }
 
@@ -75,6 +78,7 @@ class RelayTransport final : public netcode::NetworkTransport {
   bool running_ = false;
   bool server_ = false;
   bool refusalLogged_ = false;
+  bool sessionEndedAtRelay_ = false;
   std::uint16_t enetPort_ = 0;  // host: the ENet server's loopback port
   int memberBridge_ = -1;       // member: the socket ENet's client talks to
   bool memberBridgeConnected_ = false;

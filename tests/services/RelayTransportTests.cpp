@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
@@ -256,6 +259,51 @@ TEST_F(RelayTransportTest, ARefusedBindingLogsTheRelaysErrorOnce) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), RelayTransport::RefusedMessage), 1);
   }
   EXPECT_EQ(relay->BindingCount(), 0u);
+}
+
+// The relay ends a binding for one of several reasons; only the session's end (or this member
+// no longer in it) is the session's end to the player, the rest stay connection failures.
+TEST_F(RelayTransportTest, TheRelayEndingABindingSaysWhenTheSessionIsOverForThatMember) {
+  struct Case {
+    const char* what;
+    std::function<void(NetHarness&)> end;
+    bool sessionOver;
+  };
+  const Case cases[] = {
+      {"the session deleted", [this](NetHarness&) { ASSERT_TRUE(store.Delete(session.id, "host", 0).Ok()); }, true},
+      {"the member left the session", [this](NetHarness&) { ASSERT_TRUE(store.Leave(session.id, "p1", 0).Ok()); }, true},
+      {"the member bound again from another address",
+       [this](NetHarness& net) {
+         credentials["p1-again"] = Credentials("p1");
+         ASSERT_TRUE(net.StartClient(net.AddPeer("p1-again")));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // a fresh session each time
+    transports.clear();
+    credentials.clear();
+    NetHarness net(nettest::TransportKind::External);
+    Prepare(net);
+    net.AddPeer("host");
+    net.AddPeer("p1");
+    ASSERT_TRUE(net.StartMatch(1));
+    RelayTransport& member = *transports["p1"];
+    ASSERT_FALSE(member.SessionEndedAtRelay());
+    c.end(net);
+    // The relay revalidates its bindings on its own thread, in real time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while ((member.IsRunning() || net.Client(0).M().IsListening()) && std::chrono::steady_clock::now() < until) {
+      net.RunFor(0.02);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(member.IsRunning() || net.Client(0).M().IsListening())
+        << "relay state " << static_cast<int>(member.RelayState()) << ", bindings ended "
+        << relay->Counters().bindingsEnded.load() << ", bindings " << relay->BindingCount();
+    EXPECT_EQ(member.SessionEndedAtRelay(), c.sessionOver);
+    relay->Stop();
+  }
 }
 
 TEST_F(RelayTransportTest, TheRelayAddressMustBeNumeric) {
