@@ -32,17 +32,20 @@ void NetworkClientAutoplay::OnFrame() {
   if (NetworkParticipant* seat = FindSeat()) TakeSeat(*seat);
 }
 
-void NetworkClientAutoplay::TakeSeat(NetworkParticipant& seat) {
-  engine::Entity& object = seat.Owner();
-  seat_ = &seat;
-  // One driver of the command source: the player's own input would submit its moves too.
-  engine::Scene& scene = GetScene();
-  if (auto* mode = object.Find<InputModeController>()) scene.Destroy(*mode);
-  if (auto* desktop = object.Find<PlayerInputController>()) scene.Destroy(*desktop);
-  if (auto* touch = object.Find<MobileInputController>()) {
+void NetworkClientAutoplay::TakeInputOff(engine::Entity& seatObject) {
+  engine::Scene& scene = seatObject.GetScene();
+  if (auto* mode = seatObject.Find<InputModeController>()) scene.Destroy(*mode);
+  if (auto* desktop = seatObject.Find<PlayerInputController>()) scene.Destroy(*desktop);
+  if (auto* touch = seatObject.Find<MobileInputController>()) {
     touch->CancelInput();
     scene.Destroy(*touch);
   }
+}
+
+void NetworkClientAutoplay::TakeSeat(NetworkParticipant& seat) {
+  engine::Entity& object = seat.Owner();
+  seat_ = &seat;
+  TakeInputOff(object);
   SimpleArenaBot* bot = object.Find<SimpleArenaBot>();
   if (!bot) {
     bot = &object.AddWith<SimpleArenaBot>([this](SimpleArenaBot& b) {

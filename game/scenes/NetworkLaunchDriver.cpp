@@ -11,6 +11,7 @@
 #include "engine/input/Input.h"
 #include "game/gameplay/bots/BotTemperament.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/netmatch/NetworkClientAutoplay.h"
 #include "game/netmatch/NetworkGameBootstrap.h"
 #include "game/netmatch/NetworkMatchDirector.h"
 #include "game/netmatch/NetworkMatchHub.h"
@@ -75,8 +76,9 @@ void NetworkLaunchDriver::DriveHostBot() {
   NetworkParticipant* seat = d ? d->SpawnedParticipant(netcode::ServerClientId) : nullptr;
   if (!seat || seat == botSeat_.Get()) return;
   botSeat_ = seat;
-  // The seat's input stays off: the bot alone drives it, through its command source.
-  seat->DisableLocalInput();
+  // The bot alone drives the seat, through its command source: the seat's input is removed, not
+  // just switched off, since the seat's input gate switches it on again as each round starts.
+  NetworkClientAutoplay::TakeInputOff(seat->Owner());
   SimpleArenaBot& bot = seat->Owner().FindOrAdd<SimpleArenaBot>();
   BotTemperament::ForSeat(seat->ParticipantId().Value).ApplyTo(bot);
   if (NetworkRoundController* round = roundController.Get()) bot.Configure(engine::MakeRef<IOnlineRoundDriver>(round));

@@ -13,6 +13,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
+#include "game/gameplay/participant/ParticipantCommandSource.h"
+#include "game/input/PlayerInputController.h"
 #include "game/netmatch/NetworkGameBootstrap.h"
 #include "game/netmatch/NetworkMatchDirector.h"
 #include "game/netmatch/NetworkMatchHub.h"
@@ -113,6 +115,12 @@ class LaunchDriverMatch : public ::testing::Test {
     }
     ASSERT_TRUE(net.RunUntil([&] { return peers.front().director->RegisteredParticipantCount() == clients + 1; }, 5.0));
   }
+  // Call inside the host's world.
+  template <class T>
+  T* HostSeatPart() {
+    NetworkParticipant* seat = peers.front().director->SpawnedParticipant(netcode::ServerClientId);
+    return seat ? seat->Owner().Find<T>() : nullptr;
+  }
   void SetHubPhase(RoundState phase) {
     auto scope = peers.front().Enter();
     peers.front().round->SetState(phase);
@@ -200,6 +208,46 @@ TEST_F(LaunchDriverMatch, NothingLeavesBeforeMatchOver) {
   }
   net.RunFor(6.0);
   for (DrivenPeer& peer : peers) EXPECT_FALSE(peer.launch->QuitRequested());
+}
+
+// The bot must be the seat's only driver: the seat's own input, switched back on by its gate as
+// a round starts, would send a still stick every frame over the bot's moves.
+TEST_F(LaunchDriverMatch, TheHostsBotSeatIsDrivenByItsBotAloneEveryRoundAlsoAfterAReset) {
+  Connect(1, 0);
+  net.RunFor(0.5);
+  DrivenPeer& host = peers.front();
+  constexpr double RoundSeconds = 6.0;
+  for (int round = 0; round < 3; ++round) {
+    SetHubPhase(RoundState::Resetting);
+    net.RunFor(0.5);
+    SetHubPhase(RoundState::Playing);
+    std::uint32_t movesBefore = 0;
+    std::uint32_t castsBefore = 0;
+    float interval = 0.0f;
+    {
+      auto scope = host.Enter();
+      ParticipantCommandSource* source = HostSeatPart<ParticipantCommandSource>();
+      SimpleArenaBot* bot = HostSeatPart<SimpleArenaBot>();
+      ASSERT_NE(source, nullptr);
+      ASSERT_NE(bot, nullptr);
+      movesBefore = source->MoveSequence();
+      castsBefore = source->CastSequence();
+      interval = bot->decisionInterval;
+    }
+    net.RunFor(RoundSeconds);
+    auto scope = host.Enter();
+    ParticipantCommandSource* source = HostSeatPart<ParticipantCommandSource>();
+    SimpleArenaBot* bot = HostSeatPart<SimpleArenaBot>();
+    EXPECT_TRUE(bot->MayAct()) << "round " << round;
+    // One move per decision, none from a still stick in between; and casts as a bot casts.
+    const double decisions = RoundSeconds / interval;
+    const double moves = source->MoveSequence() - movesBefore;
+    EXPECT_GE(moves, decisions - 3.0) << "round " << round;
+    EXPECT_LE(moves, decisions + 3.0) << "round " << round;
+    EXPECT_GE(source->CastSequence() - castsBefore, 2u) << "round " << round;
+    const auto* desktop = HostSeatPart<PlayerInputController>();
+    EXPECT_TRUE(desktop == nullptr || !desktop->Enabled()) << "round " << round;
+  }
 }
 
 }  // namespace
