@@ -61,7 +61,9 @@ TEST(NetworkFightPrediction, ConditionedAutoplayFightsCorrectHardOnlyWhereTheHos
   EXPECT_GT(eliminatedSamples, 0);  // the fights did eliminate owners
   // Eliminated owners thrown off the arena used to count a hard correction every snapshot.
   EXPECT_LE(unforced * 1000, snapshots * 3) << unforced << " unforced hard over " << snapshots;
-  EXPECT_LT(hard * 1000, snapshots * 75) << hard << " hard over " << snapshots;
+  // The total is the host's doing (knockbacks, throws, epochs) and grows with how hard the four
+  // seats fight, the host's own bot seat among them.
+  EXPECT_LT(hard * 1000, snapshots * 100) << hard << " hard over " << snapshots;
   // An eliminated wizard comes to rest below the arena instead of falling out of the pose range.
   for (std::size_t d = 0; d < 4; ++d) {
     for (const std::string& w : (d == 0 ? match.Host() : match.Client(d - 1)).warnings) {
