@@ -96,11 +96,10 @@ TEST_F(PrivateRoom, FourJoinedByATypedCodeStartAndArePlayingOverTheRelay) {
   EXPECT_EQ(relay->BindingCount(), 4u);
 }
 
-// Sudden rounds end in seconds (a survival round in about forty). In about one run of four two
-// seats are flung below the arena early in the round: their eliminations are applied on the
-// host but the round still counts them in, so it never ends. Until that is mended this runs only
-// in ctest's `full` configuration, and its failure names each seat with its state and place.
-TEST_F(PrivateRoom, DISABLED_AHostAndThreeClientsPlayARoundToItsEndOverTheRelay) {
+// Sudden rounds end in seconds (a survival round in about forty), but the last two bots' duel
+// can run long: rounds of 4.5–43 s were seen, so the round gets 90 s. Its failure names each
+// seat with its state and place.
+TEST_F(PrivateRoom, AHostAndThreeClientsPlayARoundToItsEndOverTheRelay) {
   const auto began = Clock::now();
   ASSERT_NO_FATAL_FAILURE(Open(3, true, game::GameMode::SuddenSkorrun));
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -109,8 +108,8 @@ TEST_F(PrivateRoom, DISABLED_AHostAndThreeClientsPlayARoundToItsEndOverTheRelay)
   auto ended = [](Device* d) {
     return d->SawPhase(RoundState::RoundOver) || d->SawPhase(RoundState::UpgradeSelection) || d->SawPhase(RoundState::MatchOver);
   };
-  ASSERT_TRUE(RunUntil([&] { const auto all = All(); return std::all_of(all.begin(), all.end(), ended); }, 40.0))
-      << "the round is still on after 40 s;" << [&] {
+  ASSERT_TRUE(RunUntil([&] { const auto all = All(); return std::all_of(all.begin(), all.end(), ended); }, 90.0))
+      << "the round is still on after 90 s;" << [&] {
            std::string phases;
            for (Device* d : All()) {
              phases += " [";
@@ -121,7 +120,7 @@ TEST_F(PrivateRoom, DISABLED_AHostAndThreeClientsPlayARoundToItsEndOverTheRelay)
            for (game::NetworkParticipant* p : host->world->GetScene().FindAll<game::NetworkParticipant>()) {
              const auto pos = p->Owner().GetTransform().Position();
              const auto* elimination = p->Owner().Find<game::PlayerElimination>();
-             phases += " seat " + std::to_string(p->ParticipantId().Value) + (p->IsActiveInRound() ? " in round" : " out") +
+             phases += " seat " + std::to_string(p->ParticipantId().Value) + (p->IsActiveInRound() ? " in the roster" : " out of the roster") +
                        (elimination && elimination->IsEliminated() ? ", eliminated" : "") + " at " + std::to_string(pos.x) + "," +
                        std::to_string(pos.y) + "," + std::to_string(pos.z);
            }
