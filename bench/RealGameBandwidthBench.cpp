@@ -50,6 +50,8 @@ struct Peer {
   std::uint64_t playingSent = 0;
   std::uint64_t playingReceived = 0;
   netcode::TransportCounters lastSample;
+  std::uint64_t datagramsSentAtStart = 0;
+  std::uint64_t datagramsReceivedAtStart = 0;
 };
 
 double WindowSeconds() {
@@ -256,6 +258,8 @@ void RealGameFourSeats(benchmark::State& state) {
     for (Peer& p : peers) {
       p.counting = true;
       p.windowStart = p.transport->Counters();
+      p.datagramsSentAtStart = p.transport->DatagramsSent();
+      p.datagramsReceivedAtStart = p.transport->DatagramsReceived();
       p.lastSample = p.windowStart;
     }
     const auto opened = Clock::now();
@@ -292,6 +296,12 @@ void RealGameFourSeats(benchmark::State& state) {
       const game::NetworkMatchHub* hub = game::NetworkMatchHub::Instance();
       return hub ? static_cast<int>(hub->CurrentRound()) : 0;
     }());
+    double datagramsDown = 0, datagramsUp = 0;
+    for (int i = 1; i < 4; ++i) {
+      datagramsDown += (peers[i].transport->DatagramsReceived() - peers[i].datagramsReceivedAtStart) / elapsed / 3;
+      datagramsUp += (peers[i].transport->DatagramsSent() - peers[i].datagramsSentAtStart) / elapsed / 3;
+    }
+    std::printf("UDP datagrams per client per second: %.1f down, %.1f up\n", datagramsDown, datagramsUp);
     PrintTable(peers, false, elapsed, down);
     PrintTable(peers, true, elapsed, up);
     std::uint64_t malformed = 0;
