@@ -4,8 +4,9 @@
 // real time at 60 frames a second. The window opens at the first FIGHT and lasts
 // ORVELLE_BANDWIDTH_SECONDS of real time (90 by default), so it holds fights, round ends, upgrade
 // choices and intros as they come. Figures: UDP payload with ENet's headers (the transport's
-// counters), over the whole window and over the time spent in Playing alone, and a table of the
-// clients' payload bytes by message (values split by value, with how many were resent unchanged).
+// counters), over the whole window and over the time spent in Playing alone, UDP datagrams a
+// second (what ENet bundles into one shows there), and a table of the clients' payload bytes by
+// message (values split by value, with how many were resent unchanged).
 // Goal: at most 4 KB/s down and 2.5 KB/s up per client.
 #include <benchmark/benchmark.h>
 
