@@ -4,8 +4,9 @@
 // real time at 60 frames a second. The window opens at the first FIGHT and lasts
 // ORVELLE_BANDWIDTH_SECONDS of real time (90 by default), so it holds fights, round ends, upgrade
 // choices and intros as they come. Figures: UDP payload with ENet's headers (the transport's
-// counters), over the whole window and over the time spent in Playing alone, and a table of the
-// clients' payload bytes by message (values split by value, with how many were resent unchanged).
+// counters), over the whole window and over the time spent in Playing alone, UDP datagrams a
+// second (what ENet bundles into one shows there), and a table of the clients' payload bytes by
+// message (values split by value, with how many were resent unchanged).
 // Goal: at most 4 KB/s down and 2.5 KB/s up per client.
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,8 @@ struct Peer {
   std::uint64_t playingSent = 0;
   std::uint64_t playingReceived = 0;
   netcode::TransportCounters lastSample;
+  std::uint64_t datagramsSentAtStart = 0;
+  std::uint64_t datagramsReceivedAtStart = 0;
 };
 
 double WindowSeconds() {
@@ -256,6 +259,8 @@ void RealGameFourSeats(benchmark::State& state) {
     for (Peer& p : peers) {
       p.counting = true;
       p.windowStart = p.transport->Counters();
+      p.datagramsSentAtStart = p.transport->DatagramsSent();
+      p.datagramsReceivedAtStart = p.transport->DatagramsReceived();
       p.lastSample = p.windowStart;
     }
     const auto opened = Clock::now();
@@ -292,6 +297,12 @@ void RealGameFourSeats(benchmark::State& state) {
       const game::NetworkMatchHub* hub = game::NetworkMatchHub::Instance();
       return hub ? static_cast<int>(hub->CurrentRound()) : 0;
     }());
+    double datagramsDown = 0, datagramsUp = 0;
+    for (int i = 1; i < 4; ++i) {
+      datagramsDown += (peers[i].transport->DatagramsReceived() - peers[i].datagramsReceivedAtStart) / elapsed / 3;
+      datagramsUp += (peers[i].transport->DatagramsSent() - peers[i].datagramsSentAtStart) / elapsed / 3;
+    }
+    std::printf("UDP datagrams per client per second: %.1f down, %.1f up\n", datagramsDown, datagramsUp);
     PrintTable(peers, false, elapsed, down);
     PrintTable(peers, true, elapsed, up);
     std::uint64_t malformed = 0;

@@ -291,8 +291,12 @@ const TransportCounters& EnetTransport::Counters() const {
   if (host_) {
     counters_.bytesSent += host_->totalSentData;
     counters_.bytesReceived += host_->totalReceivedData;
+    datagramsSent_ += host_->totalSentPackets;
+    datagramsReceived_ += host_->totalReceivedPackets;
     host_->totalSentData = 0;
     host_->totalReceivedData = 0;
+    host_->totalSentPackets = 0;
+    host_->totalReceivedPackets = 0;
   }
   return counters_;
 }

@@ -38,6 +38,9 @@ class EnetTransport final : public NetworkTransport {
   void Flush() override;
   void Shutdown(double graceSeconds) override;
   const TransportCounters& Counters() const override;
+  // UDP datagrams on the wire, brought up to date by Counters().
+  std::uint64_t DatagramsSent() const { return datagramsSent_; }
+  std::uint64_t DatagramsReceived() const { return datagramsReceived_; }
   // The port the server is bound to (useful after asking for port 0).
   std::uint16_t BoundPort() const;
   // Largest datagram ENet sends (0: ENet's default); set before starting. Larger messages are
@@ -68,6 +71,8 @@ class EnetTransport final : public NetworkTransport {
   double connectStartedAt_ = 0;
   std::chrono::steady_clock::time_point epoch_;
   mutable TransportCounters counters_;
+  mutable std::uint64_t datagramsSent_ = 0;
+  mutable std::uint64_t datagramsReceived_ = 0;
   LinkConditioner conditioner_;
   std::optional<LinkConditionerSettings> explicitConditions_;
 };

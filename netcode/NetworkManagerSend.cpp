@@ -1,6 +1,7 @@
 // The manager's send side: once per network tick, each peer's queued messages go out as one
 // reliable datagram (deltas of the tick first, then spawns, calls and despawns in the order they
-// were made) and one unreliable one, split only where a datagram would exceed its cap.
+// were made, then the tick's unreliable calls that fit) and one unreliable one for the rest,
+// split only where a datagram would exceed its cap.
 #include <cmath>
 
 #include "engine/core/Entity.h"
@@ -44,8 +45,9 @@ void NetworkManager::QueuePings() {
   const double now = Now();
   for (auto& [peer, link] : links_) {
     if (link.state != Link::State::Approved || now < link.nextPing) continue;
-    // Quick at first so the clock settles, then four a second.
-    link.nextPing = now + (now - link.connectedAt < 3.0 ? 0.1 : 0.25);
+    // Quick at first so the clock settles, then twice a second: the smoothed round trip and the
+    // clock's window of samples need no more, and each ping costs its pong on the way back.
+    link.nextPing = now + (now - link.connectedAt < 3.0 ? 0.1 : 0.5);
     Record ping{Record::Kind::Ping, 0, {}};
     ping.stamp = now;
     link.unreliable.push_back(std::move(ping));
@@ -230,13 +232,26 @@ void NetworkManager::FlushLink(Link& link) {
         break;  // pings and pongs only travel unreliably (below)
     }
   }
-  sendReliable();
-
-  // Unreliable messages wait at the receiver for every reliable datagram sent so far.
   Borrowed<std::vector<Record>> unreliable(sendScratch_.unreliable);
   Borrowed<std::vector<std::uint8_t>> unreliableCalls(sendScratch_.unreliableCalls);
   unreliable->swap(link.unreliable);
   unreliableCalls->swap(link.unreliableCalls);
+  // A tick that sends a reliable datagram anyway carries its unreliable calls at the end of it,
+  // where they fit: the receiver reads them in the same order as from an unreliable datagram
+  // (which waits for that reliable one), and the second packet's headers and its transport
+  // command are saved. Pings and pongs stay unreliable, so a resend never skews a round trip.
+  if (hasMessages) {
+    for (Record& r : *unreliable) {
+      if (r.kind != Record::Kind::Call || r.size == 0) continue;
+      if (server_ && !link.known.count(r.objectId)) continue;
+      if (packet.Size() + r.size > cap) continue;
+      packet.Bytes(callBytes(*unreliableCalls, r));
+      r.size = 0;  // sent
+    }
+  }
+  sendReliable();
+
+  // Unreliable messages wait at the receiver for every reliable datagram sent so far.
   auto startUnreliable = [&] {
     packet.Clear();
     packet.U8(static_cast<std::uint8_t>(protocol::PacketKind::Unreliable));
@@ -252,7 +267,7 @@ void NetworkManager::FlushLink(Link& link) {
   };
   startUnreliable();
   for (Record& r : *unreliable) {
-    if (r.kind == Record::Kind::Call && server_ && !link.known.count(r.objectId)) continue;
+    if (r.kind == Record::Kind::Call && (r.size == 0 || (server_ && !link.known.count(r.objectId)))) continue;
     if (r.kind == Record::Kind::Ping) {
       body.Clear();
       body.F64(r.stamp);

@@ -1,7 +1,12 @@
 // The ENet transport's own rules: addresses, binding, giving up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "netcode/EnetTransport.h"
+#include "netcode/Protocol.h"
+#include "netcode/WireReader.h"
 #include "tests/netcode/NetHarness.h"
 
 namespace nettest {
@@ -124,6 +129,76 @@ TEST(EnetTransport, ThePayloadTapSeesWhatCrossesTheLinkOnce) {
   ASSERT_LE(received.size(), sent.size());
   for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], sent[i]) << i;
   client.M().Transport()->SetPayloadTap({});
+  host.M().Transport()->SetPayloadTap({});
+}
+
+// The calls framed in a payload the manager sent (-1 when it does not parse).
+int CallsIn(std::span<const std::uint8_t> payload) {
+  netcode::WireReader r(payload);
+  std::uint8_t kind = 0;
+  std::uint32_t header = 0;
+  if (!r.U8(kind) || !r.VarU32(header)) return -1;
+  if (kind == static_cast<std::uint8_t>(netcode::protocol::PacketKind::Unreliable) && !r.VarU32(header)) return -1;
+  int calls = 0;
+  while (!r.AtEnd()) {
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    std::span<const std::uint8_t> body;
+    if (!r.U8(type) || !r.VarU32(length) || !r.Take(length, body)) return -1;
+    if (type == static_cast<std::uint8_t>(netcode::protocol::MessageType::Call)) ++calls;
+  }
+  return calls;
+}
+
+TEST(EnetTransport, AnUnreliableCallRidesTheReliableDatagramOfItsTickWhenThereIsOne) {
+  NetHarness net(TransportKind::Enet);
+  Peer& host = net.AddPeer("host");
+  Peer& client = net.AddPeer("client");
+  int reliableCalls = 0, unreliableCalls = 0, unreadable = 0;
+  host.M().Transport()->SetPayloadTap([&](bool out, netcode::Channel channel, std::span<const std::uint8_t> bytes) {
+    if (!out) return;
+    const int calls = CallsIn(bytes);
+    if (calls < 0) ++unreadable;
+    (channel == netcode::Channel::Reliable ? reliableCalls : unreliableCalls) += std::max(calls, 0);
+  });
+  ASSERT_TRUE(net.StartMatch(1));
+  TestPawn* pawn = net.SpawnPawn(1);
+  ASSERT_NE(pawn, nullptr);
+  ASSERT_TRUE(net.RunUntil([&] { return NetHarness::FindPawn(client, pawn->NetworkObjectId()) != nullptr; }, 5.0));
+  TestPawn* mine = NetHarness::FindPawn(client, pawn->NetworkObjectId());
+  net.RunFor(0.2);
+  reliableCalls = unreliableCalls = 0;
+
+  // Beside a reliable call: one datagram, in order, nothing on the unreliable channel.
+  for (std::uint32_t i = 1; i <= 20; ++i) {
+    {
+      auto scope = host.Enter();
+      ASSERT_TRUE(pawn->epoch.Invoke(i));
+      ASSERT_TRUE(pawn->snap.Invoke(i));
+    }
+    net.Step();
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return mine->snaps.size() >= 20 && mine->epochs.size() >= 20; }, 5.0));
+  EXPECT_EQ(reliableCalls, 40);
+  EXPECT_EQ(unreliableCalls, 0);
+  for (std::size_t i = 0; i < mine->snaps.size(); ++i) {
+    EXPECT_EQ(mine->snaps[i].value, i + 1);
+    EXPECT_GE(mine->snapEpochs[i], mine->snaps[i].value) << "a snapshot overtook the epoch sent before it";
+  }
+
+  // Alone in its tick it still goes unreliably.
+  reliableCalls = 0;
+  for (std::uint32_t i = 21; i <= 30; ++i) {
+    {
+      auto scope = host.Enter();
+      ASSERT_TRUE(pawn->snap.Invoke(i));
+    }
+    net.Step();
+  }
+  net.RunFor(0.3);
+  EXPECT_EQ(reliableCalls, 0);
+  EXPECT_EQ(unreliableCalls, 10);
+  EXPECT_EQ(unreadable, 0);
   host.M().Transport()->SetPayloadTap({});
 }
 
