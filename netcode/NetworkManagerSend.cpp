@@ -45,9 +45,9 @@ void NetworkManager::QueuePings() {
   const double now = Now();
   for (auto& [peer, link] : links_) {
     if (link.state != Link::State::Approved || now < link.nextPing) continue;
-    // Quick at first so the clock settles, then twice a second: the smoothed round trip and the
-    // clock's window of samples need no more, and each ping costs its pong on the way back.
-    link.nextPing = now + (now - link.connectedAt < 3.0 ? 0.1 : 0.5);
+    // Quick at first so the clock settles, then four a second, as often as the quality label
+    // samples the round trip.
+    link.nextPing = now + (now - link.connectedAt < 3.0 ? 0.1 : 0.25);
     Record ping{Record::Kind::Ping, 0, {}};
     ping.stamp = now;
     link.unreliable.push_back(std::move(ping));
