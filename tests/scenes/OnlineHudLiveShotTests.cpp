@@ -254,7 +254,8 @@ TEST_P(LiveHudShot, TheHostsOverlayAndResult) {
     EXPECT_TRUE(has("Round: Playing #1"));
     EXPECT_TRUE(has("SERVER PARTICIPANTS: 4"));
     EXPECT_TRUE(has("ACTIVE PROJECTILES: 0"));
-    for (int id = 0; id < 4; ++id) EXPECT_TRUE(has("P" + std::to_string(id) + ": Impact 0 Alive Score 0")) << id;
+    // Seats as the HUD numbers them.
+    for (int id = 0; id < 4; ++id) EXPECT_TRUE(has("P" + std::to_string(id + 1) + ": Impact 0 Alive Score 0")) << id;
     EXPECT_EQ(engine::TextOverlay::Current().LinesInLastFrame(), lines.size());
   }
   const engine::OverlayArea area = NetworkDebugOverlay::Area(s.shot.width);
