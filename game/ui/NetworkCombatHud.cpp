@@ -18,6 +18,7 @@
 #include "game/contracts/IOnlineSessionStatus.h"
 #include "game/contracts/OnlineMatchLinks.h"
 #include "game/gameplay/participant/PlayerImpact.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/shell/SceneNavigator.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellDefinition.h"
@@ -244,8 +245,15 @@ int NetworkCombatHud::RosterMask() const {
 
 bool NetworkCombatHud::Presented(int id, int roster) const { return (roster & (1 << id)) != 0; }
 
+void NetworkCombatHud::CoverArenaBanner(bool covered) {
+  if (covered == bannerCovered_) return;
+  bannerCovered_ = covered;
+  if (ArenaPresentation* arena = GetScene().FindFirst<ArenaPresentation>()) arena->SetBannerCovered(covered);
+}
+
 void NetworkCombatHud::Hide() {
   SetShown(root_.Get(), false);
+  CoverArenaBanner(false);
   local_.Reset();
   localLoadout_.Reset();
   displayedRoster_ = -1;
@@ -301,6 +309,9 @@ void NetworkCombatHud::Refresh(int phase) {
   UpdateMatchResultPresentation(phase);
   UpdateScoreLine();
   UpdateRoundMessage(phase);
+  const engine::Entity* vote = upgradePanel_.Get();
+  const engine::Entity* result = matchResultPanel_.Get();
+  CoverArenaBanner((vote && vote->ActiveSelf()) || (result && result->ActiveSelf()));
 }
 
 void NetworkCombatHud::UpdateSpellLevels() {
