@@ -39,6 +39,11 @@ constexpr engine::Color PanelColor{0.035f, 0.05f, 0.09f, 0.96f};
 constexpr engine::Color VictoryColor{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr engine::Color DefeatColor{1.0f, 0.3f, 0.28f, 1.0f};
 constexpr float RefreshSeconds = 0.1f;
+// The warning sits just clear of the score line's rect (its bottom at 96 below the top).
+constexpr float ConnectionY = -113.5f;
+// MAIN MENU's place at the right of the result panel's button row.
+constexpr float MainMenuX = 385.0f;
+constexpr float MainMenuY = -275.0f;
 // The shipped upgrades take up to seven lines (a three-line description): at 18 units the block
 // fits its rectangle and stays clear of the icon above it.
 constexpr float ChoiceTextSize = 18.0f;
@@ -140,7 +145,7 @@ void NetworkCombatHud::Build() {
   roundMessageObject_ = &message.Owner();
   impactText_ = &HudLabel(safe, "Impact", bottom, {0.0f, 90.0f}, {190.0f, 90.0f}, 30.0f);
   spellLevelsText_ = &HudLabel(safe, "SpellLevels", bottom, {0.0f, 44.0f}, {700.0f, 38.0f}, 20.0f);
-  engine::Label& connection = HudLabel(safe, "ConnectionQuality", top, {0.0f, -112.0f}, {700.0f, 35.0f}, 22.0f);
+  engine::Label& connection = HudLabel(safe, "ConnectionQuality", top, {0.0f, ConnectionY}, {700.0f, 35.0f}, 22.0f);
 
   view_ = &root.AddWith<MatchHUDController>([&](MatchHUDController& v) {
     v.scoreText = &scores;
