@@ -219,7 +219,7 @@ void NetworkCombatHud::BuildResultPanel(engine::Entity& safe) {
                                       {360.0f, 85.0f}, false);
   loadout.Clicked.Subscribe(act([](NetworkCombatHud& hud) { hud.ExitMatch(MenuReturnAction::Loadout); }));
   changeLoadoutButton_ = &loadout;
-  engine::Button& menu = HudButton(panel, "MainMenu", "MAIN MENU", {0.5f, 0.5f}, {385.0f, -275.0f}, {330.0f, 85.0f}, false);
+  engine::Button& menu = HudButton(panel, "MainMenu", "MAIN MENU", {0.5f, 0.5f}, {MainMenuX, MainMenuY}, {330.0f, 85.0f}, false);
   menu.Clicked.Subscribe(act([](NetworkCombatHud& hud) { hud.ExitMatch(MenuReturnAction::None); }));
   mainMenuButton_ = &menu;
   engine::Label& hint = ProductionUi::Label(panel, "RematchHint", RematchHintText, {0.0f, -175.0f}, {900.0f, 55.0f}, 25.0f);
@@ -566,6 +566,11 @@ void NetworkCombatHud::UpdateMatchResultPresentation(int phase) {
     SetShown(changeLoadoutButton_.Get(), quick);
     SetShown(rematchHint_ ? &rematchHint_->Owner() : nullptr, !quick && !server);
     SetShown(mainMenuButton_.Get(), true);
+    // Alone in its row (a client outside quick play), MAIN MENU takes the row's centre.
+    if (engine::Button* menu = mainMenuButton_.Get()) {
+      const bool alone = !(quick || server);
+      menu->Owner().Find<engine::UiRect>()->SetAnchoredPosition({alone ? 0.0f : MainMenuX, MainMenuY});
+    }
   }
   if (winner != soundedMatchWinner_) {
     soundedMatchWinner_ = winner;
