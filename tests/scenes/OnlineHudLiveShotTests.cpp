@@ -21,9 +21,12 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/UiGroup.h"
 #include "engine/ui/UiRect.h"
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/netmatch/NetworkParticipant.h"
+#include "game/online/NetworkConnectionHud.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/scenes/OnlineHudWiring.h"
 #include "game/ui/NetworkDebugOverlay.h"
 #include "game/ui/NetworkMatchPauseController.h"
@@ -140,6 +143,27 @@ struct LiveShot {
       EXPECT_TRUE(Inside(label->Rect().ScreenBox(), safe)) << path << " leaves the safe area";
     }
   }
+  // Nothing else on screen draws over a panel that spans it (the vote, the result): neither
+  // the arena's banner nor the developer panel.
+  void ExpectNothingOver(const std::string& panelPath) {
+    const engine::UiBox panel = Box(panelPath);
+    auto scope = Device().Enter();
+    engine::Scene& scene = Device().world->GetScene();
+    for (ArenaPresentation* arena : scene.FindAll<ArenaPresentation>()) {
+      const engine::Label* banner = arena->Status();
+      if (!banner || !banner->Owner().ActiveInHierarchy() || banner->Text().empty()) continue;
+      EXPECT_FALSE(Overlap(banner->Rect().ScreenBox(), panel)) << "the arena banner \"" << banner->Text() << "\" over " << panelPath;
+    }
+    for (NetworkConnectionHud* hud : scene.FindAll<NetworkConnectionHud>()) {
+      engine::Entity* developer = hud->Panel();
+      if (!developer || !developer->ActiveInHierarchy()) continue;
+      const auto* group = developer->Find<engine::UiGroup>();
+      if (group && group->Alpha() <= 0.0f) continue;
+      const auto* rect = developer->Find<engine::UiRect>();
+      if (!rect) continue;
+      EXPECT_FALSE(Overlap(rect->ScreenBox(), panel)) << "the developer panel over " << panelPath;
+    }
+  }
   void ExpectText(const Picture& picture, const std::string& path, const engine::Color& color, int least) {
     EXPECT_GT(CountIn(picture, Box(path), color, 40), least) << "text pixels of " << path;
   }
@@ -201,6 +225,7 @@ TEST_P(LiveHudShot, AClientFromTheIntroToTheResult) {
   s.match.RunFor(0.6);
   ASSERT_TRUE(s.Save("online-upgrade", picture));
   s.ExpectTidy(3);
+  s.ExpectNothingOver(In(Hud, "UpgradeSelection"));
   EXPECT_EQ(s.Text(In(Hud, "UpgradeSelection/Title")), "CHOOSE AN UPGRADE");
   EXPECT_EQ(s.Text(In(Hud, "UpgradeSelection/Readiness")), "P1 READY     P2 READY     YOU CHOOSING...     P4 READY");
   s.ExpectText(picture, In(Hud, "UpgradeSelection/Title"), White, 200);
@@ -215,6 +240,13 @@ TEST_P(LiveHudShot, AClientFromTheIntroToTheResult) {
   s.match.RunFor(0.5);
   ASSERT_TRUE(s.Save("online-result-client", picture));
   s.ExpectTidy(1);
+  s.ExpectNothingOver(In(Hud, "MatchResult"));
+  {
+    // Alone in its row, MAIN MENU sits at the panel's centre.
+    const engine::UiBox menu = s.Box(In(Hud, "MatchResult/MainMenu"));
+    const engine::UiBox panel = s.Box(In(Hud, "MatchResult"));
+    EXPECT_NEAR(menu.x + menu.width * 0.5f, panel.x + panel.width * 0.5f, 0.5f);
+  }
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Title")), "DEFEAT");
   s.ExpectText(picture, In(Hud, "MatchResult/Title"), {1.0f, 0.3f, 0.28f, 1.0f}, 300);
   s.ExpectText(picture, In(Hud, "MatchResult/FinalScores"), White, 200);
@@ -279,6 +311,7 @@ TEST_P(LiveHudShot, TheHostsOverlayAndResult) {
   s.match.RunFor(0.5);
   ASSERT_TRUE(s.Save("online-result-host", picture));
   s.ExpectTidy(2);
+  s.ExpectNothingOver(In(Hud, "MatchResult"));
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Title")), "VICTORY");
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Rematch/Label")), "REMATCH");
   s.ExpectText(picture, In(Hud, "MatchResult/Title"), {0.2f, 0.9f, 1.0f, 1.0f}, 300);
@@ -300,6 +333,7 @@ TEST_P(LiveHudShot, AClientOnA200MsRoundTrip) {
   ASSERT_TRUE(s.Save("connection-unstable", picture));
   s.ExpectTidy(1);
   EXPECT_EQ(s.Text(In(Hud, "ConnectionQuality")), "UNSTABLE CONNECTION");
+  EXPECT_FALSE(Overlap(s.Box(In(Hud, "ConnectionQuality")), s.Box(In(Hud, "Scores")))) << "the warning clear of the score line";
   s.ExpectText(picture, In(Hud, "ConnectionQuality"), Warning, 100);
 
   s.match.PressKey(s.me, engine::Key::F3);
