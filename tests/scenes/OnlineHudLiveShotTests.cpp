@@ -333,7 +333,12 @@ TEST_P(LiveHudShot, AClientOnA200MsRoundTrip) {
   ASSERT_TRUE(s.Save("connection-unstable", picture));
   s.ExpectTidy(1);
   EXPECT_EQ(s.Text(In(Hud, "ConnectionQuality")), "UNSTABLE CONNECTION");
-  EXPECT_FALSE(Overlap(s.Box(In(Hud, "ConnectionQuality")), s.Box(In(Hud, "Scores")))) << "the warning clear of the score line";
+  {
+    // Boxes count up from the bottom: the warning's top at or below the score line's bottom.
+    const engine::UiBox warning = s.Box(In(Hud, "ConnectionQuality"));
+    const engine::UiBox scores = s.Box(In(Hud, "Scores"));
+    EXPECT_LE(warning.y + warning.height, scores.y + 0.01f) << "the warning clear of the score line";
+  }
   s.ExpectText(picture, In(Hud, "ConnectionQuality"), Warning, 100);
 
   s.match.PressKey(s.me, engine::Key::F3);
