@@ -39,8 +39,9 @@ constexpr engine::Color PanelColor{0.035f, 0.05f, 0.09f, 0.96f};
 constexpr engine::Color VictoryColor{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr engine::Color DefeatColor{1.0f, 0.3f, 0.28f, 1.0f};
 constexpr float RefreshSeconds = 0.1f;
-// The warning sits just clear of the score line's rect (its bottom at 96 below the top).
-constexpr float ConnectionY = -113.5f;
+// The warning hangs just under the arena's banner (its bottom 172 below the top): the gap
+// between the score line (laid out down to 109) and the banner (from 128) is too small for it.
+constexpr float ConnectionY = -189.5f;
 // MAIN MENU's place at the right of the result panel's button row.
 constexpr float MainMenuX = 385.0f;
 constexpr float MainMenuY = -275.0f;

@@ -338,6 +338,12 @@ TEST_P(LiveHudShot, AClientOnA200MsRoundTrip) {
     const engine::UiBox warning = s.Box(In(Hud, "ConnectionQuality"));
     const engine::UiBox scores = s.Box(In(Hud, "Scores"));
     EXPECT_LE(warning.y + warning.height, scores.y + 0.01f) << "the warning clear of the score line";
+    auto scope = s.Device().Enter();
+    for (ArenaPresentation* arena : s.Device().world->GetScene().FindAll<ArenaPresentation>()) {
+      const engine::Label* banner = arena->Status();
+      if (!banner || !banner->Owner().ActiveInHierarchy() || banner->Text().empty()) continue;
+      EXPECT_LE(warning.y + warning.height, banner->Rect().ScreenBox().y + 0.01f) << "the warning clear of the arena banner";
+    }
   }
   s.ExpectText(picture, In(Hud, "ConnectionQuality"), Warning, 100);
 
