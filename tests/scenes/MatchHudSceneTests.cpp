@@ -296,14 +296,14 @@ TEST_P(MatchResult, TheResultNamesTheWinnerAndTheHumansOutcome) {
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   if (!c.rename.empty()) w.Seat(c.winner).Owner().SetName(c.rename);
   EXPECT_FALSE(w.driver.IsShown(V::ResultPanelPath));
+  // The arena's banner (its canvas is built with the arena's art) steps aside for the result.
   const ArenaPresentation* arena = w.Scene().FindFirst<ArenaPresentation>();
   ASSERT_NE(arena, nullptr);
-  ASSERT_NE(arena->StatusCanvas(), nullptr);
-  EXPECT_TRUE(arena->StatusCanvas()->ActiveInHierarchy()) << "the arena banner in play";
+  EXPECT_FALSE(arena->BannerCovered()) << "the arena banner in play";
   w.WinRound(c.winner);
   ASSERT_EQ(w.Round().State(), RoundState::MatchOver);
   EXPECT_TRUE(w.driver.IsShown(V::ResultPanelPath));
-  EXPECT_FALSE(arena->StatusCanvas()->ActiveInHierarchy()) << "the arena banner would draw over the result";
+  EXPECT_TRUE(arena->BannerCovered()) << "the arena banner would draw over the result";
   EXPECT_EQ(w.driver.Text(V::ResultTitlePath), c.title);
   const auto* title = w.driver.Find(V::ResultTitlePath)->Find<engine::Label>();
   EXPECT_EQ(title->GetColor(), c.color);
@@ -340,12 +340,14 @@ TEST(MatchHudScene, RematchClickedOnTheResultStartsANewMatchAndOnlyThen) {
   ASSERT_TRUE(w.driver.Click(V::RematchButtonPath));
   EXPECT_EQ(w.Round().State(), RoundState::Waiting);
   EXPECT_FALSE(w.driver.IsShown(V::ResultPanelPath));
-  EXPECT_TRUE(w.Scene().FindFirst<ArenaPresentation>()->StatusCanvas()->ActiveInHierarchy()) << "the banner is back";
   EXPECT_TRUE(w.driver.IsShown(V::PauseButtonPath));
   EXPECT_EQ(w.driver.Text(V::CountdownTextPath), "3");
   EXPECT_EQ(w.driver.Text(V::ScoreTextPath).find("1</color>"), std::string::npos) << "scores back to 0";
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
   EXPECT_TRUE(w.RunUntil(RoundState::Playing));
+  const ArenaPresentation* arena = w.Scene().FindFirst<ArenaPresentation>();
+  ASSERT_NE(arena, nullptr);
+  EXPECT_FALSE(arena->BannerCovered()) << "the banner is back for the new match";
 }
 
 TEST(MatchHudScene, MainMenuClickedOnTheResultLoadsTheMenu) {
