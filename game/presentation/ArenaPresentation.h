@@ -78,7 +78,7 @@ class ArenaPresentation : public engine::Component, public IArenaView {
   // that does it lives in the interface layer). Without it the area is the whole screen.
   std::function<void(engine::Entity& safeArea)> fitSafeArea;
 
-  // Hides the banner while a full-screen panel (a result, the upgrade vote) is up, so its text
+  // Hides the banner while a panel that reaches over it (a match result) is up, so its text
   // never draws over the panel; kept across rebuilds.
   void SetBannerCovered(bool covered);
   bool BannerCovered() const { return bannerCovered_; }

@@ -315,9 +315,9 @@ void NetworkCombatHud::Refresh(int phase) {
   UpdateMatchResultPresentation(phase);
   UpdateScoreLine();
   UpdateRoundMessage(phase);
-  const engine::Entity* vote = upgradePanel_.Get();
+  // The result panel reaches over the banner on short screens; the vote stays below it.
   const engine::Entity* result = matchResultPanel_.Get();
-  CoverArenaBanner((vote && vote->ActiveSelf()) || (result && result->ActiveSelf()));
+  CoverArenaBanner(result && result->ActiveSelf());
 }
 
 void NetworkCombatHud::UpdateSpellLevels() {
