@@ -160,7 +160,8 @@ TEST(DeveloperPanel, UnderARelayIntentHostAndJoinStayHiddenFromTheFirstFrame) {
       ++checked;
       EXPECT_FALSE(w.driver.IsShown(Screens::HostPath)) << "frame " << frame;
       EXPECT_FALSE(w.driver.IsShown(Screens::JoinPath)) << "frame " << frame;
-      EXPECT_EQ(w.Panel().Panel()->Find<engine::UiGroup>()->Alpha(), 0.0f) << "frame " << frame;
+      const auto* group = w.Panel().Panel()->Find<engine::UiGroup>();
+      EXPECT_TRUE(group && group->Alpha() == 0.0f) << "the panel faded out, frame " << frame;
     }
     w.Frames(1);
   }
