@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,8 @@ struct RetryCase {
   const char* name;
   bool create;
 };
+
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
 
 class RetryAfterFailure : public SessionFixture, public ::testing::WithParamInterface<RetryCase> {};
 
