@@ -160,6 +160,8 @@ void NetworkConnectionHud::OnEnabled() {
   EnsureMatchControls();
   Bind();
   FillFields();
+  // Before the first frame draws: a scene entered for a relay session never shows HOST or JOIN.
+  ApplyVisibility();
 }
 
 void NetworkConnectionHud::OnDisabled() { Unbind(); }
@@ -268,6 +270,37 @@ void NetworkConnectionHud::StartMatch() {
   if (NetworkMatchDirector* director = GetScene().FindFirst<NetworkMatchDirector>(true)) director->ServerTryStartMatch();
 }
 
+bool NetworkConnectionHud::MatchPanelShown() const {
+  const NetworkCombatHud* hud = Owner().Find<NetworkCombatHud>();
+  if (!hud) return false;
+  const engine::Entity* vote = hud->UpgradePanel();
+  const engine::Entity* result = hud->MatchResultPanel();
+  return (vote && vote->ActiveInHierarchy()) || (result && result->ActiveInHierarchy());
+}
+
+void NetworkConnectionHud::ApplyVisibility() {
+  const NetworkGameBootstrap* b = bootstrap_.Get();
+  const bool relay = b && b->TransportMode() == NetworkGameBootstrap::NetworkTransportMode::RelaySession;
+  // The match HUD's vote and result panels span the screen: the panel steps aside for them.
+  const bool visible = !relay && IsLanDeveloperUiVisible() && !MatchPanelShown();
+  engine::Entity* panel = Panel();
+  if (!group_ && panel) group_ = &panel->FindOrAdd<engine::UiGroup>();
+  if (engine::UiGroup* group = group_.Get()) {
+    group->SetAlpha(visible ? 1.0f : 0.0f);
+    group->SetInteractable(visible);
+    group->SetBlocksPointers(visible);
+  }
+
+  const bool idle = IsIdle(b);
+  for (engine::Button* button : {host_.Get(), join_.Get()}) {
+    Show(button, idle && visible);
+    if (button) button->SetInteractable(idle && visible);
+  }
+  Show(address_.Get(), idle && visible);
+  Show(port_.Get(), idle && visible);
+  Show(disconnect_.Get(), !idle && visible);
+}
+
 void NetworkConnectionHud::OnFrame() {
   const NetworkGameBootstrap* b = bootstrap_.Get();
   const netcode::NetworkManager* manager = b && b->NetworkPeer() ? b->NetworkPeer() : netcode::NetworkManager::Current();
@@ -288,23 +321,7 @@ void NetworkConnectionHud::OnFrame() {
     }
   }
 
-  const bool visible = !relay && IsLanDeveloperUiVisible();
-  engine::Entity* panel = Panel();
-  if (!group_ && panel) group_ = &panel->FindOrAdd<engine::UiGroup>();
-  if (engine::UiGroup* group = group_.Get()) {
-    group->SetAlpha(visible ? 1.0f : 0.0f);
-    group->SetInteractable(visible);
-    group->SetBlocksPointers(visible);
-  }
-
-  const bool idle = IsIdle(b);
-  for (engine::Button* button : {host_.Get(), join_.Get()}) {
-    Show(button, idle && visible);
-    if (button) button->SetInteractable(idle && visible);
-  }
-  Show(address_.Get(), idle && visible);
-  Show(port_.Get(), idle && visible);
-  Show(disconnect_.Get(), !idle && visible);
+  ApplyVisibility();
 
   const NetworkMatchDirector* director = GetScene().FindFirst<NetworkMatchDirector>(true);
   const std::int32_t roster = director ? director->GameplayRosterCount() : hub ? hub->ConnectedCount() : 0;

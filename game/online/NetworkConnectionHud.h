@@ -83,6 +83,9 @@ class NetworkConnectionHud final : public engine::Component, public IStatusLabel
     engine::EventToken token{};
   };
   void EnsureMatchControls();
+  // The panel, its idle and connected controls shown or hidden for what the scene is doing now.
+  void ApplyVisibility();
+  bool MatchPanelShown() const;
   void Bind();
   void Unbind();
   void FillFields();

@@ -317,6 +317,7 @@ engine::Task<bool> OnlineSessionController::CreateSteps(Self self) {
   OnlineSessionController* c = self.Get();
   if (!c || !c->stateMachine_.TryBeginCreate()) co_return false;
   c->lastAction_ = OnlineSessionAction::CreatePrivateRoom;
+  c->userMessage_.clear();  // the last request's failure no longer applies
   const std::int32_t operation = c->operations_.Begin();
   c->cleanupCompleted_ = false;
   c->userRequestedLeave_ = false;
@@ -341,6 +342,7 @@ engine::Task<bool> OnlineSessionController::JoinSteps(Self self, std::string raw
   }
   if (!c->stateMachine_.TryBeginJoin()) co_return false;
   c->lastAction_ = OnlineSessionAction::JoinPrivateRoom;
+  c->userMessage_.clear();
   c->lastJoinCode_ = code;
   const std::int32_t operation = c->operations_.Begin();
   c->cleanupCompleted_ = false;
@@ -387,10 +389,12 @@ engine::Task<bool> OnlineSessionController::RoomRequestSteps(Self self, std::int
   co_return false;
 }
 
-engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self) {
+engine::Task<bool> OnlineSessionController::QuickPlaySteps(Self self, bool requeue) {
   OnlineSessionController* c = self.Get();
   if (!c || c->session_ || !c->stateMachine_.TryBeginQuickPlay()) co_return false;
   c->lastAction_ = OnlineSessionAction::QuickPlay;
+  // A re-queue keeps its "finding a new match" text up through the search.
+  if (!requeue) c->userMessage_.clear();
   if (HasPendingServiceRequest()) {
     c->Fail(OnlineServiceError::ServiceUnavailable, -1, nullptr);
     co_return false;
@@ -640,7 +644,7 @@ engine::Task<void> OnlineSessionController::HostLossSteps(Self self, OnlineServi
   c->stateMachine_.TryReturnToIdle();
   c->userMessage_ = error == OnlineServiceError::RelayConnectionFailed ? NetworkChangedRequeueText : HostLeftRequeueText;
   c->RaiseStateChanged();
-  co_await QuickPlaySteps(self);
+  co_await QuickPlaySteps(self, true);
 }
 
 void OnlineSessionController::ReturnToMenuAfterHostLoss() {

@@ -122,7 +122,7 @@ class OnlineSessionController final : public engine::Component,
   static engine::Task<void> StartFromIntentAsync(Self self);
   static engine::Task<bool> CreateSteps(Self self);
   static engine::Task<bool> JoinSteps(Self self, std::string rawCode);
-  static engine::Task<bool> QuickPlaySteps(Self self);
+  static engine::Task<bool> QuickPlaySteps(Self self, bool requeue = false);
   static engine::Task<void> HostLossSteps(Self self, OnlineServiceError error);
   static engine::Task<void> LeaveSteps(Self self);
   static engine::Task<void> CloseQuickPlaySteps(Self self);

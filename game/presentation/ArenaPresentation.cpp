@@ -216,6 +216,13 @@ void ArenaPresentation::BuildBanner() {
   label.SetHitTarget(false);
   statusCanvas_ = &holder;
   status_ = &label;
+  holder.SetActive(!bannerCovered_);
+}
+
+void ArenaPresentation::SetBannerCovered(bool covered) {
+  bannerCovered_ = covered;
+  engine::Entity* holder = statusCanvas_.Get();
+  if (holder && holder->ActiveSelf() == covered) holder->SetActive(!covered);
 }
 
 void ArenaPresentation::PresentCollapses(const ArenaSnapshot& snapshot) {

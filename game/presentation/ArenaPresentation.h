@@ -78,6 +78,11 @@ class ArenaPresentation : public engine::Component, public IArenaView {
   // that does it lives in the interface layer). Without it the area is the whole screen.
   std::function<void(engine::Entity& safeArea)> fitSafeArea;
 
+  // Hides the banner while a panel that reaches over it (a match result) is up, so its text
+  // never draws over the panel; kept across rebuilds.
+  void SetBannerCovered(bool covered);
+  bool BannerCovered() const { return bannerCovered_; }
+
   void Apply(const ArenaDefinition& arena, const ArenaSnapshot& snapshot) override;
   void Clear() override;
 
@@ -125,6 +130,7 @@ class ArenaPresentation : public engine::Component, public IArenaView {
   std::vector<RegionView> regions_;
   ArenaSnapshot previous_{};
   bool hasPrevious_ = false;
+  bool bannerCovered_ = false;
   engine::MaterialPropertyBlock properties_;
   std::shared_ptr<const engine::AudioClip> warningClip_;
   std::shared_ptr<const engine::AudioClip> collapseClip_;

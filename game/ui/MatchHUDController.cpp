@@ -17,6 +17,7 @@
 #include "game/contracts/MatchModeSelection.h"
 #include "game/gameplay/authority/LocalGameplayAuthority.h"
 #include "game/gameplay/participant/PlayerElimination.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/shell/OnlineSessionIntent.h"
 #include "game/shell/SceneNavigator.h"
@@ -151,7 +152,14 @@ bool MatchHUDController::IsTransientMessageVisible() const {
   return panel && panel->ActiveSelf();
 }
 
-void MatchHUDController::HideMatchResult() { SetShown(matchResultPanel.Get(), false); }
+void MatchHUDController::HideMatchResult() {
+  SetShown(matchResultPanel.Get(), false);
+  CoverArenaBanner(false);
+}
+
+void MatchHUDController::CoverArenaBanner(bool covered) {
+  if (ArenaPresentation* arena = GetScene().FindFirst<ArenaPresentation>()) arena->SetBannerCovered(covered);
+}
 
 void MatchHUDController::HideCountdown() { SetShown(countdownPanel.Get(), false); }
 
@@ -267,6 +275,7 @@ void MatchHUDController::ShowMatchResult(PlayerElimination* winner, PlayerElimin
   HideTransientMessage();
   HideCountdown();
   SetShown(matchResultPanel.Get(), true);
+  CoverArenaBanner(true);
 }
 
 void MatchHUDController::OpenChangeLoadout() {

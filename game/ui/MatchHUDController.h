@@ -93,6 +93,8 @@ class MatchHUDController : public engine::Component, public IMatchHud {
   static std::string Upper(const std::string& text);
 
  private:
+  // The arena's banner hides while the result panel is up.
+  void CoverArenaBanner(bool covered);
   void WireButtons();
   void UnwireButtons();
   void Layout();

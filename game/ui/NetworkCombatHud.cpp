@@ -18,6 +18,7 @@
 #include "game/contracts/IOnlineSessionStatus.h"
 #include "game/contracts/OnlineMatchLinks.h"
 #include "game/gameplay/participant/PlayerImpact.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/shell/SceneNavigator.h"
 #include "game/spells/SpellCatalog.h"
 #include "game/spells/SpellDefinition.h"
@@ -38,6 +39,12 @@ constexpr engine::Color PanelColor{0.035f, 0.05f, 0.09f, 0.96f};
 constexpr engine::Color VictoryColor{0.2f, 0.9f, 1.0f, 1.0f};
 constexpr engine::Color DefeatColor{1.0f, 0.3f, 0.28f, 1.0f};
 constexpr float RefreshSeconds = 0.1f;
+// The warning hangs just under the arena's banner (its bottom 172 below the top): the gap
+// between the score line (laid out down to 109) and the banner (from 128) is too small for it.
+constexpr float ConnectionY = -189.5f;
+// MAIN MENU's place at the right of the result panel's button row.
+constexpr float MainMenuX = 385.0f;
+constexpr float MainMenuY = -275.0f;
 // The shipped upgrades take up to seven lines (a three-line description): at 18 units the block
 // fits its rectangle and stays clear of the icon above it.
 constexpr float ChoiceTextSize = 18.0f;
@@ -139,7 +146,7 @@ void NetworkCombatHud::Build() {
   roundMessageObject_ = &message.Owner();
   impactText_ = &HudLabel(safe, "Impact", bottom, {0.0f, 90.0f}, {190.0f, 90.0f}, 30.0f);
   spellLevelsText_ = &HudLabel(safe, "SpellLevels", bottom, {0.0f, 44.0f}, {700.0f, 38.0f}, 20.0f);
-  engine::Label& connection = HudLabel(safe, "ConnectionQuality", top, {0.0f, -112.0f}, {700.0f, 35.0f}, 22.0f);
+  engine::Label& connection = HudLabel(safe, "ConnectionQuality", top, {0.0f, ConnectionY}, {700.0f, 35.0f}, 22.0f);
 
   view_ = &root.AddWith<MatchHUDController>([&](MatchHUDController& v) {
     v.scoreText = &scores;
@@ -213,7 +220,7 @@ void NetworkCombatHud::BuildResultPanel(engine::Entity& safe) {
                                       {360.0f, 85.0f}, false);
   loadout.Clicked.Subscribe(act([](NetworkCombatHud& hud) { hud.ExitMatch(MenuReturnAction::Loadout); }));
   changeLoadoutButton_ = &loadout;
-  engine::Button& menu = HudButton(panel, "MainMenu", "MAIN MENU", {0.5f, 0.5f}, {385.0f, -275.0f}, {330.0f, 85.0f}, false);
+  engine::Button& menu = HudButton(panel, "MainMenu", "MAIN MENU", {0.5f, 0.5f}, {MainMenuX, MainMenuY}, {330.0f, 85.0f}, false);
   menu.Clicked.Subscribe(act([](NetworkCombatHud& hud) { hud.ExitMatch(MenuReturnAction::None); }));
   mainMenuButton_ = &menu;
   engine::Label& hint = ProductionUi::Label(panel, "RematchHint", RematchHintText, {0.0f, -175.0f}, {900.0f, 55.0f}, 25.0f);
@@ -244,8 +251,15 @@ int NetworkCombatHud::RosterMask() const {
 
 bool NetworkCombatHud::Presented(int id, int roster) const { return (roster & (1 << id)) != 0; }
 
+void NetworkCombatHud::CoverArenaBanner(bool covered) {
+  if (covered == bannerCovered_) return;
+  bannerCovered_ = covered;
+  if (ArenaPresentation* arena = GetScene().FindFirst<ArenaPresentation>()) arena->SetBannerCovered(covered);
+}
+
 void NetworkCombatHud::Hide() {
   SetShown(root_.Get(), false);
+  CoverArenaBanner(false);
   local_.Reset();
   localLoadout_.Reset();
   displayedRoster_ = -1;
@@ -301,6 +315,9 @@ void NetworkCombatHud::Refresh(int phase) {
   UpdateMatchResultPresentation(phase);
   UpdateScoreLine();
   UpdateRoundMessage(phase);
+  // The result panel reaches over the banner on short screens; the vote stays below it.
+  const engine::Entity* result = matchResultPanel_.Get();
+  CoverArenaBanner(result && result->ActiveSelf());
 }
 
 void NetworkCombatHud::UpdateSpellLevels() {
@@ -550,6 +567,11 @@ void NetworkCombatHud::UpdateMatchResultPresentation(int phase) {
     SetShown(changeLoadoutButton_.Get(), quick);
     SetShown(rematchHint_ ? &rematchHint_->Owner() : nullptr, !quick && !server);
     SetShown(mainMenuButton_.Get(), true);
+    // Alone in its row (a client outside quick play), MAIN MENU takes the row's centre.
+    if (engine::Button* menu = mainMenuButton_.Get()) {
+      const bool alone = !(quick || server);
+      menu->Owner().Find<engine::UiRect>()->SetAnchoredPosition({alone ? 0.0f : MainMenuX, MainMenuY});
+    }
   }
   if (winner != soundedMatchWinner_) {
     soundedMatchWinner_ = winner;

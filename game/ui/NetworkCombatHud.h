@@ -73,6 +73,7 @@ class NetworkCombatHud : public engine::Component {
   void BuildUpgradePanel(engine::Entity& safeArea);
   void BuildResultPanel(engine::Entity& safeArea);
   void Hide();
+  void CoverArenaBanner(bool covered);
   void FindLocal();
   void Refresh(int phase);
   void UpdateSpellLevels();
@@ -100,6 +101,7 @@ class NetworkCombatHud : public engine::Component {
   std::array<engine::Ref<engine::Label>, 3> upgradeTexts_;
   std::array<engine::Ref<engine::Image>, 3> upgradeIcons_;
   engine::Ref<engine::Entity> matchResultPanel_;
+  bool bannerCovered_ = false;
   engine::Ref<engine::Label> matchResultTitle_, matchResultScores_, rematchLabel_, rematchHint_;
   engine::Ref<engine::Button> rematchButton_, changeLoadoutButton_, mainMenuButton_;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
@@ -103,7 +104,9 @@ void NetworkDebugOverlay::ComposeLines(std::vector<std::string>& out) const {
     const ParticipantId id = view->Id();
     const char* state = view->ReplicatedEliminated() ? "OUT" : view->IsActiveInRound() ? "Alive" : "Wait";
     const float impact = view->ReplicatedImpact();
-    w.Line("P%s: Impact %.0f %s Score %d", id.ToString().c_str(), std::isfinite(impact) ? double(impact) : 0.0, state,
+    // Seats count from 1, as the HUD shows them.
+    const std::string seat = id.IsValid() ? std::to_string(id.Value + 1) : id.ToString();
+    w.Line("P%s: Impact %.0f %s Score %d", seat.c_str(), std::isfinite(impact) ? double(impact) : 0.0, state,
            hub && id.IsValid() ? hub->GetScore(id.Value) : 0);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,46 @@ TEST_F(SessionFixture, RetryRejoinsWithTheStoredCodeButNotWhileATeardownIsCounte
   ASSERT_EQ(service->calls.size(), 2u);
   EXPECT_EQ(service->calls[1].what, "join ABC234");
 }
+
+// A failure's message stays only until the next request begins: RETRY clears it at once, and
+// the room that follows shows none.
+struct RetryCase {
+  const char* name;
+  bool create;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* out) { *out << c.name; }
+
+class RetryAfterFailure : public SessionFixture, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryAfterFailure, ClearsTheMessageAsTheRequestBegins) {
+  const RetryCase& c = GetParam();
+  auto& replies = c.create ? service->createReplies : service->joinReplies;
+  replies.push_back(Reply::Failing(services::ServicesRequestFailure("Connection refused")));
+  AddController();
+  if (c.create) {
+    In(&OnlineSessionController::CreatePrivateRoomAsync);
+  } else {
+    Join("ABC234");
+  }
+  Run(0.6);
+  ASSERT_EQ(C().State(), OnlineMenuState::Error);
+  ASSERT_EQ(C().UserMessage(), "NO INTERNET CONNECTION");
+  {
+    auto scope = me.Enter();
+    ASSERT_TRUE(C().CanRetryRequest());
+    C().RetryLastRequest();
+  }
+  EXPECT_NE(C().State(), OnlineMenuState::Error);
+  EXPECT_EQ(C().UserMessage(), "") << "stale as soon as the retry begins";
+  ASSERT_TRUE(net.RunUntil([&] { return C().State() == OnlineMenuState::Connected; }, 5.0));
+  EXPECT_EQ(C().UserMessage(), "");
+  EXPECT_EQ(service->calls.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RetryAfterFailure,
+                         ::testing::Values(RetryCase{"Create", true}, RetryCase{"Join", false}),
+                         [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
 
 // ---- Host loss ---------------------------------------------------------------------------------
 

@@ -176,6 +176,21 @@ TEST(ArenaBanner, IsATopCentredOverlayInsideASafeArea) {
   EXPECT_FALSE(text->IsHitTarget());
 }
 
+// A panel over the screen hides the banner, through a rebuild of the arena, until it goes.
+TEST(ArenaBanner, ACoveredBannerStaysHiddenAcrossARebuildUntilUncovered) {
+  Rig rig;
+  rig.view->Apply(*rig.arena, rig.Standing());
+  ASSERT_NE(rig.view->StatusCanvas(), nullptr);
+  rig.view->SetBannerCovered(true);
+  EXPECT_FALSE(rig.view->StatusCanvas()->ActiveSelf());
+  rig.view->Clear();
+  rig.view->Apply(*rig.arena, rig.Standing());
+  ASSERT_NE(rig.view->StatusCanvas(), nullptr);
+  EXPECT_FALSE(rig.view->StatusCanvas()->ActiveSelf()) << "rebuilt under the panel";
+  rig.view->SetBannerCovered(false);
+  EXPECT_TRUE(rig.view->StatusCanvas()->ActiveSelf());
+}
+
 // ---------------------------------------------------------------- collapse and warning
 
 TEST(ArenaCollapse, ALateJoinerSeesCollapsedRegionsAtOnceAndSilently) {

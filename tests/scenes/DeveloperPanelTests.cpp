@@ -149,6 +149,25 @@ TEST(DeveloperPanel, UnderARelayIntentThePanelIsInvisibleAndUnclickableButTheMat
   EXPECT_FALSE(group->BlocksPointers());
 }
 
+// From the frame the scene loads: HOST and JOIN never flash up before the room screen covers.
+TEST(DeveloperPanel, UnderARelayIntentHostAndJoinStayHiddenFromTheFirstFrame) {
+  ArenaWorld w(false);
+  OnlineSessionIntent::SetCreate(GameMode::OrvelleSurvival);
+  EXPECT_TRUE(SceneNavigator::StartNetworkPrototype());
+  int checked = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    if (w.world.GetScene().FindFirst<NetworkConnectionHud>(true)) {
+      ++checked;
+      EXPECT_FALSE(w.driver.IsShown(Screens::HostPath)) << "frame " << frame;
+      EXPECT_FALSE(w.driver.IsShown(Screens::JoinPath)) << "frame " << frame;
+      const auto* group = w.Panel().Panel()->Find<engine::UiGroup>();
+      EXPECT_TRUE(group && group->Alpha() == 0.0f) << "the panel faded out, frame " << frame;
+    }
+    w.Frames(1);
+  }
+  EXPECT_GE(checked, 3);
+}
+
 TEST(DeveloperPanel, ItStaysHiddenOnceTheSessionControllerHasTakenTheRelayIntent) {
   ArenaWorld w;
   EXPECT_TRUE(NetworkConnectionHud::IsLanDeveloperUiVisible());

@@ -32,6 +32,7 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/gameplay/participant/PlayerImpact.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/scenes/MainMenuScene.h"
 #include "game/scenes/MatchHudView.h"
 #include "game/scenes/PrototypeArenaScene.h"
@@ -295,9 +296,14 @@ TEST_P(MatchResult, TheResultNamesTheWinnerAndTheHumansOutcome) {
   ASSERT_TRUE(w.RunUntil(RoundState::Playing));
   if (!c.rename.empty()) w.Seat(c.winner).Owner().SetName(c.rename);
   EXPECT_FALSE(w.driver.IsShown(V::ResultPanelPath));
+  // The arena's banner (its canvas is built with the arena's art) steps aside for the result.
+  const ArenaPresentation* arena = w.Scene().FindFirst<ArenaPresentation>();
+  ASSERT_NE(arena, nullptr);
+  EXPECT_FALSE(arena->BannerCovered()) << "the arena banner in play";
   w.WinRound(c.winner);
   ASSERT_EQ(w.Round().State(), RoundState::MatchOver);
   EXPECT_TRUE(w.driver.IsShown(V::ResultPanelPath));
+  EXPECT_TRUE(arena->BannerCovered()) << "the arena banner would draw over the result";
   EXPECT_EQ(w.driver.Text(V::ResultTitlePath), c.title);
   const auto* title = w.driver.Find(V::ResultTitlePath)->Find<engine::Label>();
   EXPECT_EQ(title->GetColor(), c.color);
@@ -339,6 +345,9 @@ TEST(MatchHudScene, RematchClickedOnTheResultStartsANewMatchAndOnlyThen) {
   EXPECT_EQ(w.driver.Text(V::ScoreTextPath).find("1</color>"), std::string::npos) << "scores back to 0";
   EXPECT_EQ(engine::Screen::Current().GetSleepTimeout(), engine::SleepTimeout::NeverSleep);
   EXPECT_TRUE(w.RunUntil(RoundState::Playing));
+  const ArenaPresentation* arena = w.Scene().FindFirst<ArenaPresentation>();
+  ASSERT_NE(arena, nullptr);
+  EXPECT_FALSE(arena->BannerCovered()) << "the banner is back for the new match";
 }
 
 TEST(MatchHudScene, MainMenuClickedOnTheResultLoadsTheMenu) {

@@ -21,9 +21,12 @@
 #include "engine/render/Screenshot.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/UiGroup.h"
 #include "engine/ui/UiRect.h"
 #include "game/netmatch/NetworkMatchHub.h"
 #include "game/netmatch/NetworkParticipant.h"
+#include "game/online/NetworkConnectionHud.h"
+#include "game/presentation/ArenaPresentation.h"
 #include "game/scenes/OnlineHudWiring.h"
 #include "game/ui/NetworkDebugOverlay.h"
 #include "game/ui/NetworkMatchPauseController.h"
@@ -140,6 +143,27 @@ struct LiveShot {
       EXPECT_TRUE(Inside(label->Rect().ScreenBox(), safe)) << path << " leaves the safe area";
     }
   }
+  // Nothing else on screen draws over a panel that spans it (the vote, the result): neither
+  // the arena's banner nor the developer panel.
+  void ExpectNothingOver(const std::string& panelPath) {
+    const engine::UiBox panel = Box(panelPath);
+    auto scope = Device().Enter();
+    engine::Scene& scene = Device().world->GetScene();
+    for (ArenaPresentation* arena : scene.FindAll<ArenaPresentation>()) {
+      const engine::Label* banner = arena->Status();
+      if (!banner || !banner->Owner().ActiveInHierarchy() || banner->Text().empty()) continue;
+      EXPECT_FALSE(Overlap(banner->Rect().ScreenBox(), panel)) << "the arena banner \"" << banner->Text() << "\" over " << panelPath;
+    }
+    for (NetworkConnectionHud* hud : scene.FindAll<NetworkConnectionHud>()) {
+      engine::Entity* developer = hud->Panel();
+      if (!developer || !developer->ActiveInHierarchy()) continue;
+      const auto* group = developer->Find<engine::UiGroup>();
+      if (group && group->Alpha() <= 0.0f) continue;
+      const auto* rect = developer->Find<engine::UiRect>();
+      if (!rect) continue;
+      EXPECT_FALSE(Overlap(rect->ScreenBox(), panel)) << "the developer panel over " << panelPath;
+    }
+  }
   void ExpectText(const Picture& picture, const std::string& path, const engine::Color& color, int least) {
     EXPECT_GT(CountIn(picture, Box(path), color, 40), least) << "text pixels of " << path;
   }
@@ -201,6 +225,7 @@ TEST_P(LiveHudShot, AClientFromTheIntroToTheResult) {
   s.match.RunFor(0.6);
   ASSERT_TRUE(s.Save("online-upgrade", picture));
   s.ExpectTidy(3);
+  s.ExpectNothingOver(In(Hud, "UpgradeSelection"));
   EXPECT_EQ(s.Text(In(Hud, "UpgradeSelection/Title")), "CHOOSE AN UPGRADE");
   EXPECT_EQ(s.Text(In(Hud, "UpgradeSelection/Readiness")), "P1 READY     P2 READY     YOU CHOOSING...     P4 READY");
   s.ExpectText(picture, In(Hud, "UpgradeSelection/Title"), White, 200);
@@ -215,6 +240,13 @@ TEST_P(LiveHudShot, AClientFromTheIntroToTheResult) {
   s.match.RunFor(0.5);
   ASSERT_TRUE(s.Save("online-result-client", picture));
   s.ExpectTidy(1);
+  s.ExpectNothingOver(In(Hud, "MatchResult"));
+  {
+    // Alone in its row, MAIN MENU sits at the panel's centre.
+    const engine::UiBox menu = s.Box(In(Hud, "MatchResult/MainMenu"));
+    const engine::UiBox panel = s.Box(In(Hud, "MatchResult"));
+    EXPECT_NEAR(menu.x + menu.width * 0.5f, panel.x + panel.width * 0.5f, 0.5f);
+  }
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Title")), "DEFEAT");
   s.ExpectText(picture, In(Hud, "MatchResult/Title"), {1.0f, 0.3f, 0.28f, 1.0f}, 300);
   s.ExpectText(picture, In(Hud, "MatchResult/FinalScores"), White, 200);
@@ -254,7 +286,8 @@ TEST_P(LiveHudShot, TheHostsOverlayAndResult) {
     EXPECT_TRUE(has("Round: Playing #1"));
     EXPECT_TRUE(has("SERVER PARTICIPANTS: 4"));
     EXPECT_TRUE(has("ACTIVE PROJECTILES: 0"));
-    for (int id = 0; id < 4; ++id) EXPECT_TRUE(has("P" + std::to_string(id) + ": Impact 0 Alive Score 0")) << id;
+    // Seats as the HUD numbers them.
+    for (int id = 0; id < 4; ++id) EXPECT_TRUE(has("P" + std::to_string(id + 1) + ": Impact 0 Alive Score 0")) << id;
     EXPECT_EQ(engine::TextOverlay::Current().LinesInLastFrame(), lines.size());
   }
   const engine::OverlayArea area = NetworkDebugOverlay::Area(s.shot.width);
@@ -278,6 +311,7 @@ TEST_P(LiveHudShot, TheHostsOverlayAndResult) {
   s.match.RunFor(0.5);
   ASSERT_TRUE(s.Save("online-result-host", picture));
   s.ExpectTidy(2);
+  s.ExpectNothingOver(In(Hud, "MatchResult"));
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Title")), "VICTORY");
   EXPECT_EQ(s.Text(In(Hud, "MatchResult/Rematch/Label")), "REMATCH");
   s.ExpectText(picture, In(Hud, "MatchResult/Title"), {0.2f, 0.9f, 1.0f, 1.0f}, 300);
@@ -299,6 +333,18 @@ TEST_P(LiveHudShot, AClientOnA200MsRoundTrip) {
   ASSERT_TRUE(s.Save("connection-unstable", picture));
   s.ExpectTidy(1);
   EXPECT_EQ(s.Text(In(Hud, "ConnectionQuality")), "UNSTABLE CONNECTION");
+  {
+    // Boxes count up from the bottom: the warning's top at or below the score line's bottom.
+    const engine::UiBox warning = s.Box(In(Hud, "ConnectionQuality"));
+    const engine::UiBox scores = s.Box(In(Hud, "Scores"));
+    EXPECT_LE(warning.y + warning.height, scores.y + 0.01f) << "the warning clear of the score line";
+    auto scope = s.Device().Enter();
+    for (ArenaPresentation* arena : s.Device().world->GetScene().FindAll<ArenaPresentation>()) {
+      const engine::Label* banner = arena->Status();
+      if (!banner || !banner->Owner().ActiveInHierarchy() || banner->Text().empty()) continue;
+      EXPECT_LE(warning.y + warning.height, banner->Rect().ScreenBox().y + 0.01f) << "the warning clear of the arena banner";
+    }
+  }
   s.ExpectText(picture, In(Hud, "ConnectionQuality"), Warning, 100);
 
   s.match.PressKey(s.me, engine::Key::F3);

@@ -504,7 +504,7 @@ TEST(NetworkDebugOverlayTest, TheHostListsTheServerLinesAndAClientDoesNot) {
       "RTT: 0 ms", "SERVER TICK: 300", "INPUT SEQUENCE: 0", "LAST ACK: 0", "UNACKED INPUTS: 0",
       "POSITION ERROR: 0.000", "CORRECTION: None", "ERROR AVG/MAX: 0.000 / 0.000", "CORRECTIONS S/H: 0 / 0",
       "INPUT BUFFER HIGH-WATER: 0", "Round: Playing #3", "SERVER PARTICIPANTS: 4", "ACTIVE PROJECTILES: 2",
-      "P0: Impact 42 Alive Score 2", "P1: Impact 0 OUT Score 1"};
+      "P1: Impact 42 Alive Score 2", "P2: Impact 0 OUT Score 1"};
   EXPECT_EQ(host, hostExpected);
   const std::vector<std::string> client = OverlayLines(false, 1);
   EXPECT_TRUE(Has(client, "ROLE: Client"));
