@@ -34,6 +34,7 @@
 #include "tests/scenes/LiveOnlineMatch.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 
 namespace game {
 namespace {
@@ -41,6 +42,10 @@ namespace {
 using livematch::LiveOnlineMatch;
 using testsupport::CountIn;
 using testsupport::Picture;
+using testsupport::Inside;
+using testsupport::Overlap;
+using testsupport::Shot;
+using testsupport::ShotName;
 
 constexpr const char* Hud = OnlineHudPaths::HudSafeArea;
 constexpr engine::Color White{1.0f, 1.0f, 1.0f, 1.0f};
@@ -48,29 +53,6 @@ constexpr engine::Color YouHighlight{0.5f, 0.87f, 1.0f, 1.0f};  // #80DEFF
 constexpr engine::Color Warning{1.0f, 0.55f, 0.4f, 1.0f};
 
 std::string In(const char* root, const std::string& path) { return std::string(root) + "/" + path; }
-
-struct Shot {
-  int width, height;
-  float notch;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.notch > 0 ? " with a notch" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-bool Inside(const engine::UiBox& inner, const engine::UiBox& outer) {
-  constexpr float e = 0.5f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
-         inner.y + inner.height <= outer.y + outer.height + e;
-}
-
-bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 
 // The live match seen through the windowed device.
 struct LiveShot {

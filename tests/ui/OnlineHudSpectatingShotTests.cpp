@@ -40,6 +40,7 @@
 #include "game/ui/NetworkMatchPauseController.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 #include "tests/ui/HudUnderSpectatorBar.h"
 #include "tests/ui/OnlineHudDoubles.h"
@@ -50,19 +51,10 @@ namespace {
 using testsupport::CountIn;
 using testsupport::Load;
 using testsupport::Picture;
-
-struct Shot {
-  int width, height;
-  float notch;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.notch > 0 ? " with a notch" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+using testsupport::Inside;
+using testsupport::Overlap;
+using testsupport::Shot;
+using testsupport::ShotName;
 
 constexpr const char* Hud = OnlineHudPaths::HudSafeArea;
 
@@ -146,16 +138,6 @@ struct OnlineShot {
     return Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
   }
 };
-
-bool Inside(const engine::UiBox& inner, const engine::UiBox& outer) {
-  constexpr float e = 0.5f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
-         inner.y + inner.height <= outer.y + outer.height + e;
-}
-
-bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 
 // Every shown control of the online screens inside the safe area and clear of the others,
 // every shown text inside the safe area; at least `least` controls shown.
