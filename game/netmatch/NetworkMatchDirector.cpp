@@ -556,7 +556,7 @@ bool NetworkMatchDirector::SpawnBotParticipant(ParticipantId participantId) {
   if (round) round->ServerRegisterParticipant(participant, spawn);
   // 4.
   SimpleArenaBot& bot = object->FindOrAdd<SimpleArenaBot>();
-  BotTemperament::ForSeat(participantId.Value).ApplyTo(bot);
+  BotTemperament::ForSeat(participantId.Value, AuthorityMode()).ApplyTo(bot);
   if (round) bot.Configure(engine::MakeRef<IOnlineRoundDriver>(round));
   SubscribeHitRelay();
   return true;

@@ -82,6 +82,8 @@ class NetworkMatchDirector : public engine::Component {
   std::size_t SpawnedBotCount() const { return spawnedBots_.size(); }
   bool ServerSessionReady() const { return serverSessionReady_; }
   bool StartMatchInFlight() const { return startMatchInFlight_; }
+  // The mode the gameplay authority plays; OrvelleSurvival without an authority.
+  GameMode AuthorityMode() const;
 
   void OnWake() override;
   void OnFrame() override;
@@ -90,7 +92,6 @@ class NetworkMatchDirector : public engine::Component {
  private:
   netcode::NetworkManager* Peer() const;
   bool IsListeningServer() const;
-  GameMode AuthorityMode() const;
   void Bind();
   void Unbind();
 

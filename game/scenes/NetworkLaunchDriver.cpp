@@ -80,7 +80,7 @@ void NetworkLaunchDriver::DriveHostBot() {
   // just switched off, since the seat's input gate switches it on again as each round starts.
   NetworkClientAutoplay::TakeInputOff(seat->Owner());
   SimpleArenaBot& bot = seat->Owner().FindOrAdd<SimpleArenaBot>();
-  BotTemperament::ForSeat(seat->ParticipantId().Value).ApplyTo(bot);
+  BotTemperament::ForSeat(seat->ParticipantId().Value, d->AuthorityMode()).ApplyTo(bot);
   if (NetworkRoundController* round = roundController.Get()) bot.Configure(engine::MakeRef<IOnlineRoundDriver>(round));
 }
 

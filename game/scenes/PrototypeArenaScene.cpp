@@ -36,6 +36,7 @@
 #include "game/arena/ArenaCatalog.h"
 #include "game/arena/FixedArenaDefinition.h"
 #include "game/arena/OrvelleCollapseController.h"
+#include "game/contracts/MatchModeSelection.h"
 #include "game/gameplay/bots/BotTemperament.h"
 #include "game/gameplay/bots/BotUpgradeSelector.h"
 #include "game/gameplay/participant/EliminationZone.h"
@@ -111,8 +112,10 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
   AddEliminationZone(scene, platform, "EliminationZone_West", {-offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
 }
 
+// The temperament of the mode the authority will play: the one chosen before this scene loads.
 void AddBot(engine::Entity& go, int seat) {
-  go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) { BotTemperament::ForSeat(seat).ApplyTo(bot); });
+  const GameMode mode = MatchModeSelection::Pending();
+  go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) { BotTemperament::ForSeat(seat, mode).ApplyTo(bot); });
   go.Add<BotUpgradeSelector>();
 }
 

@@ -326,8 +326,8 @@ TEST_F(DirectorMatch, BotsFillTheEmptySeatsWithTheirTemperamentAndTheDefaultLoad
     auto* brain = bot->Owner().Find<SimpleArenaBot>();
     ASSERT_NE(brain, nullptr);
     EXPECT_EQ(brain->networkRoundManager.Get(), static_cast<IOnlineRoundDriver*>(Host().round.Get()));
-    EXPECT_FLOAT_EQ(brain->decisionInterval, BotTemperament::ForSeat(id).decisionInterval);
-    EXPECT_FLOAT_EQ(brain->aimErrorDegrees, BotTemperament::ForSeat(id).aimErrorDegrees);
+    EXPECT_FLOAT_EQ(brain->decisionInterval, BotTemperament::ForSeat(id, Host().authority->Rules().Mode()).decisionInterval);
+    EXPECT_FLOAT_EQ(brain->aimErrorDegrees, BotTemperament::ForSeat(id, Host().authority->Rules().Mode()).aimErrorDegrees);
     EXPECT_EQ(bot->AuthoritativeLoadout(), catalog->Repair({}, Host().authority->Rules().Mode()));
   }
   // Full already: nothing more to fill, and the answer is still true.

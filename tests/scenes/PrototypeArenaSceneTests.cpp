@@ -16,6 +16,7 @@
 #include "game/gameplay/participant/ParticipantCommandSource.h"
 #include "game/gameplay/participant/PlayerElimination.h"
 #include "game/gameplay/match/RoundManager.h"
+#include "game/gameplay/bots/BotTemperament.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
@@ -97,6 +98,26 @@ TEST(PrototypeArenaScene, EveryBotPlaysTheModesDefaultLoadout) {
       const SpellLoadout* loadout = w.Seat(i).Find<SpellLoadout>();
       EXPECT_TRUE(loadout->SelectionLocked());
       EXPECT_EQ(loadout->Choices(), defaults) << i;
+    }
+  }
+}
+
+// The scene is built before the authority takes the chosen mode: the bots must still get that
+// mode's temperament, not the default mode's.
+TEST(PrototypeArenaScene, BotsPlayWithTheTemperamentOfTheChosenMode) {
+  ASSERT_NE(BotTemperament::ForSeat(1, GameMode::SuddenSkorrun).aimErrorDegrees,
+            BotTemperament::ForSeat(1, GameMode::OrvelleSurvival).aimErrorDegrees);
+  for (GameMode mode : {GameMode::OrvelleSurvival, GameMode::SuddenSkorrun}) {
+    SCOPED_TRACE(ToString(mode));
+    ArenaWorld w(mode);
+    w.Step();
+    ASSERT_EQ(w.Round().gameplayAuthority->Rules().Mode(), mode);
+    for (int i = 1; i < 4; ++i) {
+      const auto& bot = *w.Seat(i).Find<SimpleArenaBot>();
+      const BotTemperament& expected = BotTemperament::ForSeat(i, mode);
+      EXPECT_FLOAT_EQ(bot.aimErrorDegrees, expected.aimErrorDegrees) << i;
+      EXPECT_FLOAT_EQ(bot.minimumCastInterval, expected.minimumCastInterval) << i;
+      EXPECT_FLOAT_EQ(bot.preferredDistanceMaximum, expected.preferredDistanceMaximum) << i;
     }
   }
 }

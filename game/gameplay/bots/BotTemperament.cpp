@@ -7,11 +7,11 @@
 namespace game {
 namespace {
 
-// Tuned in bot-only matches (orvelle-sim) so that no seat takes much more than its share in
-// either mode. The spawns make the opening duels seat 0 against 2 and 1 against 3; a bot that
-// walks in closer than its opponent likes drives it toward the edge, which the trickster's
+// Tuned in bot-only matches (orvelle-sim, 400 per mode and seed set) so that no seat takes much
+// more than its share. The spawns make the opening duels seat 0 against 2 and 1 against 3; a bot
+// that walks in closer than its opponent likes drives it toward the edge, which the trickster's
 // quicker reactions offset.
-constexpr std::array<BotTemperament, 4> Seats = {{
+constexpr std::array<BotTemperament, 4> SurvivalSeats = {{
     // Steady all-rounder.
     {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
     // Brawler: walks in closest and casts most often.
@@ -22,14 +22,25 @@ constexpr std::array<BotTemperament, 4> Seats = {{
     {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f},
 }};
 
+// One knock off the platform ends a wizard here. With the Survival tuning the brawler won 33 to
+// 37 % of the matches and the marksman about 19 %, so here the brawler casts a little slower with
+// a looser aim, the marksman closes in to 7.5, and the trickster aims as well as the marksman.
+constexpr std::array<BotTemperament, 4> SuddenSeats = {{
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
+    {0.18f, 1.5f, 2.7f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 7.0f},
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 7.5f, 1.4f, 2.8f, 4.5f},
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 4.5f},
+}};
+
 // Every bot keeps a wider berth from the edge and the Void than the component's defaults.
 constexpr float EdgeDangerDistance = 2.5f;
 constexpr float EdgeAvoidanceStrength = 4.0f;
 
 }  // namespace
 
-const BotTemperament& BotTemperament::ForSeat(int seat) {
-  return Seats[seat >= 0 && seat < static_cast<int>(Seats.size()) ? static_cast<std::size_t>(seat) : 0];
+const BotTemperament& BotTemperament::ForSeat(int seat, GameMode mode) {
+  const auto& seats = mode == GameMode::SuddenSkorrun ? SuddenSeats : SurvivalSeats;
+  return seats[seat >= 0 && seat < static_cast<int>(seats.size()) ? static_cast<std::size_t>(seat) : 0];
 }
 
 void BotTemperament::ApplyTo(SimpleArenaBot& bot) const {

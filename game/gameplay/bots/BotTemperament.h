@@ -1,8 +1,12 @@
 #pragma once
 // How a bot plays in each seat: its temperament (tuning only; every bot plays its mode's default
 // loadout). Seat 0 is a steady all-rounder, seat 1 a brawler, seat 2 a marksman, seat 3 a
-// trickster. The offline arena and the online match give their bots the same seat tuning.
+// trickster. The offline arena and the online match give their bots the same seat tuning. Each
+// mode has its own table: where a knock off the platform ends a wizard at once, the brawler's
+// close pressure and the marksman's long range weigh differently than against the slow Void.
 #include <cstdint>
+
+#include "game/contracts/GameMode.h"
 
 namespace game {
 
@@ -19,8 +23,8 @@ struct BotTemperament {
   float maximumStrafeDuration;
   float aimErrorDegrees;
 
-  // Seats 0..3; any other seat gets seat 0's.
-  static const BotTemperament& ForSeat(int seat);
+  // Seats 0..3 in the mode; any other seat gets seat 0's, an unknown mode Survival's table.
+  static const BotTemperament& ForSeat(int seat, GameMode mode);
   // Sets the bot's tuning, with the wider berth from the edge every seat keeps.
   void ApplyTo(SimpleArenaBot& bot) const;
 };
