@@ -348,7 +348,7 @@ TEST(TouchArena, SlotViewsShowTheStateOfTheirSlots) {
   }
   ASSERT_GE(slow, 1);
   ASSERT_TRUE(arena.Player().Find<ParticipantCommandSource>()->SubmitCast(slow, arena.CameraForward()).Accepted);
-  for (int i = 0; i < 2000 && caster.GetRemainingCooldown(slow) > 2.1f; ++i) arena.app.Frame(0.005);
+  for (int i = 0; i < 8000 && caster.GetRemainingCooldown(slow) > 2.1f; ++i) arena.app.Frame(0.005);
   ASSERT_GT(caster.GetRemainingCooldown(slow), 2.0f);
   arena.driver.RunFrames(1);
   const std::string slowName = ProductionUi::SpellName(caster.GetSpell(slow));

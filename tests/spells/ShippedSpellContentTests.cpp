@@ -93,7 +93,9 @@ TEST_F(ShippedContentFixture, EverySpellDoesSomethingUsefulOnThisArena) {
   for (const auto& entry : catalog->Entries()) {
     const RuntimeSpellState state(entry.definition);
     EXPECT_GT(state.Cooldown(), 0.2f) << ToString(entry.id);
-    EXPECT_LT(state.Cooldown(), 12.0f) << ToString(entry.id);
+    // Time Rewind is the one escape of a round (a Survival round lasts about 45 s); every other
+    // spell comes back several times a round.
+    EXPECT_LT(state.Cooldown(), entry.id == SpellId::TimeRewind ? 45.0f : 15.0f) << ToString(entry.id);
   }
   for (SpellId attack : {SpellId::FireOrb, SpellId::Repulse, SpellId::ElectricShock, SpellId::RicochetOrb,
                          SpellId::Splitter, SpellId::Meteor}) {

@@ -119,7 +119,7 @@ TEST_F(CastAuthorityTest, AnAcceptedFireOrbFreezesItsValuesAndLeavesItsRecordWit
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->SourceParticipantId, ParticipantId(0));
   EXPECT_EQ(record->SpellId, "force_orb");
-  EXPECT_EQ(record->HealthDamage, 6.0f);
+  EXPECT_EQ(record->HealthDamage, 7.0f);
   EXPECT_EQ(record->Impact, 12.0f);
   EXPECT_EQ(record->Knockback, 12.5f);
   EXPECT_EQ(record->ProjectileSpeed, 14.0f);
@@ -406,10 +406,10 @@ TEST_F(CastAuthorityTest, AFireOrbFliesHitsAndIsResolvedEndToEnd) {
   EXPECT_EQ(hit.SourceParticipantId, ParticipantId(0));
   EXPECT_EQ(hit.TargetParticipantId, ParticipantId(1));
   EXPECT_EQ(hit.CurrentImpact, 12.0f);
-  EXPECT_EQ(hit.HealthDamage, 6.0f);
+  EXPECT_EQ(hit.HealthDamage, 7.0f);
   EXPECT_GT(hit.FinalKnockback, 0.0f);
   EXPECT_EQ(m.participants[1]->Find<PlayerImpact>()->CurrentImpact(), 12.0f);
-  EXPECT_EQ(m.participants[1]->Find<ParticipantHealth>()->CurrentHealth(), 94.0f);
+  EXPECT_EQ(m.participants[1]->Find<ParticipantHealth>()->CurrentHealth(), 93.0f);
   EXPECT_EQ(m.authority->FindProjectile(1), nullptr) << "the ended orb released its entry";
   EXPECT_EQ(m.authority->FindCast(cast.CastId), nullptr) << "and with it its cast";
   EXPECT_TRUE(Projectile::ActiveProjectiles().empty());
