@@ -12,6 +12,7 @@
 #include "game/gameplay/match/RoundManager.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/scenes/SharedMatchContent.h"
 
 namespace {
 
@@ -19,10 +20,11 @@ constexpr double FrameSeconds = 0.02;
 constexpr double MaximumMatchSeconds = 3600.0;
 
 // Simulated seconds of one match from its first frame to MatchOver.
-double RunOneMatch(game::GameMode mode, std::uint32_t seed) {
+double RunOneMatch(const game::SharedMatchContent& content, game::GameMode mode, std::uint32_t seed) {
   engine::World world(engine::WorldOptions{.randomSeed = seed, .logEcho = false});
   engine::World::Scope scope(world);
   engine::Application app(world);
+  content.AdoptInto(world);
   game::MatchModeSelection::Select(mode);
   game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
   world.Scenes().Load(game::PrototypeArenaScene::Name);
@@ -38,7 +40,9 @@ void BM_FullBotMatch(benchmark::State& state) {
   const auto mode = static_cast<game::GameMode>(state.range(0));
   std::uint32_t seed = 1;
   double simulated = 0.0;
-  for (auto _ : state) simulated += RunOneMatch(mode, seed++);
+  // As orvelle-sim does: the catalogs are built once for the whole run.
+  const game::SharedMatchContent content = game::SharedMatchContent::Build();
+  for (auto _ : state) simulated += RunOneMatch(content, mode, seed++);
   state.counters["sim_seconds"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
   state.counters["sim_seconds_per_match"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
 }

@@ -46,6 +46,13 @@ class Resources {
     typed_[key] = asset;
     return asset;
   }
+  // Hands over an asset already built from this name elsewhere (another world of the process):
+  // Load<T>(name) returns it without reading a document. Assets are immutable once built, so
+  // worlds may share them. A null asset is ignored: the name then loads as usual.
+  template <class T>
+  void Adopt(std::string_view name, std::shared_ptr<const T> asset) {
+    if (asset) typed_[std::make_pair(std::type_index(typeid(T)), std::string(name))] = std::move(asset);
+  }
   void ClearCache();
 
  private:

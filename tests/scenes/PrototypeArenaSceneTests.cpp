@@ -7,6 +7,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/core/Resources.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/arena/ArenaDefinition.h"
@@ -21,6 +22,8 @@
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/scenes/SharedMatchContent.h"
+#include "game/arena/ArenaCatalogCache.h"
 #include "game/spells/ProjectileSpellExecutor.h"
 #include "game/spells/SpellCaster.h"
 #include "game/spells/SpellCatalog.h"
@@ -235,6 +238,40 @@ TEST(PrototypeArenaScene, SteppingOffTheFixedPlatformEliminatesAtOnce) {
     w.Step(2);
     EXPECT_FALSE(w.Seat(2).IsEliminated());
   }
+}
+
+// A run of many matches builds the catalogs once and hands them to each match's world: that world
+// then reads none of them and plays exactly as one that read them itself.
+TEST(PrototypeArenaScene, SharedCatalogsAreReadOnceAndPlayTheSame) {
+  const SharedMatchContent content = SharedMatchContent::Build();
+  ASSERT_TRUE(content.arenas && content.spells && content.upgrades);
+  const auto play = [&](bool shared, std::size_t& documents) {
+    engine::World world(
+        engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .randomSeed = 5, .logEcho = false});
+    engine::World::Scope scope(world);
+    engine::Application app(world);
+    if (shared) content.AdoptInto(world);
+    MatchModeSelection::Select(GameMode::OrvelleSurvival);
+    PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
+    EXPECT_TRUE(world.Scenes().Load(PrototypeArenaScene::Name));
+    for (int i = 0; i < 1500; ++i) app.Frame(0.02);
+    if (shared) {
+      EXPECT_EQ(ArenaCatalogCache::Load(world), content.arenas);
+      EXPECT_EQ(SpellUpgradeCatalog::Load(world), content.upgrades);
+    }
+    documents = world.GetResources().DocumentRequests();
+    std::string poses;
+    for (const auto& seat : world.GetScene().FindFirst<RoundManager>()->participants) {
+      const engine::Vec3 p = seat.Get()->GetTransform().Position();
+      poses += std::to_string(p.x) + "," + std::to_string(p.z) + ";";
+    }
+    return poses;
+  };
+  std::size_t alone = 0;
+  std::size_t together = 0;
+  const std::string readItself = play(false, alone);
+  EXPECT_EQ(play(true, together), readItself);
+  EXPECT_LT(together, alone);
 }
 
 // A whole match of four bots on each mode ends with a winner who took five rounds.

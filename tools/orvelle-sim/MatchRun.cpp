@@ -48,7 +48,8 @@ void RecordArena(const game::IGameplayAuthority* authority, MatchReport& report)
 
 }  // namespace
 
-MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSeconds, SeatLoadouts loadouts) {
+MatchReport RunMatch(const game::SharedMatchContent& content, game::GameMode mode, std::uint32_t seed,
+                     double maxSimSeconds, SeatLoadouts loadouts) {
   MatchReport report;
   report.mode = mode;
   report.seed = seed;
@@ -58,6 +59,7 @@ MatchReport RunMatch(game::GameMode mode, std::uint32_t seed, double maxSimSecon
     engine::World world(engine::WorldOptions{.randomSeed = seed, .logEcho = false});
     engine::World::Scope scope(world);
     engine::Application app(world);
+    content.AdoptInto(world);
     game::MatchModeSelection::Select(mode);
     game::PrototypeArenaScene::Register(world.Scenes(), {.autoplay = true, .humanSeat = false, .view = false});
     if (!world.Scenes().Load(game::PrototypeArenaScene::Name)) throw std::runtime_error("the arena scene did not load");

@@ -47,9 +47,10 @@ int main(int argc, char** argv) {
   std::vector<orvellesim::MatchReport> reports;
   bool allFinished = true;
   try {
+    const game::SharedMatchContent content = game::SharedMatchContent::Build();
     for (int i = 0; i < options.matches; ++i) {
       const auto seed = static_cast<std::uint32_t>(options.seed + static_cast<std::uint32_t>(i));
-      reports.push_back(orvellesim::RunMatch(options.mode, seed, options.maxSimSeconds, options.loadouts));
+      reports.push_back(orvellesim::RunMatch(content, options.mode, seed, options.maxSimSeconds, options.loadouts));
       std::cout << reports.back().ToJson().dump() << std::endl;
       allFinished = allFinished && reports.back().finished;
     }
