@@ -108,40 +108,53 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
 
 btScalar ClosestSegmentParameterToBox(const btVector3& a, const btVector3& b, const btVector3& half,
                                       btScalar& squaredDistance) {
-  // The squared distance along the segment is convex: a golden-section search closes in on
-  // its minimum (60 rounds leave an interval far below a float's resolution of [0, 1]).
+  // The squared distance along the segment is a sum of one convex piecewise quadratic per axis,
+  // which changes form only where the segment crosses a face plane (at most six places). On
+  // each stretch between them it is one quadratic, minimised in closed form; the least of the
+  // stretch minima is the answer, the earliest one on a tie.
   const btVector3 d = b - a;
-  auto at = [&](btScalar t) { return SquaredDistanceToBox(a + d * t, half); };
-  constexpr btScalar kInverseGolden = btScalar(0.6180339887498949);
-  btScalar lo = 0;
-  btScalar hi = 1;
-  btScalar x1 = hi - (hi - lo) * kInverseGolden;
-  btScalar x2 = lo + (hi - lo) * kInverseGolden;
-  btScalar f1 = at(x1);
-  btScalar f2 = at(x2);
-  for (int round = 0; round < 60 && hi - lo > btScalar(1e-7); ++round) {
-    if (f1 <= f2) {
-      hi = x2;
-      x2 = x1;
-      f2 = f1;
-      x1 = hi - (hi - lo) * kInverseGolden;
-      f1 = at(x1);
-    } else {
-      lo = x1;
-      x1 = x2;
-      f1 = f2;
-      x2 = lo + (hi - lo) * kInverseGolden;
-      f2 = at(x2);
+  btScalar cuts[8];
+  int count = 0;
+  cuts[count++] = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (d[axis] == btScalar(0)) continue;
+    for (const btScalar plane : {-half[axis], half[axis]}) {
+      const btScalar t = (plane - a[axis]) / d[axis];
+      if (t > 0 && t < 1) cuts[count++] = t;
     }
   }
-  // The ends are candidates too (the search never evaluates them).
-  btScalar best = (lo + hi) * btScalar(0.5);
-  btScalar bestValue = at(best);
-  for (const btScalar end : {btScalar(0), btScalar(1)}) {
-    const btScalar value = at(end);
-    if (value < bestValue) {
-      best = end;
-      bestValue = value;
+  cuts[count++] = 1;
+  std::sort(cuts, cuts + count);
+
+  btScalar best = 0;
+  btScalar bestValue = SquaredDistanceToBox(a, half);
+  for (int i = 0; i + 1 < count; ++i) {
+    const btScalar lo = cuts[i];
+    const btScalar hi = cuts[i + 1];
+    // Which side of each slab the stretch lies on, seen from its middle.
+    const btScalar middle = (lo + hi) * btScalar(0.5);
+    btScalar quadratic = 0;
+    btScalar linear = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const btScalar p = a[axis] + d[axis] * middle;
+      btScalar offset = 0;
+      if (p > half[axis]) {
+        offset = a[axis] - half[axis];
+      } else if (p < -half[axis]) {
+        offset = a[axis] + half[axis];
+      } else {
+        continue;
+      }
+      quadratic += d[axis] * d[axis];
+      linear += d[axis] * offset;
+    }
+    const btScalar t = quadratic > 0 ? btClamped(-linear / quadratic, lo, hi) : lo;
+    for (const btScalar candidate : {t, hi}) {
+      const btScalar value = SquaredDistanceToBox(a + d * candidate, half);
+      if (value < bestValue) {
+        best = candidate;
+        bestValue = value;
+      }
     }
   }
   squaredDistance = bestValue;

@@ -2,7 +2,9 @@
 // and pushed out of boxes by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "PhysicsTestScene.h"
 #include "engine/physics/detail/CapsuleBoxContact.h"
@@ -39,6 +41,38 @@ TEST(CapsuleBoxContact, ClosestPointOfASegmentToABox) {
     }
     EXPECT_GE(t, 0.0f);
     EXPECT_LE(t, 1.0f);
+  }
+}
+
+// Against a dense sampling of the segment, for segments in every direction and at every
+// distance: the closest point found is never farther than any sample, nor much nearer.
+TEST(CapsuleBoxContact, ClosestPointAgreesWithASampledSegment) {
+  const btVector3 half(1.5, 0.5, 4.0);
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<btScalar>(state >> 8) / static_cast<btScalar>(1u << 24) * 12 - 6;
+  };
+  const auto squaredAt = [&half](const btVector3& p) {
+    btScalar sum = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const btScalar outside = std::max(std::fabs(p[axis]) - half[axis], btScalar(0));
+      sum += outside * outside;
+    }
+    return sum;
+  };
+  for (int i = 0; i < 500; ++i) {
+    const btVector3 a(next(), next(), next());
+    const btVector3 b(next(), next(), next());
+    btScalar squared = -1;
+    const btScalar t = engine::detail::ClosestSegmentParameterToBox(a, b, half, squared);
+    ASSERT_GE(t, 0.0f);
+    ASSERT_LE(t, 1.0f);
+    EXPECT_NEAR(squared, squaredAt(a + (b - a) * t), 1e-4f);
+    btScalar sampled = squaredAt(a);
+    for (int k = 1; k <= 2000; ++k) sampled = std::min(sampled, squaredAt(a + (b - a) * (btScalar(k) / 2000)));
+    EXPECT_LE(squared, sampled + 1e-4f) << i;
+    EXPECT_GE(squared, sampled - 0.05f) << i;
   }
 }
 
