@@ -11,30 +11,33 @@ namespace {
 // more than its share. The spawns make the opening duels seat 0 against 2 and 1 against 3; a bot
 // that walks in closer than its opponent likes drives it toward the edge, which the trickster's
 // quicker reactions offset.
+// Every seat keeps a wider berth from the edge and the Void than the component's defaults, widest
+// in Survival, where the Void drains whoever strays into it.
+constexpr float SurvivalEdge = 3.0f;
+constexpr float SurvivalEdgeStrength = 5.0f;
 constexpr std::array<BotTemperament, 4> SurvivalSeats = {{
     // Steady all-rounder.
-    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f, SurvivalEdge, SurvivalEdgeStrength},
     // Brawler: walks in closest and casts most often.
-    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f},
+    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f, SurvivalEdge, SurvivalEdgeStrength},
     // Marksman: keeps the longest distance and aims best.
-    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f},
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f, SurvivalEdge, SurvivalEdgeStrength},
     // Trickster: quick to react, restless circling, looser aim.
-    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f},
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f, SurvivalEdge, SurvivalEdgeStrength},
 }};
 
 // One knock off the platform ends a wizard here. With the Survival tuning the brawler won 33 to
 // 37 % of the matches and the marksman about 19 %, so here the brawler casts a little slower with
-// a looser aim, the marksman closes in to 7.5, and the trickster aims as well as the marksman.
+// a looser aim, the marksman closes in to 7.5, and the trickster aims as well as the marksman. The
+// berth is a little narrower: the wider one let the all-rounder take half the matches.
+constexpr float SuddenEdge = 2.5f;
+constexpr float SuddenEdgeStrength = 4.0f;
 constexpr std::array<BotTemperament, 4> SuddenSeats = {{
-    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f},
-    {0.18f, 1.5f, 2.7f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 7.0f},
-    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 7.5f, 1.4f, 2.8f, 4.5f},
-    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 4.5f},
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f, SuddenEdge, SuddenEdgeStrength},
+    {0.18f, 1.5f, 2.7f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 7.0f, SuddenEdge, SuddenEdgeStrength},
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 7.5f, 1.4f, 2.8f, 4.5f, SuddenEdge, SuddenEdgeStrength},
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 4.5f, SuddenEdge, SuddenEdgeStrength},
 }};
-
-// Every bot keeps a wider berth from the edge and the Void than the component's defaults.
-constexpr float EdgeDangerDistance = 2.5f;
-constexpr float EdgeAvoidanceStrength = 4.0f;
 
 }  // namespace
 
@@ -53,8 +56,8 @@ void BotTemperament::ApplyTo(SimpleArenaBot& bot) const {
   bot.minimumStrafeDuration = minimumStrafeDuration;
   bot.maximumStrafeDuration = maximumStrafeDuration;
   bot.aimErrorDegrees = aimErrorDegrees;
-  bot.edgeDangerDistance = EdgeDangerDistance;
-  bot.edgeAvoidanceStrength = EdgeAvoidanceStrength;
+  bot.edgeDangerDistance = edgeDangerDistance;
+  bot.edgeAvoidanceStrength = edgeAvoidanceStrength;
 }
 
 }  // namespace game

@@ -22,10 +22,13 @@ struct BotTemperament {
   float minimumStrafeDuration;
   float maximumStrafeDuration;
   float aimErrorDegrees;
+  // The berth every seat keeps from the edge and the Void, wider than the component's defaults.
+  float edgeDangerDistance;
+  float edgeAvoidanceStrength;
 
   // Seats 0..3 in the mode; any other seat gets seat 0's, an unknown mode Survival's table.
   static const BotTemperament& ForSeat(int seat, GameMode mode);
-  // Sets the bot's tuning, with the wider berth from the edge every seat keeps.
+  // Sets the bot's tuning.
   void ApplyTo(SimpleArenaBot& bot) const;
 };
 
