@@ -4,7 +4,6 @@
 // image, so lighting and rasteriser differences do not matter.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,27 +34,12 @@ namespace {
 
 using testsupport::Hsv;
 using testsupport::HueDistance;
+using testsupport::Picture;
 using testsupport::ToHsv;
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-
-  // Row 0 is the top of the picture.
-  const unsigned char* At(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
-};
-
-bool LoadPng(const std::string& path, Png& png) {
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
-  if (!data) return false;
-  png.rgb.assign(data, data + std::size_t(png.width) * std::size_t(png.height) * 3);
-  stbi_image_free(data);
-  return true;
-}
-
-Hsv PixelHsv(const Png& png, int x, int y) {
-  const unsigned char* p = png.At(x, y);
+// Pixels here are counted in image rows, row 0 at the top.
+Hsv PixelHsv(const Picture& png, int x, int y) {
+  const unsigned char* p = png.AtRow(x, y);
   return ToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
 }
 
@@ -150,8 +134,8 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
 
   const auto path = std::filesystem::temp_directory_path() / ("orvelle_arena_" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(engine::Screenshot(world, path.string()));
-  Png png;
-  ASSERT_TRUE(LoadPng(path.string(), png));
+  Picture png;
+  ASSERT_TRUE(testsupport::Load(path.string(), png));
   ASSERT_EQ(png.width, 1280);
   ASSERT_EQ(png.height, 720);
 
@@ -168,8 +152,8 @@ TEST_F(ArenaShot, ABotMatchShowsTheGroundAndFourWizardsInTheirOwnColours) {
     }
   }
   EXPECT_GT(ground, samples / 2) << "of " << samples << " samples in the middle";
-  EXPECT_TRUE(IsVoidPixel(png.At(8, 8)));
-  EXPECT_TRUE(IsVoidPixel(png.At(png.width - 9, 8)));
+  EXPECT_TRUE(IsVoidPixel(png.AtRow(8, 8)));
+  EXPECT_TRUE(IsVoidPixel(png.AtRow(png.width - 9, 8)));
 
   // Each wizard shows in its own colour around where the camera sees it, and no other
   // wizard's colour rivals it there.

@@ -30,22 +30,14 @@
 #include "game/ui/ProductionUi.h"
 #include "../engine/platform/TestWindow.h"
 #include "../support/ScreenPicture.h"
+#include "../support/ShotLayout.h"
 
 namespace {
 
 using testsupport::Picture;
 
-struct Size {
-  int width, height;
-};
-
-std::string SizeName(const testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-std::string FileName(const std::string& screen, const Size& size) {
-  return screen + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
-}
+using testsupport::Shot;
+using testsupport::ShotName;
 
 std::string Slug(std::string name) {
   std::string out;
@@ -56,18 +48,18 @@ std::string Slug(std::string name) {
   return out;
 }
 
-struct Shot {
+struct ViewShot {
   engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
   engine::Application app{world};
   std::unique_ptr<engine::Platform> platform;
-  Size size;
+  Shot size;
 
-  explicit Shot(Size s) : size(s) {
+  explicit ViewShot(Shot s) : size(s) {
     std::string why;
     platform = testwindow::Open(app, why, engine::PlatformOptions{.width = s.width, .height = s.height});
     if (!platform) ADD_FAILURE() << "no OpenGL context under the offscreen driver: " << why;
   }
-  ~Shot() {
+  ~ViewShot() {
     if (platform) platform->Close();
   }
   void Frames(int n, double dt = 1.0 / 60.0) {
@@ -76,7 +68,7 @@ struct Shot {
   }
   bool Save(const std::string& screen, Picture& picture) {
     engine::World::Scope scope(world);
-    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + FileName(screen, size) + ".png";
+    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + testsupport::ShotStem(screen, size) + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
     return testsupport::Load(path, picture) && picture.width == size.width && picture.height == size.height;
@@ -109,12 +101,12 @@ int CountHue(const Picture& picture, const engine::UiBox& box, const engine::Col
   return n;
 }
 
-class ArenaViewShot : public testing::TestWithParam<Size> {};
+class ArenaViewShot : public testing::TestWithParam<Shot> {};
 
 TEST_P(ArenaViewShot, EachArenaAtRoundStart) {
-  const Size size = GetParam();
+  const Shot size = GetParam();
   for (int index = 0;; ++index) {
-    Shot shot(size);
+    ViewShot shot(size);
     if (!shot.platform) return;
     std::shared_ptr<const game::ArenaDefinition> arena;
     {
@@ -151,11 +143,11 @@ TEST_P(ArenaViewShot, EachArenaAtRoundStart) {
 
 // A scene of the arena alone under the game's fixed camera, driven snapshot by snapshot.
 struct CollapseStage {
-  Shot& shot;
+  ViewShot& shot;
   std::shared_ptr<const game::ArenaDefinition> arena;
   game::ArenaPresentation* view = nullptr;
 
-  CollapseStage(Shot& s, std::int32_t arenaId) : shot(s) {
+  CollapseStage(ViewShot& s, std::int32_t arenaId) : shot(s) {
     engine::World::Scope scope(shot.world);
     engine::Scene& scene = shot.world.GetScene();
     game::PlainArenaStage::Build(scene);
@@ -179,7 +171,7 @@ struct CollapseStage {
 };
 
 TEST_P(ArenaViewShot, ARegionMidCollapseUnderTheWarningBanner) {
-  Shot shot(GetParam());
+  ViewShot shot(GetParam());
   if (!shot.platform) return;
   CollapseStage stage(shot, 101);
   stage.Apply(0, 3);
@@ -198,7 +190,7 @@ TEST_P(ArenaViewShot, ARegionMidCollapseUnderTheWarningBanner) {
 }
 
 TEST_P(ArenaViewShot, TheFinalCollapseBanner) {
-  Shot shot(GetParam());
+  ViewShot shot(GetParam());
   if (!shot.platform) return;
   CollapseStage stage(shot, 104);
   stage.Apply(3, 0);
@@ -213,8 +205,8 @@ TEST_P(ArenaViewShot, TheFinalCollapseBanner) {
 }
 
 TEST_P(ArenaViewShot, TheMainMenuWithItsBackdropProp) {
-  const Size size = GetParam();
-  Shot shot(size);
+  const Shot size = GetParam();
+  ViewShot shot(size);
   if (!shot.platform) return;
   {
     engine::World::Scope scope(shot.world);
@@ -235,6 +227,6 @@ TEST_P(ArenaViewShot, TheMainMenuWithItsBackdropProp) {
   EXPECT_LT(background, int(around.width * around.height * 0.8f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ArenaViewShot, testing::Values(Size{1280, 720}, Size{1170, 540}), SizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, ArenaViewShot, testing::Values(Shot{1280, 720}, Shot{1170, 540}), ShotName);
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -38,6 +37,7 @@
 #include "game/ui/ProductionUi.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -46,20 +46,10 @@ namespace {
 using engine::Vec3;
 using S = EliminationSpectatorScreen;
 using testsupport::CountIn;
+using testsupport::Overlap;
 using testsupport::Picture;
-
-struct Shot {
-  int width, height;
-  float notch;  // left inset in pixels
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.notch > 0 ? " with a notch" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // The arena with the human's seat in a window of the shot's size; the bots stand still in
 // front of the human, so the picture shows what the test set up.
@@ -79,9 +69,7 @@ struct CameraShot {
       platform.reset();
       return;
     }
-    if (s.notch > 0) {
-      world.Slot<engine::Screen>().SetEmulatedSafeArea({s.notch, 0.0f, float(s.width) - s.notch, float(s.height)});
-    }
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     MatchModeSelection::Select(GameMode::OrvelleSurvival);
     PrototypeArenaScene::Register(world.Scenes(), {});
@@ -138,8 +126,7 @@ struct CameraShot {
   }
   bool Save(const std::string& screen, Picture& picture) {
     engine::World::Scope scope(world);
-    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + screen + "-" + std::to_string(shot.width) +
-                             "x" + std::to_string(shot.height) + ".png";
+    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + testsupport::ShotStem(screen, shot) + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
     return Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
@@ -242,9 +229,7 @@ TEST_P(CameraShots, TheSpectatorBarNamesTheWatchedWizardAtTheBottomInsideTheSafe
   const engine::UiBox top = s.Box(MatchHudView::ScoreTextPath);
   EXPECT_LT(bar.y + bar.height, top.y) << "the bar stays below the HUD's round and score box";
   const engine::UiBox menu = s.Box(MatchHudView::PauseButtonPath);
-  EXPECT_FALSE(bar.x < menu.x + menu.width && menu.x < bar.x + bar.width && bar.y < menu.y + menu.height &&
-               menu.y < bar.y + bar.height)
-      << "the bar leaves the MENU button free";
+  EXPECT_FALSE(Overlap(bar, menu)) << "the bar leaves the MENU button free";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CameraShots, testing::Values(Shot{1280, 720, 0.0f}, Shot{1170, 540, 40.0f}),

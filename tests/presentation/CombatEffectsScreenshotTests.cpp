@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "../support/ScreenPicture.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
@@ -42,13 +43,8 @@ using testsupport::ToHsv;
 using engine::Color;
 using engine::Vec3;
 
-struct Size {
-  int width, height;
-};
-
-std::string SizeName(const testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // One effect of a shot: what to play, where it shows, and in which colour.
 struct Spot {
@@ -62,9 +58,9 @@ struct EffectsShot {
   engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
   engine::Application app{world};
   std::unique_ptr<engine::Platform> platform;
-  Size size;
+  Shot size;
 
-  explicit EffectsShot(const Size& s) : size(s) {
+  explicit EffectsShot(const Shot& s) : size(s) {
     engine::World::Scope scope(world);
     platform = std::make_unique<engine::Platform>(
         app, engine::PlatformOptions{.headless = false, .width = s.width, .height = s.height});
@@ -123,8 +119,7 @@ struct EffectsShot {
   // and checks each spot: around where the camera sees it, enough pixels changed from the same
   // view without effects, in the spot's hue.
   void Shoot(const std::string& shot, const std::vector<Spot>& spots, int minimumPixels, int frames = 3) {
-    const std::string stem = std::string(ORVELLE_SCREENSHOT_DIR) + "/fx-" + shot + "-" + std::to_string(size.width) +
-                             "x" + std::to_string(size.height);
+    const std::string stem = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + testsupport::ShotStem("fx-" + shot, size);
     testsupport::Picture before, after;
     {
       engine::World::Scope scope(world);
@@ -169,7 +164,7 @@ struct EffectsShot {
   }
 };
 
-class EffectsScreenshot : public testing::TestWithParam<Size> {};
+class EffectsScreenshot : public testing::TestWithParam<Shot> {};
 
 Color Spell(SpellId id) { return PresentationProfile::SpellColor(id); }
 
@@ -223,7 +218,7 @@ TEST_P(EffectsScreenshot, AnEliminationAnExtremeKnockbackAndABlinkOverTheVoid) {
              20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, EffectsScreenshot, testing::Values(Size{1280, 720}, Size{1170, 540}), SizeName);
+INSTANTIATE_TEST_SUITE_P(Screens, EffectsScreenshot, testing::Values(Shot{1280, 720}, Shot{1170, 540}), ShotName);
 
 }  // namespace
 }  // namespace game

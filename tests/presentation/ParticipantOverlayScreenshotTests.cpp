@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,18 +38,15 @@
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/ParticipantSpellState.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 
 namespace game {
 namespace {
 
 using engine::Color;
 using testsupport::Picture;
-
-struct Shot {
-  int width, height;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
+using testsupport::Shot;
+using testsupport::ShotName;
 
 struct OverlayCase {
   const char* name;
@@ -184,7 +180,7 @@ TEST_P(OverlayScreenshot, EachOverlayShowsAroundItsWizardInItsColour) {
   const int half = std::max(20, s.shot.height / 22);
   for (const OverlayCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const std::string size = std::to_string(s.shot.width) + "x" + std::to_string(s.shot.height);
+    const std::string size = testsupport::SizeName(s.shot);
     Picture before, after;
     {
       // The follow camera watches the case's wizard, settled before the plain picture.
@@ -231,10 +227,7 @@ TEST_P(OverlayScreenshot, EachOverlayShowsAroundItsWizardInItsColour) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, OverlayScreenshot, testing::Values(Shot{1280, 720}, Shot{1170, 540}),
-                         [](const testing::TestParamInfo<Shot>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, OverlayScreenshot, testing::Values(Shot{1280, 720}, Shot{1170, 540}), ShotName);
 
 }  // namespace
 }  // namespace game

@@ -6,8 +6,6 @@
 // Last, the first wizard's aim line is shown aimed at a place, with its ground marker.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "engine/core/Application.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
@@ -41,18 +40,22 @@ namespace {
 
 using testsupport::Hsv;
 using testsupport::HueDistance;
+using testsupport::Load;
+using testsupport::Picture;
+using testsupport::Shot;
+using testsupport::SizeName;
 using testsupport::ToHsv;
 
 using engine::Vec3;
 using game::ProjectileKind;
 using game::SpellId;
 
-struct Shot {
+struct Flight {
   SpellId spell;
   const char* name;
 };
 
-const Shot Shots[] = {
+const Flight Flights[] = {
     {SpellId::FireOrb, "fire-orb"},       {SpellId::Repulse, "repulse"},
     {SpellId::Blink, "blink"},            {SpellId::OrvelleShield, "orvelle-shield"},
     {SpellId::ElectricShock, "electric-shock"}, {SpellId::TimeRewind, "time-rewind"},
@@ -61,21 +64,7 @@ const Shot Shots[] = {
     {SpellId::Meteor, "meteor"},
 };
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;  // row 0 at the top
-  const unsigned char* At(int x, int y) const { return &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3]; }
-};
-
-bool Load(const std::string& path, Picture& picture) {
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!data) return false;
-  picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
-  stbi_image_free(data);
-  return true;
-}
-
+// In image rows, row 0 at the top.
 struct Box {
   int x0, y0, x1, y1;
 };
@@ -87,7 +76,7 @@ int SpellPixels(const Picture& p, const Box& box, const engine::Color& spell) {
   int count = 0;
   for (int y = std::max(box.y0, 0); y < std::min(box.y1, p.height); ++y) {
     for (int x = std::max(box.x0, 0); x < std::min(box.x1, p.width); ++x) {
-      const unsigned char* c = p.At(x, y);
+      const unsigned char* c = p.AtRow(x, y);
       const Hsv got = ToHsv(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
       if (got.v > 0.35f && got.s >= 0.6f * want.s && HueDistance(got.h, want.h) < 16.0f) ++count;
     }
@@ -95,16 +84,10 @@ int SpellPixels(const Picture& p, const Box& box, const engine::Color& spell) {
   return count;
 }
 
-struct ScreenSize {
-  int width, height;
-};
-
-class ProjectileShots : public ::testing::TestWithParam<ScreenSize> {};
-
-std::string SizeTag(const ScreenSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+class ProjectileShots : public ::testing::TestWithParam<Shot> {};
 
 TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
-  const ScreenSize size = GetParam();
+  const Shot size = GetParam();
   engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
   engine::Application app{world};
   std::string why;
@@ -123,7 +106,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
   const std::filesystem::path folder = ORVELLE_SCREENSHOT_DIR;
   // The contact sheet: one tile around each projectile, shown twice as large, four to a row.
   constexpr int Zoom = 2, TileW = 320, TileH = 180, Columns = 4;
-  constexpr int Rows = (std::size(Shots) + Columns - 1) / Columns;
+  constexpr int Rows = (std::size(Flights) + Columns - 1) / Columns;
   engine::PixelImage sheet;
   sheet.width = TileW * Columns;
   sheet.height = TileH * Rows;
@@ -131,7 +114,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
   for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = 24;
 
   int index = 0;
-  for (const Shot& shot : Shots) {
+  for (const Flight& shot : Flights) {
     SCOPED_TRACE(shot.name);
     // The splitter flies as its main body with two shards already split off beside it.
     std::vector<std::pair<engine::Entity*, Vec3>> flying;  // object, offset from the main one
@@ -160,7 +143,8 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
       for (auto& [go, offset] : flying) go->GetTransform().SetPosition(head + offset);
       app.Frame(1.0 / 60.0);
     }
-    const std::string file = (folder / ("projectile-" + std::string(shot.name) + "-" + SizeTag(size) + ".png")).string();
+    const std::string stem = testsupport::ShotStem("projectile-" + std::string(shot.name), size);
+    const std::string file = (folder / (stem + ".png")).string();
     ASSERT_TRUE(engine::Screenshot(world, file));
     Picture picture;
     ASSERT_TRUE(Load(file, picture));
@@ -180,7 +164,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
       for (int x = 0; x < TileW; ++x) {
         const int px = cx - TileW * 2 / (3 * Zoom) + x / Zoom, py = cy - TileH / (2 * Zoom) + y / Zoom;
         if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-        const unsigned char* src = picture.At(px, py);
+        const unsigned char* src = picture.AtRow(px, py);
         std::uint8_t* dst = &sheet.rgba[(std::size_t(ty + y) * std::size_t(sheet.width) + std::size_t(tx + x)) * 4];
         dst[0] = src[0];
         dst[1] = src[1];
@@ -192,7 +176,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
     for (auto& [go, offset] : flying) world.GetScene().Destroy(*go);
     app.RunFrames(20);  // the trails of the last shot gone
   }
-  EXPECT_TRUE(engine::WritePng((folder / ("projectiles-sheet-" + SizeTag(size) + ".png")).string(), sheet));
+  EXPECT_TRUE(engine::WritePng((folder / ("projectiles-sheet-" + SizeName(size) + ".png")).string(), sheet));
 
   // The aim line of the first seat's wizard, aimed at a place near the middle of the arena.
   auto* round = world.GetScene().FindFirst<game::RoundManager>();
@@ -206,7 +190,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
   const Vec3 target{0.0f, 0.5f, 0.0f};
   aim.ShowDestination(target - from, target);
   app.RunFrames(3);
-  const std::string file = (folder / ("aim-indicator-" + SizeTag(size) + ".png")).string();
+  const std::string file = (folder / ("aim-indicator-" + SizeName(size) + ".png")).string();
   ASSERT_TRUE(engine::Screenshot(world, file));
   Picture picture;
   ASSERT_TRUE(Load(file, picture));
@@ -224,7 +208,7 @@ TEST_P(ProjectileShots, EverySpellsProjectileShowsItsColourInFlight) {
   platform->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ProjectileShots, ::testing::Values(ScreenSize{1280, 720}, ScreenSize{1170, 540}),
-                         [](const auto& info) { return SizeTag(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, ProjectileShots, ::testing::Values(Shot{1280, 720}, Shot{1170, 540}),
+                         testsupport::ShotName);
 
 }  // namespace

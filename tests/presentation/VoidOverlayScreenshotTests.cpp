@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,7 @@
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/spells/ParticipantSpellState.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 
 namespace game {
 namespace {
@@ -53,13 +53,9 @@ using engine::Color;
 using engine::Vec3;
 using testsupport::Picture;
 
-struct Shot {
-  int width, height;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
-
-std::string SizeName(const Shot& shot) { return std::to_string(shot.width) + "x" + std::to_string(shot.height); }
+using testsupport::Shot;
+using testsupport::ShotName;
+using testsupport::SizeName;
 
 // Seat `seat`'s wizard in the arena with id `arenaId`, in Survival with every wizard standing
 // still: the bots are switched off and so are the authority and the round once play starts, so
@@ -324,8 +320,7 @@ TEST_P(VoidOverlayScreenshot, MeteorWarningAndGravityWellRingTheWizard) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, VoidOverlayScreenshot, testing::Values(Shot{1280, 720}, Shot{1170, 540}),
-                         [](const testing::TestParamInfo<Shot>& info) { return SizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, VoidOverlayScreenshot, testing::Values(Shot{1280, 720}, Shot{1170, 540}), ShotName);
 
 }  // namespace
 }  // namespace game

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "engine/core/Application.h"
@@ -36,6 +35,7 @@
 #include "game/presentation/WizardCharacterBindings.h"
 #include "game/scenes/PrototypeArenaScene.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 
 namespace game {
 namespace {
@@ -46,16 +46,8 @@ using testsupport::ToHsv;
 
 using engine::Vec3;
 using testsupport::Picture;
-
-struct Shot {
-  int width, height;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // The arena with its four wizards standing still on a chosen spot, the main camera framing
 // them as the follow camera would.
@@ -117,8 +109,8 @@ struct WizardShot {
   }
   bool Save(const std::string& name, Picture& picture) {
     engine::World::Scope scope(world);
-    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/wizard-" + name + "-" +
-                             std::to_string(shot.width) + "x" + std::to_string(shot.height) + ".png";
+    const std::string path =
+        std::string(ORVELLE_SCREENSHOT_DIR) + "/" + testsupport::ShotStem("wizard-" + name, shot) + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
     return testsupport::Load(path, picture) && picture.width == shot.width && picture.height == shot.height;

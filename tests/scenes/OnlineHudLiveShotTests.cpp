@@ -81,7 +81,7 @@ struct LiveShot {
   }
   bool Save(const char* screen, Picture& picture) {
     auto scope = Device().Enter();
-    const std::string name = std::string(screen) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    const std::string name = testsupport::ShotStem(screen, shot);
     const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + name + ".png";
     if (!engine::Screenshot(*Device().world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
@@ -103,7 +103,7 @@ struct LiveShot {
   void ExpectTidy(std::size_t least) {
     auto scope = Device().Enter();
     engine::Scene& scene = Device().world->GetScene();
-    const engine::UiBox safe{shot.notch, 0.0f, float(shot.width) - shot.notch, float(shot.height)};
+    const engine::UiBox safe = testsupport::SafeBox(shot);
     std::vector<std::pair<std::string, engine::UiBox>> controls;
     for (engine::Button* button : scene.FindAll<engine::Button>()) {
       if (!button->Owner().ActiveInHierarchy()) continue;

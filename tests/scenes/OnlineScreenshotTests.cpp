@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,40 +38,22 @@
 #include "tests/scenes/OnlineRoomTestSupport.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
 namespace {
 
 using testsupport::CountIn;
+using testsupport::Inside;
+using testsupport::Overlap;
 using testsupport::Picture;
+using testsupport::Shot;
+using testsupport::ShotName;
 using S = OnlineMenuState;
 using UI = ProductionUi;
 
 constexpr engine::Color ErrorColor{1.0f, 0.5f, 0.4f, 1.0f};
-
-struct Shot {
-  int width, height;
-  float notch;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.notch > 0 ? " with a notch" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-bool Inside(const engine::UiBox& inner, const engine::UiBox& outer) {
-  constexpr float e = 0.5f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
-         inner.y + inner.height <= outer.y + outer.height + e;
-}
-
-bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 
 // A window of the shot's size showing one scene, driven frame by frame.
 struct ShotWorld {
@@ -92,9 +73,7 @@ struct ShotWorld {
       platform.reset();
       return;
     }
-    if (s.notch > 0) {
-      world.Slot<engine::Screen>().SetEmulatedSafeArea({s.notch, 0.0f, float(s.width) - s.notch, float(s.height)});
-    }
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     MainMenuScene::Register(world.Scenes());
     NetworkPrototypeArenaScene::Register(world.Scenes(), {});
@@ -120,7 +99,7 @@ struct ShotWorld {
     return rect ? rect->ScreenBox() : engine::UiBox{};
   }
   std::string Name(const char* screen) const {
-    return std::string(screen) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    return testsupport::ShotStem(screen, shot);
   }
   bool Save(const char* screen, Picture& picture) {
     engine::World::Scope scope(world);
@@ -129,9 +108,7 @@ struct ShotWorld {
     std::printf("screenshot: %s\n", path.c_str());
     return testsupport::Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
   }
-  engine::UiBox Safe() const {
-    return {shot.notch, 0.0f, float(shot.width) - shot.notch, float(shot.height)};
-  }
+  engine::UiBox Safe() const { return testsupport::SafeBox(shot); }
   // Every shown control under the root inside the safe area and clear of the others, every
   // text inside its rectangle.
   void ExpectTidy(std::string_view root) {

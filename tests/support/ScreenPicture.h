@@ -13,8 +13,9 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
 
-  const unsigned char* At(int x, int y) const {
-    const int row = height - 1 - y;
+  const unsigned char* At(int x, int y) const { return AtRow(x, height - 1 - y); }
+  // The same pixel counted in image rows, row 0 at the top, as the file stores them.
+  const unsigned char* AtRow(int x, int row) const {
     return &rgb[(std::size_t(row) * std::size_t(width) + std::size_t(x)) * 3];
   }
 };

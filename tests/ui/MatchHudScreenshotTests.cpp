@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,7 @@
 #include "game/ui/MatchHUDController.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 #include "tests/ui/HudUnderSpectatorBar.h"
 
@@ -53,19 +53,11 @@ using testsupport::Picture;
 using testsupport::Load;
 using testsupport::Near;
 using testsupport::CountIn;
-
-struct Shot {
-  int width, height;
-  float notch;  // left inset in pixels
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.notch > 0 ? " with a notch" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
+using testsupport::Inside;
+using testsupport::Overlap;
+using testsupport::SafeBox;
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // The arena with the human's seat in a window of the shot's size; bots stand still so the
 // picture shows what the test set up.
@@ -85,9 +77,7 @@ struct ArenaShot {
       platform.reset();
       return;
     }
-    if (s.notch > 0) {
-      world.Slot<engine::Screen>().SetEmulatedSafeArea({s.notch, 0.0f, float(s.width) - s.notch, float(s.height)});
-    }
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     MatchModeSelection::Select(GameMode::SuddenSkorrun);
     PrototypeArenaScene::Register(world.Scenes(), {});
@@ -151,26 +141,15 @@ struct ArenaShot {
     return Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
   }
   std::string Name(const char* screen) const {
-    return std::string("match-") + screen + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    return testsupport::ShotStem(std::string("match-") + screen, shot);
   }
 };
-
-bool Inside(const engine::UiBox& inner, const engine::UiBox& outer) {
-  constexpr float e = 0.5f;
-  return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.width <= outer.x + outer.width + e &&
-         inner.y + inner.height <= outer.y + outer.height + e;
-}
-
-bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
 
 // Every shown control of the HUD inside the safe area and clear of the others; every shown
 // text inside its own box (its last line's bottom not below the box, its caret not past it).
 void ExpectTidyLayout(ArenaShot& s) {
   engine::World::Scope scope(s.world);
-  const float left = s.shot.notch;
-  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  const engine::UiBox safe = SafeBox(s.shot);
   EXPECT_TRUE(Inside(s.Box(V::SafeAreaPath), safe) && Inside(safe, s.Box(V::SafeAreaPath)))
       << "the HUD's safe area is the screen's";
   std::vector<std::pair<std::string, engine::UiBox>> controls;
@@ -241,8 +220,7 @@ TEST_P(MatchHudShot, SpectatingTheBarLeavesTheRoundAndScoreBoxAndTheMessageFree)
   ASSERT_TRUE(s.Save(s.Name("hud-spectating"), picture));
   ExpectTidyLayout(s);
   const engine::UiBox bar = s.Box(S::BarPath);
-  const float left = s.shot.notch;
-  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  const engine::UiBox safe = SafeBox(s.shot);
   EXPECT_TRUE(Inside(bar, safe)) << "the bar leaves the safe area";
   {
     engine::World::Scope scope(s.world);

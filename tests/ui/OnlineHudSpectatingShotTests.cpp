@@ -78,9 +78,7 @@ struct OnlineShot {
       platform.reset();
       return;
     }
-    if (s.notch > 0) {
-      world.Slot<engine::Screen>().SetEmulatedSafeArea({s.notch, 0.0f, float(s.width) - s.notch, float(s.height)});
-    }
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     NetworkPrototypeArenaScene::Register(world.Scenes(), {});
     EXPECT_TRUE(world.Scenes().Load(NetworkPrototypeArenaScene::Name));
@@ -131,7 +129,7 @@ struct OnlineShot {
   }
   bool Save(const char* screen, Picture& picture) {
     engine::World::Scope scope(world);
-    const std::string name = std::string(screen) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+    const std::string name = testsupport::ShotStem(screen, shot);
     const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + name + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
@@ -143,8 +141,7 @@ struct OnlineShot {
 // every shown text inside the safe area; at least `least` controls shown.
 void ExpectTidyLayout(OnlineShot& s, std::size_t least) {
   engine::World::Scope scope(s.world);
-  const float left = s.shot.notch;
-  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  const engine::UiBox safe = testsupport::SafeBox(s.shot);
   std::vector<std::pair<std::string, engine::UiBox>> controls;
   for (engine::Button* button : s.world.GetScene().FindAll<engine::Button>()) {
     if (!button->Owner().ActiveInHierarchy()) continue;
@@ -204,8 +201,7 @@ TEST_P(OnlineHudShot, SpectatingTheBarLeavesTheOnlineHudFree) {
   ExpectTidyLayout(s, 1);
   ASSERT_TRUE(s.driver->IsShown(S::BarPath));
   const engine::UiBox bar = s.Box(S::BarPath);
-  const float left = s.shot.notch;
-  const engine::UiBox safe{left, 0.0f, float(s.shot.width) - left, float(s.shot.height)};
+  const engine::UiBox safe = testsupport::SafeBox(s.shot);
   EXPECT_TRUE(Inside(bar, safe)) << "the bar leaves the safe area";
   {
     engine::World::Scope scope(s.world);

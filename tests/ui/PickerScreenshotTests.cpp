@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "game/spells/LoadoutPreference.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -44,6 +44,9 @@ using testsupport::Load;
 using testsupport::Near;
 using testsupport::Describe;
 using testsupport::CountIn;
+using testsupport::Inside;
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // Pixels far from both given colours: what an icon adds over its button.
 int ForeignIn(const Picture& picture, const engine::UiBox& box, const engine::Color& a, const engine::Color& b) {
@@ -55,19 +58,6 @@ int ForeignIn(const Picture& picture, const engine::UiBox& box, const engine::Co
     }
   }
   return count;
-}
-
-struct Shot {
-  int width, height;
-  bool phone;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.phone ? " with a 100-pixel left inset" : "");
-}
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
 }
 
 struct Stage {
@@ -87,7 +77,7 @@ struct Stage {
       platform.reset();
       return;
     }
-    if (s.phone) world.Slot<engine::Screen>().SetEmulatedSafeArea({100.0f, 0.0f, float(s.width) - 100.0f, float(s.height)});
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     world.Scenes().Register(StageScene, [this](engine::Scene& scene) { safeArea = BuildScreenCanvas(scene).safeArea; });
     EXPECT_TRUE(world.Scenes().Load(StageScene));
@@ -109,8 +99,7 @@ struct Stage {
   }
   bool Save(const std::string& screen, Picture& picture) {
     engine::World::Scope scope(world);
-    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + screen + "-" + std::to_string(shot.width) +
-                             "x" + std::to_string(shot.height) + ".png";
+    const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + testsupport::ShotStem(screen, shot) + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
     return Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
@@ -126,22 +115,18 @@ struct Stage {
     EXPECT_TRUE(testsupport::ControlsInsideSafeArea(*driver, modal));
     EXPECT_TRUE(testsupport::LabelsFitTheirRects(*driver, modal));
     const engine::UiBox area = root->Find<engine::UiRect>()->ScreenBox();
-    if (shot.phone) {
-      EXPECT_GE(area.x, 100.0f - 0.5f);
+    if (shot.notch > 0) {
+      EXPECT_GE(area.x, shot.notch - 0.5f);
     }
     const float scale = std::sqrt((float(shot.width) / 1920.0f) * (float(shot.height) / 1080.0f));
-    auto inside = [&](const engine::UiBox& b) {
-      return b.x >= area.x - 0.5f && b.y >= area.y - 0.5f && b.x + b.width <= area.x + area.width + 0.5f &&
-             b.y + b.height <= area.y + area.height + 0.5f;
-    };
     for (engine::Button* button : root->FindAllInChildren<engine::Button>(true)) {
       const engine::UiBox b = button->Owner().Find<engine::UiRect>()->ScreenBox();
-      EXPECT_TRUE(inside(b)) << testsupport::UiDriver::PathOf(button->Owner()) << " leaves the safe area";
+      EXPECT_TRUE(Inside(b, area)) << testsupport::UiDriver::PathOf(button->Owner()) << " leaves the safe area";
     }
     for (engine::Label* label : root->FindAllInChildren<engine::Label>(true)) {
       const std::string path = testsupport::UiDriver::PathOf(label->Owner());
       const engine::UiBox b = label->Owner().Find<engine::UiRect>()->ScreenBox();
-      EXPECT_TRUE(inside(b)) << path << " leaves the safe area";
+      EXPECT_TRUE(Inside(b, area)) << path << " leaves the safe area";
       if (label->Text().empty()) continue;
       const int lines = int(std::count(label->Text().begin(), label->Text().end(), '\n')) + 1;
       const bool wraps = std::any_of(mayWrap.begin(), mayWrap.end(), [&](const std::string& name) {
@@ -203,7 +188,7 @@ TEST_P(PickerShot, TheModePickerShowsTheChosenModeInAccentAndGreysTheArenaInSudd
   EXPECT_NEAR(survivalBox.width, 620.0f * scale, 1.0f);
   EXPECT_NEAR(arena.height, 110.0f * scale, 1.0f);
   s.ExpectLayoutFits("Canvas/GameModePicker");
-  if (shot.phone) ExpectEmptyInset(survival);
+  if (shot.notch > 0) ExpectEmptyInset(survival);
 
   {
     engine::World::Scope scope(s.world);
@@ -217,7 +202,7 @@ TEST_P(PickerShot, TheModePickerShowsTheChosenModeInAccentAndGreysTheArenaInSudd
   EXPECT_TRUE(FillIs(sudden, survivalBox, ProductionUi::Surface)) << FillOf(sudden, survivalBox);
   EXPECT_FALSE(FillIs(sudden, arena, ProductionUi::Surface, 2)) << "the greyed arena button looks enabled";
   s.ExpectLayoutFits("Canvas/GameModePicker");
-  if (shot.phone) ExpectEmptyInset(sudden);
+  if (shot.notch > 0) ExpectEmptyInset(sudden);
 }
 
 TEST_P(PickerShot, TheLoadoutPickerShowsTheActiveSlotTheEquippedSpellsAndTheirIcons) {
@@ -254,10 +239,10 @@ TEST_P(PickerShot, TheLoadoutPickerShowsTheActiveSlotTheEquippedSpellsAndTheirIc
   // The spell buttons' and the primary's long lines wrap inside their buttons at the sizes the
   // layout gives them.
   s.ExpectLayoutFits("Canvas/LoadoutPicker", {"SpellDetail", "Spell", "Primary"});
-  if (shot.phone) ExpectEmptyInset(picture);
+  if (shot.notch > 0) ExpectEmptyInset(picture);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PickerShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
+INSTANTIATE_TEST_SUITE_P(Screens, PickerShot, testing::Values(Shot{1280, 720}, Shot{2400, 1080, 100.0f}),
                          ShotName);
 
 }  // namespace

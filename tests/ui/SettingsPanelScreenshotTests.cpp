@@ -4,8 +4,6 @@
 // the layout puts things.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +26,7 @@
 #include "game/ui/SettingsPanelBuilder.h"
 #include "game/ui/SettingsPanelController.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -39,6 +38,8 @@ constexpr const char* Content = "Canvas/SettingsPanel/SafeArea/Content/";
 using testsupport::Picture;
 using testsupport::Near;
 using testsupport::CountIn;
+using testsupport::Inside;
+using testsupport::Shot;
 
 // Pixels other than the background in a screen region.
 int ForeignIn(const Picture& picture, const engine::UiBox& box) {
@@ -57,13 +58,16 @@ void BuildPreview(engine::Scene& scene) {
   SettingsPanelBuilder::Build(*screen.safeArea);
 }
 
-struct Shot {
+// The panel's picture at a shot's size, saved under the screen's name.
+struct PanelCase {
   const char* name;
-  int width, height;
-  engine::ScreenRect safe;  // empty: the whole screen
+  Shot shot;
 };
 
-void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.name << "-" << shot.width << "x" << shot.height; }
+void PrintTo(const PanelCase& c, std::ostream* out) {
+  *out << c.name << "-";
+  PrintTo(c.shot, out);
+}
 
 struct PanelShot {
   engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
@@ -81,7 +85,7 @@ struct PanelShot {
       platform.reset();
       return;
     }
-    if (s.safe.width > 0.0f) world.Slot<engine::Screen>().SetEmulatedSafeArea(s.safe);
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     world.Scenes().Register(PreviewScene, &BuildPreview);
     EXPECT_TRUE(world.Scenes().Load(PreviewScene));
@@ -109,27 +113,23 @@ struct PanelShot {
     const std::string path = std::string(ORVELLE_SCREENSHOT_DIR) + "/" + name + ".png";
     if (!engine::Screenshot(world, path)) return false;
     std::printf("screenshot: %s\n", path.c_str());
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-    if (!data) return false;
-    picture.rgb.assign(data, data + std::size_t(picture.width) * std::size_t(picture.height) * 3);
-    stbi_image_free(data);
-    return picture.width == shot.width && picture.height == shot.height;
+    return testsupport::Load(path, picture) && picture.width == shot.width && picture.height == shot.height;
   }
 };
 
-class SettingsShot : public testing::TestWithParam<Shot> {};
+// A phone in landscape with a 100-pixel left inset, and the same phone with a bottom inset too.
+constexpr Shot LeftInset{.width = 2400, .height = 1080, .notch = 100.0f};
+constexpr Shot BothInsets{.width = 2400, .height = 1080, .safe = {100.0f, 120.0f, 2300.0f, 960.0f}};
+
+class SettingsShot : public testing::TestWithParam<PanelCase> {};
 
 TEST_P(SettingsShot, ThePanelCoversTheMenuItsControlsDrawInsideTheSafeArea) {
-  const Shot shot = GetParam();
+  const Shot shot = GetParam().shot;
   PanelShot s(shot);
   ASSERT_TRUE(s);
   Picture picture;
-  ASSERT_TRUE(s.Save(std::string(shot.name) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height),
-                     shot, picture));
-  const engine::ScreenRect safe = shot.safe.width > 0.0f
-                                      ? shot.safe
-                                      : engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)};
+  ASSERT_TRUE(s.Save(testsupport::ShotStem(GetParam().name, shot), shot, picture));
+  const engine::ScreenRect safe = testsupport::SafeArea(shot);
 
   // The menu below is covered: where its SETTINGS button was there is only the background.
   const engine::UiBox menuButton = s.Box("Canvas/SafeArea/SettingsButton");
@@ -155,10 +155,7 @@ TEST_P(SettingsShot, ThePanelCoversTheMenuItsControlsDrawInsideTheSafeArea) {
   for (const char* name : {"Title", "MasterVolume", "SfxVolume", "MusicVolume", "MusicEnabled", "HapticsEnabled",
                            "CameraShakeEnabled", "CloseButton"}) {
     const engine::UiBox b = s.Box(std::string(Content) + name);
-    EXPECT_GE(b.x, safe.x - 0.5f) << name;
-    EXPECT_GE(b.y, safe.y - 0.5f) << name;
-    EXPECT_LE(b.x + b.width, safe.x + safe.width + 0.5f) << name;
-    EXPECT_LE(b.y + b.height, safe.y + safe.height + 0.5f) << name;
+    EXPECT_TRUE(Inside(b, safe)) << name << " at (" << b.x << ", " << b.y << ") " << b.width << " x " << b.height;
   }
   EXPECT_EQ(ForeignIn(picture, {0.0f, 0.0f, safe.x, float(shot.height)}), 0) << "left inset";
   EXPECT_EQ(ForeignIn(picture, {0.0f, 0.0f, float(shot.width), safe.y}), 0) << "bottom inset";
@@ -167,21 +164,17 @@ TEST_P(SettingsShot, ThePanelCoversTheMenuItsControlsDrawInsideTheSafeArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, SettingsShot,
-    testing::Values(Shot{"settings-panel", 1280, 720, {}},
-                    Shot{"settings-panel", 2400, 1080, {100.0f, 0.0f, 2300.0f, 1080.0f}},
-                    Shot{"settings-panel-fit", 2400, 1080, {100.0f, 120.0f, 2300.0f, 960.0f}}),
-    [](const testing::TestParamInfo<Shot>& info) {
-      return std::string(info.index == 2 ? "Fit" : "Plain") + std::to_string(info.param.width) + "x" +
-             std::to_string(info.param.height);
+    testing::Values(PanelCase{"settings-panel", Shot{1280, 720}}, PanelCase{"settings-panel", LeftInset},
+                    PanelCase{"settings-panel-fit", BothInsets}),
+    [](const testing::TestParamInfo<PanelCase>& info) {
+      return std::string(info.index == 2 ? "Fit" : "Plain") + testsupport::SizeName(info.param.shot);
     });
 
 // The fitted panel at the phone with both insets is smaller than the one with the left inset
 // only, and the plain 1280 × 720 one is at full size.
 TEST(SettingsShotScale, TheFitShrinksOnlyWhatDoesNotFit) {
   float scales[3];
-  const Shot shots[] = {{"", 1280, 720, {}},
-                        {"", 2400, 1080, {100.0f, 0.0f, 2300.0f, 1080.0f}},
-                        {"", 2400, 1080, {100.0f, 120.0f, 2300.0f, 960.0f}}};
+  const Shot shots[] = {Shot{1280, 720}, LeftInset, BothInsets};
   for (int i = 0; i < 3; ++i) {
     PanelShot s(shots[i]);
     ASSERT_TRUE(s);

@@ -4,13 +4,10 @@
 // every control inside the safe area, none overlapping another, their labels drawn.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,13 +26,18 @@
 #include "game/scenes/PrototypeArenaScene.h"
 #include "game/ui/ProductionUi.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
 namespace {
 
-using testsupport::Picture;
+using testsupport::Inside;
 using testsupport::Load;
+using testsupport::Overlap;
+using testsupport::Picture;
+using testsupport::Shot;
+using testsupport::ShotName;
 
 // Near-white pixels (the ink of the labels) inside a box.
 int BrightIn(const Picture& picture, const engine::UiBox& box) {
@@ -51,27 +53,8 @@ int BrightIn(const Picture& picture, const engine::UiBox& box) {
   return count;
 }
 
-struct Shot {
-  int width, height;
-  engine::ScreenRect safeArea;  // width 0: the whole window
-  bool tall;
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) { *out << shot.width << "x" << shot.height; }
-
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
-bool Inside(const engine::UiBox& box, const engine::ScreenRect& area) {
-  constexpr float Slack = 0.5f;
-  return box.x >= area.x - Slack && box.y >= area.y - Slack && box.x + box.width <= area.x + area.width + Slack &&
-         box.y + box.height <= area.y + area.height + Slack;
-}
-
-bool Overlap(const engine::UiBox& a, const engine::UiBox& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
+// A window taller than wide, a phone held upright.
+bool Tall(const Shot& shot) { return shot.height > shot.width; }
 
 struct ArenaShot {
   engine::World world{engine::WorldOptions{.resourcesDir = ORVELLE_TEST_RESOURCES_DIR, .logEcho = false}};
@@ -88,7 +71,7 @@ struct ArenaShot {
       platform.reset();
       return;
     }
-    if (s.safeArea.width > 0.0f) world.Slot<engine::Screen>().SetEmulatedSafeArea(s.safeArea);
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     world.Slot<engine::RunningPlatform>().SetAndroid(true);
     driver = std::make_unique<testsupport::UiDriver>(app);
     MatchModeSelection::Select(GameMode::OrvelleSurvival);
@@ -142,15 +125,15 @@ TEST_P(TouchLayoutShot, ControlsLieInsideTheSafeAreaApartAndDrawTheirLabels) {
   ArenaShot s(shot);
   ASSERT_TRUE(s);
   Picture picture;
-  ASSERT_TRUE(s.Save("touch-layout-" + std::to_string(shot.width) + "x" + std::to_string(shot.height), picture, shot));
+  ASSERT_TRUE(s.Save(testsupport::ShotStem("touch-layout", shot), picture, shot));
 
   std::vector<std::string> controls = {std::string(Root) + "/MoveStick"};
   for (int slot = 0; slot < 4; ++slot) controls.push_back(std::string(Root) + "/AimButton" + std::to_string(slot));
   controls.push_back("HUD/SafeArea/PauseLayer/PauseButton");  // MENU
-  if (!shot.tall) controls.push_back("HUD/SafeArea/LocalVitals");
+  if (!Tall(shot)) controls.push_back("HUD/SafeArea/LocalVitals");
 
-  const engine::ScreenRect area = shot.tall ? engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)}
-                                            : s.SafeArea();
+  const engine::ScreenRect area = Tall(shot) ? engine::ScreenRect{0.0f, 0.0f, float(shot.width), float(shot.height)}
+                                             : s.SafeArea();
   std::vector<engine::UiBox> boxes;
   for (const std::string& path : controls) {
     SCOPED_TRACE(path);
@@ -165,7 +148,7 @@ TEST_P(TouchLayoutShot, ControlsLieInsideTheSafeAreaApartAndDrawTheirLabels) {
       EXPECT_FALSE(Overlap(boxes[i], boxes[j])) << controls[i] << " overlaps " << controls[j];
     }
   }
-  if (shot.tall) return;
+  if (Tall(shot)) return;
   for (int slot = 0; slot < 4; ++slot) {
     const engine::UiBox label = s.Box(std::string(Root) + "/AimButton" + std::to_string(slot) + "/Label");
     EXPECT_GT(BrightIn(picture, label), 20) << "the label of slot " << slot;
@@ -175,10 +158,10 @@ TEST_P(TouchLayoutShot, ControlsLieInsideTheSafeAreaApartAndDrawTheirLabels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, TouchLayoutShot,
-    testing::Values(Shot{1280, 720, {}, false},
+    testing::Values(Shot{1280, 720},
                     // A 2340 × 1080 phone halved: the notch on the left, rounded corners on the
                     // right, the home bar at the bottom.
-                    Shot{1170, 540, {60.0f, 16.0f, 1080.0f, 524.0f}, false}, Shot{540, 1170, {}, true}),
+                    Shot{.width = 1170, .height = 540, .safe = {60.0f, 16.0f, 1080.0f, 524.0f}}, Shot{540, 1170}),
     ShotName);
 
 }  // namespace

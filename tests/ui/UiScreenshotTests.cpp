@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "game/ui/ProductionUi.h"
 #include "tests/support/LayoutCheck.h"
 #include "tests/support/ScreenPicture.h"
+#include "tests/support/ShotLayout.h"
 #include "tests/support/UiDriver.h"
 
 namespace game {
@@ -39,19 +39,9 @@ using testsupport::Load;
 using testsupport::Near;
 using testsupport::Describe;
 using testsupport::CountIn;
-
-struct Shot {
-  int width, height;
-  bool phone;  // the emulated 100-pixel left inset
-};
-
-void PrintTo(const Shot& shot, std::ostream* out) {
-  *out << shot.width << "x" << shot.height << (shot.phone ? " with a 100-pixel left inset" : "");
-}
-
-std::string Name(const char* screen, const Shot& shot) {
-  return std::string(screen) + "-" + std::to_string(shot.width) + "x" + std::to_string(shot.height);
-}
+using testsupport::Shot;
+using testsupport::ShotName;
+using testsupport::ShotStem;
 
 // A window of the shot's size showing one scene, driven frame by frame.
 struct ScreenShot {
@@ -70,7 +60,7 @@ struct ScreenShot {
       platform.reset();
       return;
     }
-    if (s.phone) world.Slot<engine::Screen>().SetEmulatedSafeArea({100.0f, 0.0f, float(s.width) - 100.0f, float(s.height)});
+    if (testsupport::EmulatesSafeArea(s)) world.Slot<engine::Screen>().SetEmulatedSafeArea(testsupport::SafeArea(s));
     driver = std::make_unique<testsupport::UiDriver>(app);
     MainMenuScene::Register(world.Scenes());
     KitGalleryScene::Register(world.Scenes());
@@ -110,10 +100,6 @@ void ExpectEmptyInset(const Picture& picture) {
   EXPECT_EQ(foreign, 0) << "pixels other than the background inside the 100-pixel inset";
 }
 
-std::string ShotName(const testing::TestParamInfo<Shot>& info) {
-  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-}
-
 class MenuShot : public testing::TestWithParam<Shot> {};
 
 TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) {
@@ -121,11 +107,11 @@ TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) 
   ScreenShot s(shot, MainMenuScene::Name);
   ASSERT_TRUE(s);
   Picture picture;
-  ASSERT_TRUE(s.Save(Name("main-menu", shot), picture));
+  ASSERT_TRUE(s.Save(ShotStem("main-menu", shot), picture));
 
   // The layout's own figures: the canvas scaled by the geometric mean of the reference, the
   // menu centred in the safe area.
-  const float left = shot.phone ? 100.0f : 0.0f;
+  const float left = shot.notch;
   const float areaWidth = float(shot.width) - left;
   const engine::UiBox play = s.Box(MainMenuScene::PlayButtonPath);
   const float canvasScale = std::sqrt((float(shot.width) / 1920.0f) * (float(shot.height) / 1080.0f));
@@ -151,13 +137,13 @@ TEST_P(MenuShot, PlayIsAnAccentButtonWhereTheLayoutPutsItAndTheInsetStaysEmpty) 
   const engine::UiBox tagline = s.Box(std::string(MainMenuScene::HomePath) + "/Tagline");
   EXPECT_GT(CountIn(picture, tagline, ProductionUi::Muted, 30), 200) << "the tagline in Muted";
 
-  if (shot.phone) {
+  if (shot.notch > 0) {
     ExpectEmptyInset(picture);
-    EXPECT_GE(brand.x, 100.0f);
+    EXPECT_GE(brand.x, shot.notch);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MenuShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
+INSTANTIATE_TEST_SUITE_P(Screens, MenuShot, testing::Values(Shot{1280, 720}, Shot{2400, 1080, 100.0f}),
                          ShotName);
 
 // Home and Play (idle, and while an earlier connection is still finishing): drawn where the
@@ -179,7 +165,7 @@ TEST_P(MenuScreensShot, HomeAndPlayFitTheSafeAreaAndDrawTheirButtons) {
   ASSERT_TRUE(driver.Click(MainMenuScene::PlayButtonPath));
   s.Frames(2);
   Picture play;
-  ASSERT_TRUE(s.Save(Name("main-menu-play", shot), play));
+  ASSERT_TRUE(s.Save(ShotStem("main-menu-play", shot), play));
   EXPECT_TRUE(testsupport::ControlsInsideSafeArea(driver, "Canvas"));
   EXPECT_TRUE(testsupport::LabelsFitTheirRects(driver, "Canvas"));
   const engine::UiBox title = s.Box(std::string(MainMenuScene::PlayPath) + "/Title");
@@ -195,22 +181,22 @@ TEST_P(MenuScreensShot, HomeAndPlayFitTheSafeAreaAndDrawTheirButtons) {
   }
   const engine::UiBox status = s.Box(MainMenuScene::ServiceStatusPath);
   EXPECT_EQ(CountIn(play, status, ProductionUi::Ink, 60), 0) << "no status while nothing is pending";
-  if (shot.phone) ExpectEmptyInset(play);
+  if (shot.notch > 0) ExpectEmptyInset(play);
 
   PendingOnlineRequest::SetSource([] { return true; });
   s.Frames(2);
   Picture pending;
-  ASSERT_TRUE(s.Save(Name("main-menu-play-pending", shot), pending));
+  ASSERT_TRUE(s.Save(ShotStem("main-menu-play-pending", shot), pending));
   EXPECT_EQ(driver.Text(MainMenuScene::ServiceStatusPath), MainMenuController::PendingServiceText);
   EXPECT_TRUE(testsupport::LabelsFitTheirRects(driver, "Canvas"));
   EXPECT_GT(CountIn(pending, status, ProductionUi::Ink, 40), 100) << "the status line";
   const unsigned char* faded = pending.At(int(quick.x + 8.0f), int(quick.Center().y));
   EXPECT_FALSE(Near(faded, ProductionUi::Accent, 4)) << "QUICK PLAY disabled looks disabled: " << Describe(faded);
-  if (shot.phone) ExpectEmptyInset(pending);
+  if (shot.notch > 0) ExpectEmptyInset(pending);
   PendingOnlineRequest::ClearSource();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MenuScreensShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
+INSTANTIATE_TEST_SUITE_P(Screens, MenuScreensShot, testing::Values(Shot{1280, 720}, Shot{2400, 1080, 100.0f}),
                          ShotName);
 
 class GalleryShot : public testing::TestWithParam<Shot> {};
@@ -220,7 +206,7 @@ TEST_P(GalleryShot, EveryControlDrawsAndTheModalCoversThemAll) {
   ScreenShot s(shot, KitGalleryScene::Name);
   ASSERT_TRUE(s);
   Picture picture;
-  ASSERT_TRUE(s.Save(Name("kit-gallery", shot), picture));
+  ASSERT_TRUE(s.Save(ShotStem("kit-gallery", shot), picture));
   const std::string g = "Canvas/SafeArea/Gallery/Columns/";
 
   const engine::UiBox primary = s.Box(g + "PrimaryButton");
@@ -257,7 +243,7 @@ TEST_P(GalleryShot, EveryControlDrawsAndTheModalCoversThemAll) {
   EXPECT_GT(CountIn(picture, s.Box(g + "RichText"), ProductionUi::Gold, 30), 20) << "the gold words";
   EXPECT_GT(CountIn(picture, s.Box(g + "RichText"), ProductionUi::Accent, 30), 20) << "the accent words";
   EXPECT_GT(CountIn(picture, s.Box(g + "Slider/Fill"), ProductionUi::Accent), 50);
-  if (shot.phone) ExpectEmptyInset(picture);
+  if (shot.notch > 0) ExpectEmptyInset(picture);
 
   // The modal: over everything, its card in the middle.
   {
@@ -266,13 +252,13 @@ TEST_P(GalleryShot, EveryControlDrawsAndTheModalCoversThemAll) {
   }
   s.Frames(3);
   Picture modal;
-  ASSERT_TRUE(s.Save(Name("kit-gallery-modal", shot), modal));
+  ASSERT_TRUE(s.Save(ShotStem("kit-gallery-modal", shot), modal));
   EXPECT_TRUE(Near(modal.At(int(primary.x + 8.0f), int(primary.Center().y)), ProductionUi::Background));
   const engine::UiBox close = s.Box("Canvas/GalleryModal/SafeArea/Card/CloseButton");
   EXPECT_TRUE(Near(modal.At(int(close.x + 8.0f), int(close.Center().y)), ProductionUi::Accent));
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, GalleryShot, testing::Values(Shot{1280, 720, false}, Shot{2400, 1080, true}),
+INSTANTIATE_TEST_SUITE_P(Screens, GalleryShot, testing::Values(Shot{1280, 720}, Shot{2400, 1080, 100.0f}),
                          ShotName);
 
 }  // namespace
