@@ -172,7 +172,7 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
   resultTitle.SetOutline(engine::Color::Black(), 4.0f);
   engine::Label& winner = Text(result, "MatchWinner", "", {0.0f, 125.0f}, {1200.0f, 110.0f}, 38.0f, true);
   // The final scores as a table: names down the left, scores lined up on the right.
-  engine::Label& scores = Text(result, "FinalScores", "", {0.0f, -85.0f}, {420.0f, 200.0f}, 32.0f, false,
+  engine::Label& scores = Text(result, "FinalScores", "", {0.0f, -85.0f}, {360.0f, 200.0f}, 32.0f, false,
                                ProductionUi::Muted);
   scores.SetWordWrap(false);
   scores.SetValueColumn(true);
