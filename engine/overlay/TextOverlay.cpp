@@ -1,9 +1,7 @@
 #include "engine/overlay/TextOverlay.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/overlay/OverlayGlRenderer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/RenderSystem.h"
 
@@ -54,18 +53,18 @@ struct TextOverlay::Context {
   }
 };
 
-// The renderer and window back ends for one GL device; the device keeps it (its after-UI pass
-// holds it) and shuts it down when it goes, while its context is still current.
+// The renderer and the window back end for one GL device; the device keeps it (its after-UI
+// pass holds it) and shuts it down when it goes, while its context is still current.
 struct TextOverlay::DeviceSession {
   std::shared_ptr<Context> context;
-  bool renderer = false;
+  std::unique_ptr<OverlayGlRenderer> renderer;
   bool platform = false;
 
   explicit DeviceSession(std::shared_ptr<Context> c) : context(std::move(c)) {}
   ~DeviceSession() {
+    renderer.reset();
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context->gui);
-    if (renderer) ImGui_ImplOpenGL3_Shutdown();
     if (platform) ImGui_ImplSDL2_Shutdown();
     ImGui::SetCurrentContext(previous == context->gui ? nullptr : previous);
   }
@@ -74,7 +73,7 @@ struct TextOverlay::DeviceSession {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context->gui);
     if (ImDrawData* data = ImGui::GetDrawData(); data && data->Valid && data->CmdListsCount > 0) {
-      ImGui_ImplOpenGL3_RenderDrawData(data);
+      renderer->Render(*data);
     }
     ImGui::SetCurrentContext(previous);
   }
@@ -112,10 +111,10 @@ void TextOverlay::Show(const OverlayArea& area, std::span<const std::string> lin
 
 bool TextOverlay::DrawsOnDevice() const {
   const std::shared_ptr<DeviceSession> session = session_.lock();
-  return session && session->renderer;
+  return session && session->renderer != nullptr;
 }
 
-// Desktop GL only: the renderer back end as built here calls functions GL ES lacks.
+// Desktop GL 3.3 or GL ES 3.0, whichever the device's context is.
 void TextOverlay::EnsureDeviceSession(RenderDevice& device) {
   if (device.IsNull()) return;
   if (sessionDevice_ == &device && !session_.expired()) return;
@@ -124,11 +123,11 @@ void TextOverlay::EnsureDeviceSession(RenderDevice& device) {
   session_ = session;
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   void* glContext = SDL_GL_GetCurrentContext();
-  if (window && glContext && epoxy_is_desktop_gl() && epoxy_gl_version() >= 33) {
+  if (window && glContext) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context_->gui);
     session->platform = ImGui_ImplSDL2_InitForOpenGL(window, glContext);
-    session->renderer = session->platform && ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (session->platform) session->renderer = OverlayGlRenderer::Create();
     ImGui::SetCurrentContext(previous);
   }
   if (!session->renderer) Log::Warning("[Overlay] no immediate-mode renderer on this device; overlay lines are built but not drawn");
@@ -142,10 +141,7 @@ void TextOverlay::BuildFrame(RenderDevice& device, int width, int height) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_->gui);
   ImGuiIO& io = ImGui::GetIO();
-  if (drawing) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-  }
+  if (drawing) ImGui_ImplSDL2_NewFrame();
   io.DisplaySize = ImVec2(float(width > 0 ? width : 0), float(height > 0 ? height : 0));
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   const float delta = World::Current().GetTime().UnscaledDeltaTime();

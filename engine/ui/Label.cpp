@@ -49,6 +49,7 @@ std::unique_ptr<Component> Label::Clone() const {
   copy->alignment_ = alignment_;
   copy->wordWrap_ = wordWrap_;
   copy->richText_ = richText_;
+  copy->valueColumn_ = valueColumn_;
   copy->outlineColor_ = outlineColor_;
   copy->outlineWidth_ = outlineWidth_;
   return copy;
@@ -89,6 +90,12 @@ void Label::SetWordWrap(bool wrap) {
 void Label::SetRichText(bool rich) {
   if (rich == richText_) return;
   richText_ = rich;
+  Dirty();
+}
+
+void Label::SetValueColumn(bool on) {
+  if (on == valueColumn_) return;
+  valueColumn_ = on;
   Dirty();
 }
 
@@ -221,21 +228,42 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
 
   for (std::size_t l = 0; l < lines.size(); ++l) {
     const Line& line = lines[l];
+    // In a table the items from `valueFrom` on are the line's value, set flush right.
+    std::size_t valueFrom = line.items.size();
+    if (valueColumn_) {
+      for (std::size_t k = line.items.size(); k-- > 0;) {
+        if (line.items[k].space) {
+          valueFrom = k + 1;
+          break;
+        }
+      }
+    }
     float width = 0.0f;
-    for (const Item& item : line.items) {
+    for (std::size_t k = 0; k < valueFrom; ++k) {
+      const Item& item = line.items[k];
       if (!item.space) width = std::max(width, item.x + item.glyph.advance);
+    }
+    float valueX0 = 0.0f;
+    if (valueFrom < line.items.size()) {
+      const float start = line.items[valueFrom].x;
+      const float valueWidth = line.items.back().x + line.items.back().glyph.advance - start;
+      valueX0 = std::round(rect.x - valueWidth - start);
+      // The columns need at least a space between them.
+      width = (width > 0.0f ? width + line.items[valueFrom - 1].glyph.advance : 0.0f) + valueWidth;
     }
     textBlock_.x = std::max(textBlock_.x, width);
     float x0 = 0.0f;
-    if (Column(alignment_) == 1) x0 = (rect.x - width) * 0.5f;
-    if (Column(alignment_) == 2) x0 = rect.x - width;
+    if (!valueColumn_ && Column(alignment_) == 1) x0 = (rect.x - width) * 0.5f;
+    if (!valueColumn_ && Column(alignment_) == 2) x0 = rect.x - width;
     x0 = std::round(x0);
     const float baseline = firstBaseline - lineHeight * float(l);
-    for (const Item& item : line.items) {
+    for (std::size_t k = 0; k < line.items.size(); ++k) {
+      const Item& item = line.items[k];
       const UiGlyph& g = item.glyph;
       if (g.texture == 0) continue;
       Quad q;
-      q.min = Vec2(std::round(x0 + item.x) + float(g.left), baseline + float(g.top - g.height));
+      q.min = Vec2(std::round((k >= valueFrom ? valueX0 : x0) + item.x) + float(g.left),
+                   baseline + float(g.top - g.height));
       q.max = q.min + Vec2(float(g.width), float(g.height));
       q.uvMin = g.uvMin;
       q.uvMax = g.uvMax;
@@ -246,7 +274,8 @@ void Label::Layout(UiGlyphAtlas& atlas, int pixelSize, Vec2 rect) {
     }
     if (l + 1 == lines.size()) {
       const float end = line.items.empty() ? 0.0f : line.items.back().x + line.items.back().glyph.advance;
-      caret_ = Vec3(std::round(x0 + (line.items.empty() && Column(alignment_) == 1 ? 0.0f : end)),
+      const float lineX0 = valueFrom < line.items.size() ? valueX0 : x0;
+      caret_ = Vec3(std::round(lineX0 + (line.items.empty() && Column(alignment_) == 1 ? 0.0f : end)),
                     baseline - descent, ascent + descent);
     }
   }

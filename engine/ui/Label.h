@@ -3,6 +3,7 @@
 // bold, a colour, one of nine alignments, line breaks ("\n"), word wrap to the rectangle's
 // width (a word longer than a line breaks between characters), an optional outline, and the
 // <b> and <color=#RRGGBB[AA]> tags (TextMarkup.h). Nothing is drawn outside the rectangle.
+// A label can also set its lines as a two-column table (names flush left, values flush right).
 //
 // Layout is cached: glyphs are looked up and placed again only when the text, its style, the
 // rectangle's size, the pixel density or the atlas changed; drawing an unchanged label only
@@ -42,6 +43,11 @@ class Label : public UiVisual {
   void SetWordWrap(bool wrap);
   bool RichText() const { return richText_; }
   void SetRichText(bool rich);
+  // A table of names and values: each line's last word stands flush with the rectangle's right
+  // edge and the rest of the line flush with its left edge, whatever the horizontal alignment
+  // (the vertical one still holds). A line without a space is all name. Off by default.
+  bool ValueColumn() const { return valueColumn_; }
+  void SetValueColumn(bool on);
   // An outline of `width` canvas units around every glyph (0 turns it off).
   void SetOutline(const Color& color, float width);
   float OutlineWidth() const { return outlineWidth_; }
@@ -94,6 +100,7 @@ class Label : public UiVisual {
   TextAlignment alignment_ = TextAlignment::MiddleCenter;
   bool wordWrap_ = true;
   bool richText_ = true;
+  bool valueColumn_ = false;
   Color outlineColor_ = Color::Black();
   float outlineWidth_ = 0.0f;
 

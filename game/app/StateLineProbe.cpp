@@ -65,9 +65,19 @@ std::array<SeatFacts, 4> ReadSeats() {
   return seats;
 }
 
+// A component whose object is on its way out (the network's object, destroyed the frame after
+// the scene it served was left) no longer shows anything.
+bool Leaving(const engine::Component* component) {
+  for (const engine::Entity* e = component ? &component->Owner() : nullptr; e;
+       e = e->GetTransform().Parent() ? &e->GetTransform().Parent()->Owner() : nullptr) {
+    if (e->IsDestroyPending()) return true;
+  }
+  return false;
+}
+
 void ReadMatch(OnlineStateLine& line, const OnlineSessionController* controller) {
   const NetworkMatchHub* hub = NetworkMatchHub::Instance();
-  if (!hub) return;
+  if (!hub || Leaving(hub)) return;
   const std::array<SeatFacts, 4> seats = ReadSeats();
   OnlineStateMatch match{.phase = PhaseName(hub->Phase()),
                          .round = hub->CurrentRound(),
@@ -97,6 +107,7 @@ OnlineStateLine CollectStateLine(engine::World& world) {
   engine::Scene& scene = world.GetScene();
   if (const auto* menu = scene.FindFirst<MainMenuController>()) line.menu = MenuScreenName(menu->Screen());
   const OnlineSessionController* controller = OnlineSessionController::Instance();
+  if (Leaving(controller)) controller = nullptr;
   if (controller) {
     line.state = controller->StateName();
     line.code = controller->SessionCode();

@@ -65,6 +65,12 @@ std::string NetworkParticipantPresentation::LabelText(std::int32_t participantId
 void NetworkParticipantPresentation::Apply(engine::Entity* root, std::int32_t participantId, bool isLocalOwner,
                                            bool isBot) {
   if (!root || participantId < 0) return;
+  ApplyWithLabel(root, participantId, isLocalOwner, LabelText(participantId, isLocalOwner, isBot));
+}
+
+void NetworkParticipantPresentation::ApplyWithLabel(engine::Entity* root, std::int32_t participantId,
+                                                    bool isLocalOwner, const std::string& label) {
+  if (!root || participantId < 0) return;
   const engine::Color accent = AccentColor(participantId);
   OrvelleDuelistVisual* visual = root->FindInChildren<OrvelleDuelistVisual>(true);
   if (visual) TintAccentParts(*visual, accent);
@@ -72,7 +78,7 @@ void NetworkParticipantPresentation::Apply(engine::Entity* root, std::int32_t pa
   engine::Entity* visualRoot = root->FindChild("VisualRoot");
   engine::Entity& nameplate = EnsureNameplate(visualRoot ? *visualRoot : *root);
   engine::TextMesh& text = EnsureText(nameplate, isLocalOwner);
-  text.SetText(LabelText(participantId, isLocalOwner, isBot));
+  text.SetText(label);
   text.SetColor(engine::Lerp(accent, engine::Color::White(), isLocalOwner ? 0.55f : 0.3f));
 
   if (auto* feedback = root->Find<ParticipantVisualFeedback>()) feedback->SetIdentityColor(accent);

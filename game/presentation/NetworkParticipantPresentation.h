@@ -34,6 +34,10 @@ class NetworkParticipantPresentation {
   static std::string LabelText(std::int32_t participantId, bool isLocalOwner, bool isBot);
   // Nothing for a null root or an invalid id.
   static void Apply(engine::Entity* root, std::int32_t participantId, bool isLocalOwner, bool isBot);
+  // The same with the nameplate's text given (offline seats are named like the spectating bar
+  // names them).
+  static void ApplyWithLabel(engine::Entity* root, std::int32_t participantId, bool isLocalOwner,
+                             const std::string& label);
 };
 
 }  // namespace game

@@ -171,8 +171,11 @@ MatchHudView BuildMatchHud(engine::Scene& scene, const PrototypeArenaScene::Obje
   engine::Label& resultTitle = Text(result, "ResultTitle", "", {0.0f, 275.0f}, {1100.0f, 130.0f}, 100.0f, true);
   resultTitle.SetOutline(engine::Color::Black(), 4.0f);
   engine::Label& winner = Text(result, "MatchWinner", "", {0.0f, 125.0f}, {1200.0f, 110.0f}, 38.0f, true);
-  engine::Label& scores = Text(result, "FinalScores", "", {0.0f, -85.0f}, {700.0f, 200.0f}, 32.0f, false,
+  // The final scores as a table: names down the left, scores lined up on the right.
+  engine::Label& scores = Text(result, "FinalScores", "", {0.0f, -85.0f}, {360.0f, 200.0f}, 32.0f, false,
                                ProductionUi::Muted);
+  scores.SetWordWrap(false);
+  scores.SetValueColumn(true);
   engine::Button& rematch = ProductionUi::Button(result, "RematchButton", "REMATCH", {}, {360.0f, 90.0f});
   engine::Button& resultMenu = ProductionUi::Button(result, "MainMenuButton", "MAIN MENU", {}, {360.0f, 90.0f});
 

@@ -6,6 +6,7 @@
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/gameplay/participant/PlayerElimination.h"
+#include "game/presentation/EliminationSpectatorController.h"
 #include "game/presentation/NetworkParticipantPresentation.h"
 #include "game/presentation/ParticipantStatePresentation.h"
 #include "game/presentation/ParticipantVisualFeedback.h"
@@ -17,14 +18,19 @@ void SeatIdentityPresentation::OnStart() { Present(); }
 void SeatIdentityPresentation::Present() {
   const auto* identity = Find<ParticipantIdentity>();
   if (!identity) return;
-  ParticipantOwnership ownership;
   if (const auto online = INetworkOwnershipQuery::Ask(Owner())) {
-    ownership = *online;
-  } else {
-    ownership.isBot = Find<SimpleArenaBot>() != nullptr;
-    ownership.isLocalOwner = !ownership.isBot;
+    NetworkParticipantPresentation::Apply(&Owner(), identity->participantId, online->isLocalOwner, online->isBot);
+    return;
   }
-  NetworkParticipantPresentation::Apply(&Owner(), identity->participantId, ownership.isLocalOwner, ownership.isBot);
+  // Offline a bot's plate reads as the spectating bar names it ("PLAYER 3"), not "BOT 3".
+  const bool isLocalOwner = Find<SimpleArenaBot>() == nullptr;
+  const auto* elimination = Find<PlayerElimination>();
+  if (isLocalOwner || !elimination) {
+    NetworkParticipantPresentation::Apply(&Owner(), identity->participantId, isLocalOwner, !isLocalOwner);
+    return;
+  }
+  NetworkParticipantPresentation::ApplyWithLabel(&Owner(), identity->participantId, false,
+                                                 EliminationSpectatorController::DisplayName(*elimination));
 }
 
 void WireParticipantOverlay(engine::Scene& scene, engine::Entity& seat) {

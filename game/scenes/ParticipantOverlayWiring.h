@@ -3,6 +3,7 @@
 // "VisualRoot", the renderer tint on the participant, and its identity presentation (accent
 // parts, nameplate, local-owner look) applied once everything has woken. Online the network
 // layer says who owns a seat; offline the seat's own controls do: a bot plays it, or the human.
+// Offline a bot's nameplate names it as the spectating bar does ("PLAYER {id + 1}").
 #include "engine/core/Component.h"
 #include "game/scenes/PrototypeArenaScene.h"
 

@@ -205,6 +205,9 @@ void NetworkCombatHud::BuildResultPanel(engine::Entity& safe) {
   title.SetBold(true);
   matchResultTitle_ = &title;
   matchResultScores_ = &HudLabel(panel, "FinalScores", {0.5f, 0.55f}, {0.0f, 0.0f}, {420.0f, 240.0f}, 32.0f);
+  // Names down the left, scores lined up on the right.
+  matchResultScores_->SetWordWrap(false);
+  matchResultScores_->SetValueColumn(true);
   engine::Ref<NetworkCombatHud> self(this);
   const auto act = [self](auto action) {
     return [self, action] {

@@ -3,7 +3,10 @@
 // signed-in services fake. Failures, host loss, leave, the fence's drain and quick play.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,6 +15,7 @@
 #include "engine/core/Entity.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneLoader.h"
+#include "game/app/StateLineProbe.h"
 #include "game/netmatch/NetworkMatchDirector.h"
 #include "game/online/OnlineServiceRequests.h"
 #include "game/online/OnlineServicesGate.h"
@@ -482,6 +486,49 @@ TEST_F(SessionFixture, TheRelayLineAsAWarningOrWithoutTheRelayDoesNothing) {
   Run(0.1);
   EXPECT_EQ(C().State(), OnlineMenuState::Connected);
   EXPECT_TRUE(C().UserMessage().empty());
+}
+
+// A scripted copy's state lines (printed at each frame start, as the game does), in order.
+std::vector<nlohmann::json> StateLinesOf(std::FILE* out) {
+  std::vector<nlohmann::json> lines;
+  std::rewind(out);
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof(buffer), out)) lines.push_back(nlohmann::json::parse(buffer));
+  return lines;
+}
+
+// Back in the main menu after a failed join, the first line printed there describes the menu:
+// the failed session's state and message went with its controller.
+TEST_F(SessionFixture, TheFirstStateLineInTheMainMenuNoLongerCarriesTheFailure) {
+  service->joinReplies.push_back(Reply::Failing(SessionFailure(SessionFailureCode::SessionNotFound, "session not found")));
+  AddController();
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  game::StateLineProbe probe(out);
+  me.peer->app->BeforeFrame = [&] { probe.Emit(*me.peer->world); };
+  Join("ABC234");
+  Run(0.3);
+  ASSERT_EQ(C().State(), OnlineMenuState::Error);
+  {
+    auto scope = me.Enter();
+    C().HandleAndroidBack();
+  }
+  ASSERT_TRUE(net.RunUntil([&] { return ActiveScene() == "MainMenu"; }, 3.0));
+  Run(0.1);
+  me.peer->app->BeforeFrame = nullptr;
+  const std::vector<nlohmann::json> lines = StateLinesOf(out);
+  std::fclose(out);
+  const auto failed = std::find_if(lines.begin(), lines.end(), [](const nlohmann::json& l) { return l["state"] == "Error"; });
+  ASSERT_NE(failed, lines.end()) << "the failure was printed while it showed";
+  EXPECT_FALSE((*failed)["status"].get<std::string>().empty());
+  const auto menu = std::find_if(lines.begin(), lines.end(), [](const nlohmann::json& l) { return l["scene"] == "MainMenu"; });
+  ASSERT_NE(menu, lines.end());
+  EXPECT_TRUE((*menu)["state"].is_null()) << menu->dump();
+  EXPECT_EQ((*menu)["status"], "") << menu->dump();
+  EXPECT_TRUE((*menu)["code"].is_null()) << menu->dump();
+  EXPECT_TRUE((*menu)["match"].is_null()) << menu->dump();
+  EXPECT_EQ(std::count_if(menu, lines.end(), [](const nlohmann::json& l) { return l["scene"] == "MainMenu"; }), 1)
+      << "one line for the menu, as nothing changes there";
 }
 
 // ---- Leave and the fence -----------------------------------------------------------------------

@@ -59,7 +59,8 @@ struct ArenaRig {
 
 TEST(ArenaSceneOverlays, EverySeatGetsOverlaysATintAndItsNameplate) {
   ArenaRig arena;
-  const std::vector<std::string> plates = {"YOU", "BOT 2", "BOT 3", "BOT 4"};
+  // Offline bots are named like players, as the spectating bar names them.
+  const std::vector<std::string> plates = {"YOU", "PLAYER 2", "PLAYER 3", "PLAYER 4"};
   const auto seats = arena.Seats();
   ASSERT_EQ(seats.size(), 4u);
   for (std::size_t i = 0; i < seats.size(); ++i) {
@@ -75,7 +76,7 @@ TEST(ArenaSceneOverlays, EverySeatGetsOverlaysATintAndItsNameplate) {
 
 TEST(ArenaSceneOverlays, AutoplayMakesTheFirstSeatABotToo) {
   ArenaRig arena({.autoplay = true});
-  EXPECT_EQ(ArenaRig::Plate(*arena.Seats()[0]), "BOT 1");
+  EXPECT_EQ(ArenaRig::Plate(*arena.Seats()[0]), "PLAYER 1");
 }
 
 // The answer the networked participants will give: seat 0 is this device's, seat 1 another

@@ -17,6 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/TextMesh.h"
 #include "game/contracts/MatchModeSelection.h"
 #include "game/gameplay/bots/SimpleArenaBot.h"
 #include "game/gameplay/match/RoundManager.h"
@@ -59,6 +60,12 @@ struct SpectatorArena {
   RoundManager& Round() { return *Scene().FindFirst<RoundManager>(); }
   PlayerElimination& Seat(int i) { return *Round().participants[static_cast<std::size_t>(i)].Get(); }
   engine::Entity* VisualRoot(int i) { return Seat(i).Owner().FindChild("VisualRoot"); }
+  // The text floating over a seat's wizard.
+  std::string Plate(int i) {
+    engine::Entity* text = Seat(i).Owner().FindChild("VisualRoot/ParticipantLabel/Text");
+    auto* mesh = text ? text->Find<engine::TextMesh>() : nullptr;
+    return mesh ? mesh->Text() : "(no nameplate)";
+  }
   ArenaCameraController& Camera() { return *Scene().FindFirst<ArenaCameraController>(); }
   EliminationSpectatorController& Flow() { return *Scene().FindFirst<EliminationSpectatorController>(); }
   void Frame(int n = 1) { app.RunFrames(n); }
@@ -154,6 +161,26 @@ TEST(KnockOutScene, AKnockOutInPlayOffersTheCardThenWatchesTheNearestAndSwitches
   const engine::Camera* camera = engine::Camera::MainOf(w.Scene());
   const Vec3 seen = camera->WorldToScreenPoint(w.VisualRoot(1)->GetTransform().Position());
   EXPECT_NEAR(seen.x / float(w.world.Slot<engine::Screen>().Width()), 0.5f, 0.05f);
+}
+
+// Offline the bar and the plate over the watched bot's head give the same name, whichever bot
+// is watched as the others fall.
+TEST(KnockOutScene, TheBarNamesEachWatchedBotAsItsNameplateDoes) {
+  SpectatorArena w;
+  ASSERT_TRUE(w.RunUntil(RoundState::Playing));
+  w.PlaceBots({-3, 0, 0}, {6, 0, 0}, {0, 0, 9});
+  EXPECT_EQ(w.Plate(0), "YOU");
+  w.KnockOut(0);
+  w.Frame();
+  ASSERT_TRUE(w.driver.Click(S::SpectatePath));
+  // The last one standing would end the round, so two of the three are enough.
+  for (const int watched : {1, 2}) {
+    ASSERT_EQ(w.Camera().Target(), w.VisualRoot(watched));
+    EXPECT_EQ(w.Plate(watched), "PLAYER " + std::to_string(watched + 1));
+    EXPECT_EQ(w.driver.Text(S::WatchingPath), "SPECTATING  " + w.Plate(watched)) << "watching seat " << watched;
+    w.KnockOut(watched);
+    w.Frame();
+  }
 }
 
 TEST(KnockOutScene, WhenEveryoneElseFallsAtOnceTheBarReadsArenaAndTheCameraHoldsStill) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/overlay/TextOverlay.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlRenderDevice.h"
 #include "engine/render/LineRenderer.h"
@@ -18,20 +19,21 @@
 
 namespace {
 
-// The phone build runs the same shaders as GLSL ES 3.00: build and draw with an ES context.
-struct GlesContext : ::testing::Test {
+// A hidden window with a GL context of the given profile and version, current.
+template <int Profile, int Major, int Minor>
+struct GlContextOf : ::testing::Test {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
 
   void SetUp() override {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    window = SDL_CreateWindow("gles", 0, 0, 320, 180, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, Profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, Major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, Minor);
+    window = SDL_CreateWindow("gl", 0, 0, 320, 180, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window) context = SDL_GL_CreateContext(window);
-    if (!context) GTEST_SKIP() << "no OpenGL ES 3.0 context: " << SDL_GetError();
+    if (!context) GTEST_SKIP() << "no GL " << Major << "." << Minor << " context: " << SDL_GetError();
     SDL_GL_MakeCurrent(window, context);
   }
   void TearDown() override {
@@ -41,6 +43,47 @@ struct GlesContext : ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 };
+
+// The phone build runs the same shaders as GLSL ES 3.00: build and draw with an ES context.
+using GlesContext = GlContextOf<SDL_GL_CONTEXT_PROFILE_ES, 3, 0>;
+using DesktopContext = GlContextOf<SDL_GL_CONTEXT_PROFILE_CORE, 3, 3>;
+
+// The developer text overlay drawn after the interface: light text on its dark panel inside the
+// panel's area (top-left origin), nothing elsewhere.
+void ExpectOverlayLinesDrawn(const char* api) {
+  std::string error;
+  std::unique_ptr<engine::GlRenderDevice> device = engine::GlRenderDevice::Create(error);
+  ASSERT_TRUE(device) << error;
+  engine::World world{engine::WorldOptions{.logEcho = false}};
+  engine::World::Scope scope{world};
+  engine::TextOverlay& overlay = engine::TextOverlay::Current();
+  const std::vector<std::string> lines = {"ROLE: Host", "RTT: 63 ms", "SERVER TICK: 300", "CORRECTION: None"};
+  for (int frame = 0; frame < 2; ++frame) {
+    overlay.Show({8.0f, 8.0f, 180.0f, 120.0f}, lines);
+    overlay.BuildFrame(*device, 320, 180);
+    engine::RenderFrame picture;
+    picture.width = 320;
+    picture.height = 180;
+    device->Draw(picture);
+  }
+  EXPECT_TRUE(overlay.DrawsOnDevice()) << api;
+  EXPECT_EQ(overlay.LinesInLastFrame(), lines.size());
+  engine::PixelImage image;
+  ASSERT_TRUE(device->CaptureLastFrame(image));
+  int inside = 0, outside = 0, panel = 0;
+  for (int y = 0; y < 180; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const std::uint8_t* p = image.At(x, y);
+      const bool light = p[0] > 150 && p[1] > 150 && p[2] > 150;
+      const bool inArea = x >= 8 && x < 188 && y >= 8 && y < 128;
+      (inArea ? inside : outside) += light;
+      panel += inArea && !light && p[2] > 0;
+    }
+  }
+  EXPECT_GT(inside, 150) << api << ": the lines' glyphs";
+  EXPECT_EQ(outside, 0) << api;
+  EXPECT_GT(panel, 500) << api << ": the panel behind them";
+}
 
 TEST_F(GlesContext, BuiltinShadersBuildAndDraw) {
   std::string error;
@@ -117,5 +160,9 @@ TEST_F(GlesContext, InterfaceBatchesDrawInScreenPixels) {
   EXPECT_LT(image.At(240, 140)[0] + image.At(240, 140)[1], 30) << "bottom right untouched";
   EXPECT_EQ(device->UiDrawCalls(), 3u);
 }
+
+TEST_F(GlesContext, TheTextOverlayDrawsItsLines) { ExpectOverlayLinesDrawn("GL ES 3.0"); }
+
+TEST_F(DesktopContext, TheTextOverlayDrawsItsLines) { ExpectOverlayLinesDrawn("GL 3.3 core"); }
 
 }  // namespace

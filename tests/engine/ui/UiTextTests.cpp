@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "engine/render/UiDrawList.h"
@@ -137,6 +139,52 @@ TEST(LabelLayout, WrapsToTheWidthAndBreaksLines) {
   label.SetText("A\nB\nC");
   label.UpdateLayout(1.0f);
   EXPECT_EQ(label.LineCount(), 3);
+}
+
+// The drawn glyphs' left and right edges, in screen pixels.
+std::pair<float, float> DrawnSpan(uitest::UiScene& ui) {
+  engine::UiDrawList list;
+  engine::UiSystem::Current().BuildDrawList(ui.GetScene(), list);
+  float left = 1e9f, right = -1e9f;
+  for (const engine::UiVertex& v : list.vertices) left = std::min(left, v.x), right = std::max(right, v.x);
+  return {left, right};
+}
+
+// A score table: names start at the left edge and values end at the right edge, line after
+// line, whatever the horizontal alignment; a name-only line stays left; a line that cannot fit
+// both columns reports the overflow.
+TEST(LabelLayout, AValueColumnSetsNamesFlushLeftAndValuesFlushRight) {
+  uitest::UiScene ui;
+  engine::Label& label = ui.LabelAt("L", *ui.canvasObject, {0, 0}, {400, 60}, "");
+  label.SetFontSize(32);
+  label.SetWordWrap(false);
+  label.SetValueColumn(true);
+  const engine::UiBox box = label.Rect().ScreenBox();
+  for (const auto alignment : {engine::TextAlignment::MiddleCenter, engine::TextAlignment::MiddleLeft}) {
+    label.SetAlignment(alignment);
+    for (const char* line : {"P1 YOU      1", "P2      10", "P4      0"}) {
+      label.SetText(line);
+      const auto [left, right] = DrawnSpan(ui);
+      EXPECT_NEAR(left, box.x, 4.0f) << line;
+      EXPECT_NEAR(right, box.x + box.width, 4.0f) << line;
+      EXPECT_LE(right, box.x + box.width + 0.01f) << line;
+      EXPECT_FALSE(label.Overflows()) << line;
+      EXPECT_LE(label.CaretAfterText().x, box.width + 0.5f) << line;
+    }
+    label.SetText("P3");
+    EXPECT_NEAR(DrawnSpan(ui).first, box.x, 4.0f) << "a name alone";
+  }
+  label.SetText("A\nB 1\nC");
+  label.UpdateLayout(1.0f);
+  EXPECT_EQ(label.LineCount(), 3);
+
+  label.SetText("A RATHER LONG NAME FOR THIS      12345");
+  label.UpdateLayout(1.0f);
+  EXPECT_TRUE(label.Overflows());
+  label.SetValueColumn(false);
+  label.SetAlignment(engine::TextAlignment::MiddleCenter);
+  label.SetText("P2      0");
+  EXPECT_GT(DrawnSpan(ui).first, box.x + 50.0f) << "off, the line is centred as before";
 }
 
 TEST(LabelLayout, UnchangedTextIsNotLaidOutAgain) {
