@@ -17,6 +17,13 @@ constexpr double RenewMargin = 120.0;
 
 double Now() { return engine::World::Current().GetTime().UnscaledTimeAsDouble(); }
 
+// A call resumed after its client was destroyed ends here, before it touches the client.
+ServicesClient& Alive(const engine::Ref<ServicesClient>& self) {
+  ServicesClient* client = self.Get();
+  if (!client) throw ServicesRequestFailure("The services client is gone.");
+  return *client;
+}
+
 json ParseOrEmpty(const std::string& body) {
   json j = json::parse(body, nullptr, false);
   return j.is_object() ? j : json::object();
@@ -60,6 +67,7 @@ engine::Task<void> ServicesClient::InitializeAsync() {
 }
 
 engine::Task<void> ServicesClient::InitializeInternal() {
+  const engine::Ref<ServicesClient> self(this);
   ServicesUrl url;
   std::string error;
   if (!ParseServicesUrl(ResolvedUrl(), url, error)) throw ServicesRequestFailure(error);
@@ -68,14 +76,16 @@ engine::Task<void> ServicesClient::InitializeInternal() {
     throw ServicesRequestFailure("Plain http is allowed only to this machine; use https for " + url.host);
   }
 #endif
-  auto http = std::make_unique<ServicesHttp>(url);
-  http->SetCallCap(callCap_);
-  HttpReply reply = co_await http->Send("GET", "/v1/health", "", "");
+  // Owned by the client, so a client destroyed mid-check cancels the check too.
+  probing_ = std::make_unique<ServicesHttp>(url);
+  probing_->SetCallCap(callCap_);
+  HttpReply reply = co_await probing_->Send("GET", "/v1/health", "", "");
+  ServicesClient& client = Alive(self);
   if (reply.status != 200 || !ParseOrEmpty(reply.body).value("ok", false)) {
     throw ServicesRequestFailure("Services health check answered HTTP " + std::to_string(reply.status));
   }
-  http_ = std::move(http);
-  initialized_ = true;
+  client.http_ = std::move(client.probing_);
+  client.initialized_ = true;
 }
 
 engine::Task<void> ServicesClient::SignInAnonymouslyAsync() {
@@ -86,46 +96,54 @@ engine::Task<void> ServicesClient::SignInAnonymouslyAsync() {
 
 engine::Task<void> ServicesClient::SignInInternal() {
   if (!http_) throw ServicesSignInFailure("Services are not initialised");
+  const engine::Ref<ServicesClient> self(this);
   HttpReply reply = co_await http_->Send("POST", "/v1/auth/anonymous", "{}", "");
+  ServicesClient& client = Alive(self);
   const json j = ParseOrEmpty(reply.body);
   if (reply.status != 200 || !j.contains("token") || !j["token"].is_string() || !j.contains("playerId")) {
     throw ServicesSignInFailure(j.value("message", "Sign-in refused (HTTP " + std::to_string(reply.status) + ")"));
   }
-  playerId_ = j.value("playerId", "");
-  token_ = j.value("token", "");
-  renewAt_ = Now() + std::max(1.0, j.value("expiresIn", 3600.0) - RenewMargin);
+  client.playerId_ = j.value("playerId", "");
+  client.token_ = j.value("token", "");
+  client.renewAt_ = Now() + std::max(1.0, j.value("expiresIn", 3600.0) - RenewMargin);
 }
 
 engine::Task<void> ServicesClient::RenewIfNeeded() {
   if (token_.empty() || Now() < renewAt_) co_return;
   if (!renewing_.IsValid() || renewing_.IsDone()) {
-    renewing_ = [](ServicesClient& self) -> engine::Task<void> {
-      HttpReply reply = co_await self.http_->Send("POST", "/v1/auth/renew", "{}", self.token_);
+    renewing_ = [](engine::Ref<ServicesClient> self) -> engine::Task<void> {
+      HttpReply reply = co_await self->http_->Send("POST", "/v1/auth/renew", "{}", self->token_);
+      ServicesClient& client = Alive(self);
       const json j = ParseOrEmpty(reply.body);
       if (reply.status != 200 || !j.contains("token")) throw ServicesSignInFailure("Sign-in renewal refused");
-      self.token_ = j.value("token", "");  // same player id
-      self.renewAt_ = Now() + std::max(1.0, j.value("expiresIn", 3600.0) - RenewMargin);
-    }(*this);
+      client.token_ = j.value("token", "");  // same player id
+      client.renewAt_ = Now() + std::max(1.0, j.value("expiresIn", 3600.0) - RenewMargin);
+    }(engine::Ref<ServicesClient>(this));
   }
   co_await renewing_;
 }
 
 engine::Task<HttpReply> ServicesClient::AuthorizedSend(std::string method, std::string path, std::string body) {
   if (!http_ || token_.empty()) throw ServicesSignInFailure("Not signed in to the services");
+  const engine::Ref<ServicesClient> self(this);
   co_await RenewIfNeeded();
-  co_return co_await http_->Send(std::move(method), std::move(path), std::move(body), token_);
+  ServicesClient& client = Alive(self);
+  co_return co_await client.http_->Send(std::move(method), std::move(path), std::move(body), client.token_);
 }
 
 engine::Task<std::shared_ptr<SessionHandle>> ServicesClient::Bind(engine::Task<HttpReply> request, bool useRelay, bool asHost) {
+  const engine::Ref<ServicesClient> self(this);
   HttpReply reply = co_await request;
+  ServicesClient* client = self.Get();
+  if (!client) throw SessionFailure(SessionFailureCode::InvalidOperation, "The services client is gone.");
   if (reply.status != 200 && reply.status != 201) throw SessionRefusal(reply);
-  std::shared_ptr<SessionHandle> handle = SessionHandle::FromServer(*this, reply.body, useRelay);
+  std::shared_ptr<SessionHandle> handle = SessionHandle::FromServer(*client, reply.body, useRelay);
   if (!handle) throw SessionFailure(SessionFailureCode::Unknown, "The session service sent an unreadable session.");
   if (useRelay) {
     std::exception_ptr failed;
     try {
-      if (!relayStarter_) throw SessionFailure(SessionFailureCode::NetworkManagerNotInitialized, "No network peer to start.");
-      co_await relayStarter_(*handle, asHost);
+      if (!client->relayStarter_) throw SessionFailure(SessionFailureCode::NetworkManagerNotInitialized, "No network peer to start.");
+      co_await client->relayStarter_(*handle, asHost);
     } catch (...) {
       failed = std::current_exception();
     }

@@ -3,7 +3,9 @@
 // (initialise against the URL given by the launch options, else ORVELLE_SERVICES_URL, else the
 // local default; checks /v1/health), anonymous sign-in with token renewal, and the session
 // service. Concurrent initialise or sign-in calls share the one in flight. Every call ends with
-// a value or a typed failure (ServicesFailure.h) within the call cap.
+// a value or a typed failure (ServicesFailure.h) within the call cap. Destroying the client
+// cancels its requests without waiting for them: each call under way fails at the next frame
+// (canceled, or "the services client is gone") and none of them touches the client again.
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +70,7 @@ class ServicesClient : public engine::Object {
   std::string configuredUrl_;
   bool initialized_ = false;
   std::unique_ptr<ServicesHttp> http_;
+  std::unique_ptr<ServicesHttp> probing_;  // the health check's, until it passes
   double callCap_ = 30.0;
   std::string playerId_;
   std::string token_;

@@ -2,11 +2,11 @@
 
 #include <httplib.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "services/client/ServicesFailure.h"
 
@@ -76,36 +76,44 @@ bool ParseServicesUrl(const std::string& text, ServicesUrl& out, std::string& er
 
 struct ServicesHttp::Workers {
   std::mutex mutex;
-  std::condition_variable idle;
   struct Call {
     std::shared_ptr<httplib::Client> client;
+    engine::TaskSource<HttpReply> source;
     std::thread thread;
     bool done = false;
   };
   std::list<Call> calls;
-  bool stopping = false;
 };
 
 ServicesHttp::ServicesHttp(ServicesUrl url) : url_(std::move(url)), workers_(std::make_shared<Workers>()) {}
 
 ServicesHttp::~ServicesHttp() {
-  std::unique_lock lock(workers_->mutex);
-  workers_->stopping = true;
-  for (auto& call : workers_->calls) {
-    if (!call.done) call.client->stop();
-  }
-  workers_->idle.wait_for(lock, std::chrono::seconds(1), [&] {
+  std::vector<std::shared_ptr<httplib::Client>> running;
+  {
+    std::lock_guard lock(workers_->mutex);
     for (auto& call : workers_->calls) {
-      if (!call.done) return false;
+      if (call.done) continue;
+      // Its task fails at the next frame; whatever the worker posts later loses to this.
+      call.source.PostFailure(std::make_exception_ptr(ServicesRequestFailure("Request canceled: the services client closed")));
+      running.push_back(call.client);
     }
-    return true;
-  });
-  for (auto& call : workers_->calls) {
-    if (call.done) {
-      call.thread.join();
-    } else {
-      call.thread.detach();  // holds only shared state; ends when its socket gives up
-    }
+  }
+  // Stopping a call blocks until its connect gives up (the client's lock is held meanwhile), so
+  // the stops and the joins run on a thread of their own and the frame never waits for them.
+  try {
+    std::thread([workers = workers_, running = std::move(running)] {
+      for (const auto& client : running) client->stop();
+      std::list<Workers::Call> calls;
+      {
+        std::lock_guard lock(workers->mutex);
+        calls.splice(calls.end(), workers->calls);  // the workers' pointers to them stay valid
+      }
+      for (auto& call : calls) call.thread.join();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: every worker still ends on its own timeouts, holding only shared state.
+    std::lock_guard lock(workers_->mutex);
+    for (auto& call : workers_->calls) call.thread.detach();
   }
 }
 
@@ -128,7 +136,7 @@ engine::Task<HttpReply> ServicesHttp::Send(std::string method, std::string path,
     client->set_read_timeout(15, 0);
     client->set_write_timeout(5, 0);
     client->set_keep_alive(false);
-    workers_->calls.push_back({client, {}, false});
+    workers_->calls.push_back({client, source, {}, false});
     auto* call = &workers_->calls.back();
     call->thread = std::thread([workers = workers_, client, call, source, url = url_, method, path, body = std::move(body),
                                 bearer = std::move(bearer)] {
@@ -145,7 +153,6 @@ engine::Task<HttpReply> ServicesHttp::Send(std::string method, std::string path,
       }
       std::lock_guard lock(workers->mutex);
       call->done = true;
-      workers->idle.notify_all();
     });
   }
   return Capped(source.GetTask(), callCap_, what);

@@ -2,8 +2,8 @@
 // HTTP to the services, off the main thread: each request runs on a worker with its own
 // connection and its answer (or failure) is posted to the world's main-thread queue. Every
 // request ends within the call cap (30 s unless set): a later answer is ignored. Destroying this
-// stops every request under way and waits at most about 1 s for their workers; a worker still
-// blocked then is left to end on its own and touches nothing of this object.
+// fails every request under way at once (its task fails at the next frame) and never waits: the
+// workers are stopped and joined off the main thread, and touch nothing of this object.
 #include <memory>
 #include <string>
 

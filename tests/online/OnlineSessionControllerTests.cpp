@@ -554,6 +554,34 @@ TEST_F(SessionFixture, LeaveDeletesAHostedRoomAndReturnsToThePlayScreen) {
   EXPECT_EQ(OnlineSessionController::Instance(), nullptr);
 }
 
+// The second of two leaves finds the first under way and begins nothing of its own: one leave
+// raised, one delete, one trip to the Play screen (even after the network-stop wait a second
+// leave would have ended with).
+TEST_F(SessionFixture, ASecondLeaveWhileTheFirstIsUnderWayBeginsNothing) {
+  AddController();
+  In(&OnlineSessionController::CreatePrivateRoomAsync);
+  ASSERT_TRUE(net.RunUntil([&] { return C().State() == OnlineMenuState::Connected; }, 5.0));
+  std::shared_ptr<FakeSession> room = service->sessions.back();
+  const auto menuLoads = std::make_shared<int>(0);
+  const int before = stateChanges;
+  {
+    auto scope = me.Enter();
+    engine::World::Current().Scenes().ActiveSceneChanged().Subscribe([menuLoads](const std::string&, const std::string& to) {
+      if (to == "MainMenu") ++*menuLoads;
+    });
+    C().RequestLeave();
+    ASSERT_EQ(stateChanges, before + 1);
+    ASSERT_EQ(C().State(), OnlineMenuState::Leaving);
+    C().RequestLeave();
+  }
+  EXPECT_EQ(stateChanges, before + 1) << "the second leave raised nothing";
+  ASSERT_TRUE(net.RunUntil([&] { return ActiveScene() == "MainMenu"; }, 3.0));
+  Run(OnlineSessionController::StopWaitSeconds + 0.5);
+  EXPECT_EQ(*menuLoads, 1);
+  EXPECT_EQ(room->deletes, 1);
+  EXPECT_EQ(room->leaves, 0);
+}
+
 TEST_F(SessionFixture, ADeleteThatNeverEndsStaysCountedInTheMainMenu) {
   service->shape = [](FakeSession& s) { s.deleteReply = Reply::Never(); };
   AddController();

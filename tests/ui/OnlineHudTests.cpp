@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Entity.h"
@@ -442,6 +443,43 @@ TEST(NetworkMatchPauseControllerTest, LeavePressedTwiceLeavesOnce) {
   EXPECT_EQ(w.leave->leaves, 1);
   EXPECT_TRUE(w.built.menu->IsLeaving());
   EXPECT_FALSE(w.built.menu->IsOpen());
+}
+
+// Each way a second LEAVE can arrive once the first has gone, and the one guard that refuses it:
+// with that guard alone removed, its case fails.
+TEST(NetworkMatchPauseControllerTest, EachSecondLeaveIsRefusedByItsOwnGuard) {
+  struct Case {
+    const char* route;
+    std::function<void(MenuWorld&)> press;
+  };
+  const std::vector<Case> cases = {
+      // The confirmation hides as it leaves: a tap on it reaches nothing.
+      {"a tap on the confirmation's LEAVE",
+       [](MenuWorld& w) {
+         EXPECT_FALSE(w.built.menu->IsConfirmationShown());
+         EXPECT_FALSE(w.driver.Click(OnlineHudPaths::ConfirmLeave)) << "hidden, so not pressable";
+       }},
+      // A second tap delivered in the same frame gets past the hiding: the leave under way refuses it.
+      {"the confirmation's LEAVE raised again in the same frame",
+       [](MenuWorld& w) { w.driver.Find(OnlineHudPaths::ConfirmLeave)->Find<engine::Button>()->Clicked.Invoke(); }},
+      // The menu's own LEAVE would ask again: the leave under way keeps the question away.
+      {"the menu's LEAVE raised again",
+       [](MenuWorld& w) { w.driver.Find(OnlineHudPaths::Leave)->Find<engine::Button>()->Clicked.Invoke(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    MenuWorld w;
+    ASSERT_TRUE(w.driver.Click(OnlineHudPaths::MenuButton));
+    ASSERT_TRUE(w.driver.Click(OnlineHudPaths::Leave));
+    ASSERT_TRUE(w.driver.Click(OnlineHudPaths::ConfirmLeave));
+    ASSERT_EQ(w.leave->leaves, 1);
+    c.press(w);
+    w.Frames(1);
+    EXPECT_EQ(w.leave->leaves, 1);
+    EXPECT_FALSE(w.built.menu->IsConfirmationShown()) << "nothing asks again";
+    EXPECT_FALSE(w.built.menu->IsOpen());
+    EXPECT_TRUE(w.built.menu->IsLeaving());
+  }
 }
 
 TEST(NetworkMatchPauseControllerTest, TheMenuClosesWhenTheMatchReturnsToWaitingAndMenuStaysHidden) {
