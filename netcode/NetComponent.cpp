@@ -4,6 +4,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
 #include "netcode/NetworkManager.h"
 #include "netcode/NetworkObject.h"
 #include "netcode/RemoteCall.h"
@@ -12,7 +14,10 @@
 namespace netcode {
 
 NetComponent::NetComponent(std::string typeName) : typeName_(std::move(typeName)) {}
-NetComponent::~NetComponent() = default;
+NetComponent::~NetComponent() {
+  // Gathered by an object once: the lists that hold it drop it on their next read.
+  if (object_.ControlBlock()) ++Owner().GetScene().GetWorld().Slot<NetworkObject::ComponentLosses>().count;
+}
 
 NetworkObject* NetComponent::GetNetworkObject() const {
   if (NetworkObject* o = object_.Get()) return o;

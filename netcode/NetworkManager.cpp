@@ -292,7 +292,8 @@ void NetworkManager::DespawnAllLocal(bool destroy) {
   for (auto& [id, ref] : objects) {
     NetworkObject* o = ref.Get();
     if (!o) continue;
-    for (NetComponent* c : o->NetComponents()) c->OnNetworkDespawn();
+    const auto& comps = o->NetComponents();
+    for (std::size_t i = 0; i < comps.size(); ++i) comps[i]->OnNetworkDespawn();
     o->spawned_ = false;
     o->manager_.Reset();
     if (destroy && !o->Owner().IsDestroyPending()) o->GetScene().Destroy(o->Owner());
@@ -405,10 +406,14 @@ bool NetworkManager::SpawnObject(NetworkObject& object, ClientId owner, bool pla
     link.announced.insert(object.id_);
     QueueReliable(link, Record{Record::Kind::Spawn, object.id_, {}});
   }
+  // By index, and only while this spawn lasts: a callback that respawns the object gathers its
+  // components again (the list may grow) and runs the new spawn's callbacks itself.
   const std::uint64_t session = generation_;
-  for (NetComponent* c : object.NetComponents()) {
-    if (session != generation_ || !object.spawned_) break;
-    c->OnNetworkSpawn();
+  const std::uint32_t id = object.id_;
+  const auto& comps = object.NetComponents();
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    if (session != generation_ || !object.spawned_ || object.id_ != id) break;
+    comps[i]->OnNetworkSpawn();
   }
   return true;
 }
@@ -419,7 +424,8 @@ bool NetworkManager::DespawnObject(NetworkObject& object, bool destroy) {
     engine::Log::Error("[Netcode] Only the host despawns objects.");
     return false;
   }
-  for (NetComponent* c : object.NetComponents()) c->OnNetworkDespawn();
+  const auto& comps = object.NetComponents();
+  for (std::size_t i = 0; i < comps.size(); ++i) comps[i]->OnNetworkDespawn();
   spawned_.erase(object.id_);
   object.spawned_ = false;
   object.manager_.Reset();

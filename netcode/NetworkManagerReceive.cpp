@@ -579,9 +579,10 @@ bool NetworkManager::ClientSpawn(WireReader& body) {
     if (object->playerObject_ && owner == localClientId_) connected_[owner].playerObject = engine::Ref<NetworkObject>(object);
   }
   const std::uint64_t session = generation_;
-  for (NetComponent* c : object->NetComponents()) {
+  const auto& spawnedComps = object->NetComponents();
+  for (std::size_t i = 0; i < spawnedComps.size(); ++i) {
     if (session != generation_ || !object->spawned_) break;
-    c->OnNetworkSpawn();
+    spawnedComps[i]->OnNetworkSpawn();
   }
   return true;
 }
@@ -594,7 +595,8 @@ bool NetworkManager::ClientDespawn(WireReader& body) {
   NetworkObject* object = it->second.Get();
   spawned_.erase(it);
   if (!object) return true;
-  for (NetComponent* c : object->NetComponents()) c->OnNetworkDespawn();
+  const auto& comps = object->NetComponents();
+  for (std::size_t i = 0; i < comps.size(); ++i) comps[i]->OnNetworkDespawn();
   object->spawned_ = false;
   object->manager_.Reset();
   if (!object->Owner().IsDestroyPending()) object->GetScene().Destroy(object->Owner());

@@ -65,9 +65,10 @@ void NetworkManager::SendStage() {
   if (server_) {
     SpawnedObjects(*objects);
     for (NetworkObject* o : *objects) {
-      for (NetComponent* c : o->NetComponents()) {
+      const auto& comps = o->NetComponents();
+      for (std::size_t i = 0; i < comps.size(); ++i) {
         if (session != generation_) return;
-        c->OnNetworkTick();
+        comps[i]->OnNetworkTick();
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include "engine/core/Entity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
 #include "netcode/NetComponent.h"
 #include "netcode/NetworkManager.h"
 
@@ -44,13 +46,23 @@ void NetworkObject::GatherComponents() {
     componentRefs_.emplace_back(c);
   }
   gathered_ = true;
+  losses_ = &GetScene().GetWorld().Slot<ComponentLosses>();
+  KeepLiveComponents();
 }
 
-const std::vector<NetComponent*>& NetworkObject::NetComponents() {
-  if (!gathered_) GatherComponents();
+void NetworkObject::KeepLiveComponents() {
+  lossesSeen_ = losses_->count;
   components_.clear();
   for (const auto& r : componentRefs_) {
     if (NetComponent* c = r.Get()) components_.push_back(c);
+  }
+}
+
+const std::vector<NetComponent*>& NetworkObject::NetComponents() {
+  if (!gathered_) {
+    GatherComponents();
+  } else if (losses_->count != lossesSeen_) {
+    KeepLiveComponents();
   }
   return components_;
 }

@@ -36,7 +36,10 @@ class NetworkObject final : public engine::Component {
   bool SpawnAsPlayerObject(ClientId owner, bool destroyWithScene = true);
   bool Despawn(bool destroy = true);
 
-  // The network components of this object and its children, in wire order.
+  // The network components of this object and its children, in wire order: gathered when the
+  // object spawns (or is first asked), less those destroyed since. Kept between reads, so that
+  // the send stage may ask every tick; a caller running callbacks over it indexes the returned
+  // list afresh at each step, since a callback may respawn the object (which gathers again).
   const std::vector<NetComponent*>& NetComponents();
   // The manager that spawned this object (null while not spawned).
   NetworkManager* SpawningManager() const { return manager_.Get(); }
@@ -45,8 +48,15 @@ class NetworkObject final : public engine::Component {
 
  private:
   friend class NetworkManager;
+  friend class NetComponent;
+  // Per world: how many gathered network components have been destroyed. One object's gathered
+  // component may sit under another's too (a nested object), so a loss tells every list.
+  struct ComponentLosses {
+    std::uint64_t count = 0;
+  };
   bool SpawnInternal(ClientId owner, bool playerObject, bool destroyWithScene);
   void GatherComponents();
+  void KeepLiveComponents();
 
   std::uint32_t id_ = 0;
   ClientId owner_ = ServerClientId;
@@ -55,8 +65,10 @@ class NetworkObject final : public engine::Component {
   bool gathered_ = false;
   std::string templateName_;
   std::int32_t templateIndex_ = -1;
-  std::vector<NetComponent*> components_;  // refreshed from componentRefs_ on each read
+  std::vector<NetComponent*> components_;  // the live ones of componentRefs_, as of losses seen
   std::vector<engine::Ref<NetComponent>> componentRefs_;
+  const ComponentLosses* losses_ = nullptr;  // this world's (its stores outlive the scene)
+  std::uint64_t lossesSeen_ = 0;
   engine::Ref<NetworkManager> manager_;  // the manager of this object's world while spawned
 };
 

@@ -47,7 +47,7 @@ World::~World() {
   scenes_->SetInFrame(true);  // a load asked for by a dying component must not run any more
   scene_.reset();  // components go before the stores they use
   tasks_.reset();  // suspended tasks may use the stores too
-  slots_.clear();
+  slots_.Clear();
   currentWorld = previous;
 }
 

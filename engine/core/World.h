@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Sequence.h"
+#include "engine/core/SlotTable.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -68,20 +67,20 @@ class World {
   const WorldOptions& Options() const { return options_; }
 
   // Per-world store of type T, created on first use and destroyed with the world (after the
-  // scene). T must be default-constructible.
+  // scene; newest first). T must be default-constructible. Cheap enough for every frame: the
+  // store is found by its type's key, not its name.
   template <class T>
   T& Slot() {
-    auto key = std::type_index(typeid(T));
-    auto it = slots_.find(key);
-    if (it == slots_.end()) {
-      it = slots_.emplace(key, std::make_unique<SlotOf<T>>()).first;
-    }
-    return static_cast<SlotOf<T>&>(*it->second).value;
+    const SlotTable::Key key = SlotTable::KeyOf<T>();
+    SlotTable::Store* store = slots_.Find(key);
+    // T's constructor may create other stores: the table takes it once it is built.
+    if (!store) store = &slots_.Add(key, std::make_unique<SlotOf<T>>());
+    return static_cast<SlotOf<T>&>(*store).value;
   }
   template <class T>
   T* FindSlot() {
-    auto it = slots_.find(std::type_index(typeid(T)));
-    return it == slots_.end() ? nullptr : &static_cast<SlotOf<T>&>(*it->second).value;
+    SlotTable::Store* store = slots_.Find(SlotTable::KeyOf<T>());
+    return store ? &static_cast<SlotOf<T>&>(*store).value : nullptr;
   }
 
   // The physics world installs itself here (it lives in one of this world's slots).
@@ -91,11 +90,8 @@ class World {
 
  private:
   friend class Application;
-  struct SlotBase {
-    virtual ~SlotBase() = default;
-  };
   template <class T>
-  struct SlotOf : SlotBase {
+  struct SlotOf : SlotTable::Store {
     T value{};
   };
 
@@ -107,7 +103,7 @@ class World {
   std::unique_ptr<Prefs> prefs_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<TaskScheduler> tasks_;
-  std::unordered_map<std::type_index, std::unique_ptr<SlotBase>> slots_;
+  SlotTable slots_;
   std::unique_ptr<SceneLoader> scenes_;
   std::unique_ptr<Scene> scene_;
   IPhysicsSimulation* physics_ = nullptr;  // lives in slots_, outlives the scene

@@ -7,7 +7,7 @@ namespace game {
 
 PlayerMovementSimulation::StepResult PlayerMovementSimulation::Step(const State& state, const Command& command,
                                                                     const Tuning& tuning, float now,
-                                                                    float deltaTime, const GroundQuery& ground) {
+                                                                    float deltaTime, GroundQuery ground) {
   StepResult result{state, Outcome::Inert};
   State& next = result.state;
   next.grounded = false;

@@ -4,7 +4,8 @@
 // PlayerMovement gathers the body's velocity and facing, calls Step once per physics step and
 // writes back what the outcome says; nothing here needs a scene. The ground query is handed in
 // and asked only when the step needs it (never while steering is locked).
-#include <functional>
+#include <memory>
+#include <type_traits>
 
 #include "engine/core/Math.h"
 
@@ -63,11 +64,29 @@ struct PlayerMovementSimulation {
   };
 
   // True when the participant stands on ground, or is held in the Void (it keeps control there).
-  using GroundQuery = std::function<bool()>;
+  // Borrows the callable it is made from for the one call it is handed to: nothing is copied or
+  // allocated, so the probe costs nothing until asked. An empty query finds no ground.
+  class GroundQuery {
+   public:
+    GroundQuery() = default;
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, GroundQuery> &&
+                                                std::is_object_v<std::remove_reference_t<F>> &&
+                                                std::is_invocable_r_v<bool, std::remove_reference_t<F>&>>>
+    GroundQuery(F&& probe)
+        : probe_(const_cast<void*>(static_cast<const void*>(std::addressof(probe)))),
+          ask_([](void* p) -> bool { return (*static_cast<std::remove_reference_t<F>*>(p))(); }) {}
+
+    explicit operator bool() const { return ask_ != nullptr; }
+    bool operator()() const { return ask_(probe_); }
+
+   private:
+    void* probe_ = nullptr;
+    bool (*ask_)(void*) = nullptr;
+  };
 
   // One physics step of length `deltaTime` at game time `now`.
   static StepResult Step(const State& state, const Command& command, const Tuning& tuning, float now,
-                         float deltaTime, const GroundQuery& ground);
+                         float deltaTime, GroundQuery ground);
 
   // ---- Command intake -------------------------------------------------------------------------
   // The input to store: sanitised while movement is enabled, else (0, 0).

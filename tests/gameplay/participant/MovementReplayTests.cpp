@@ -184,6 +184,7 @@ TEST(MovementReplayTests, StepOutcomesFollowTheLockAndTheGround) {
   EXPECT_EQ(result.outcome, Sim::Outcome::Airborne);
   EXPECT_FALSE(result.WritesVelocity());
   EXPECT_FALSE(result.turned);
+  EXPECT_EQ(Sim::Step(state, command, tuning, 1.0f, 0.02f, {}).outcome, Sim::Outcome::Airborne);  // no probe: no ground
   command.isAiming = true;
   EXPECT_TRUE(Sim::Step(state, command, tuning, 1.0f, 0.02f, ground(false)).turned);  // only aiming turns it
 
