@@ -8,15 +8,12 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/render/GlShaderProgram.h"
 
 namespace engine {
 namespace {
 
-// The first line of each shader comes from the context kind; ES states its precision.
-constexpr const char* DesktopHeader = "#version 330 core\n";
-constexpr const char* EsVertexHeader = "#version 300 es\nprecision highp float;\n";
-constexpr const char* EsFragmentHeader = "#version 300 es\nprecision mediump float;\n";
-
+// Bodies in the common subset of GLSL 3.30 and GLSL ES 3.00; GlShaderProgram adds the version line.
 constexpr const char* VertexBody = R"(
 uniform mat4 uScreenToClip;
 layout(location = 0) in vec2 aPosition;
@@ -38,21 +35,6 @@ in vec4 vColor;
 layout(location = 0) out vec4 outColor;
 void main() { outColor = vColor * texture(uAtlas, vUv); }
 )";
-
-GLuint CompileShader(GLenum kind, const std::string& source) {
-  const GLuint shader = glCreateShader(kind);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  char log[512] = {};
-  glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-  Log::Error(std::string("[Overlay] shader did not compile: ") + log);
-  glDeleteShader(shader);
-  return 0;
-}
 
 // The GL state the overlay changes, read before and written back after.
 struct SavedState {
@@ -114,28 +96,14 @@ std::unique_ptr<OverlayGlRenderer> OverlayGlRenderer::Create() {
 }
 
 bool OverlayGlRenderer::Build() {
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, std::string(es_ ? EsVertexHeader : DesktopHeader) + VertexBody);
-  const GLuint fragment =
-      CompileShader(GL_FRAGMENT_SHADER, std::string(es_ ? EsFragmentHeader : DesktopHeader) + FragmentBody);
-  if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
-    if (fragment) glDeleteShader(fragment);
+  std::string error;
+  program_ = GlShaderProgram::Build(VertexBody, FragmentBody, es_, error);
+  if (!program_) {
+    Log::Error("[Overlay] the overlay program did not build: " + error);
     return false;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vertex);
-  glAttachShader(program_, fragment);
-  glLinkProgram(program_);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) {
-    Log::Error("[Overlay] the overlay program did not link");
-    return false;
-  }
-  projectionLocation_ = glGetUniformLocation(program_, "uScreenToClip");
-  textureLocation_ = glGetUniformLocation(program_, "uAtlas");
+  projectionLocation_ = program_->Uniform("uScreenToClip");
+  textureLocation_ = program_->Uniform("uAtlas");
 
   GLint boundVertexArray = 0, boundArrayBuffer = 0, boundTexture = 0;
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &boundVertexArray);
@@ -180,7 +148,6 @@ OverlayGlRenderer::~OverlayGlRenderer() {
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-  if (program_) glDeleteProgram(program_);
 }
 
 void OverlayGlRenderer::Render(const ImDrawData& data) {
@@ -207,7 +174,7 @@ void OverlayGlRenderer::Render(const ImDrawData& data) {
       0.0f,                            0.0f,                            -1.0f, 0.0f,
       (right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f,  1.0f,
   };
-  glUseProgram(program_);
+  glUseProgram(program_->Handle());
   glUniformMatrix4fv(projectionLocation_, 1, GL_FALSE, screenToClip);
   glUniform1i(textureLocation_, 0);
   glBindVertexArray(vertexArray_);

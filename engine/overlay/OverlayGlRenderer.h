@@ -12,6 +12,8 @@ struct ImDrawData;
 
 namespace engine {
 
+class GlShaderProgram;
+
 class OverlayGlRenderer {
  public:
   // Uploads the current GUI context's font atlas and hands its texture to the GUI.
@@ -28,7 +30,7 @@ class OverlayGlRenderer {
   bool Build();
 
   bool es_ = false;
-  unsigned int program_ = 0;
+  std::unique_ptr<GlShaderProgram> program_;
   unsigned int vertexArray_ = 0;
   unsigned int vertexBuffer_ = 0;
   unsigned int indexBuffer_ = 0;
