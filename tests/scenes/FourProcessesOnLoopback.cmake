@@ -1,14 +1,24 @@
 # A headless host that starts at four participants and three headless autoplay clients of it on
-# 127.0.0.1 (a port picked at random). Every process must connect and exit 0, each client must
-# see the four seats taken, and the host must ask for the start with all four registered.
+# 127.0.0.1 (a port picked at random from the variant's range). Every process must connect and
+# exit 0, each client must see the four seats taken, and the host must ask for the start with all
+# four registered.
 # With -DFULL_MATCH=ON nobody is stopped by a frame count: the match is played to its end and
 # every process must log the match winner and leave on its own (five seconds after match over).
 # With -DCONDITIONED=ON every process receives through the link conditioner (50 ms lag, 15 ms
 # jitter, 2 % loss), the host's seat is on autoplay too, no process may log an error and every
 # client must print its correction counts as it leaves; without FULL_MATCH the peers play the
 # first round's intro and about twenty seconds of fighting, the clients leaving first.
+# The random source is seeded from the clock's second, and ctest starts these variants together:
+# each variant draws from its own range of 2,500 ports so that two of them never share one.
+set(range 0)
+if(CONDITIONED)
+  math(EXPR range "${range} + 1")
+endif()
+if(FULL_MATCH)
+  math(EXPR range "${range} + 2")
+endif()
 string(RANDOM LENGTH 4 ALPHABET 0123456789 suffix)
-math(EXPR port "30000 + ${suffix}")
+math(EXPR port "30000 + ${range} * 2500 + ${suffix} % 2500")
 set(host_flags "")
 set(client_flags "")
 if(CONDITIONED)
