@@ -45,6 +45,8 @@ class ParticipantVisualFeedback : public engine::Component {
   void Configure(engine::Renderer* configuredRenderer);
 
   int DangerTier() const { return dangerTier_; }
+  // A hit flash is still fading over the participant's colours.
+  bool IsFlashing() const { return Now() < flashUntil_; }
   const std::vector<engine::Color>& BaseColors() const { return baseColors_; }
   const std::vector<engine::Ref<engine::Renderer>>& Renderers() const { return renderers_; }
 

@@ -26,8 +26,10 @@
 #include "game/contracts/MatchModeSelection.h"
 #include "game/contracts/ParticipantIdentity.h"
 #include "game/arena/OrvelleCollapseController.h"
+#include "game/presentation/ParticipantVisualFeedback.h"
 #include "game/presentation/PlainPalette.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/spells/ParticipantSpellState.h"
 #include "../engine/platform/TestWindow.h"
 
 namespace {
@@ -98,13 +100,18 @@ std::vector<engine::Vec2> SeenAt(engine::World& world, const game::RoundManager&
   return points;
 }
 
-// Everybody still standing on the ground (a wizard in the Void wears its tint), well inside the
-// picture (the camera follows seat 0, so the others come and go) and no two wizards overlapping.
+// Everybody still standing on the ground (a wizard in the Void wears its tint), neither flashing
+// from a hit nor behind a shield (both pale its colours), well inside the picture (the camera
+// follows seat 0, so the others come and go) and no two wizards overlapping.
 bool ClearView(engine::World& world, const game::RoundManager& round, int width, int height) {
   for (const auto& ref : round.participants) {
     if (!ref || ref->IsEliminated()) return false;
     const auto* health = ref->Find<game::ParticipantHealth>();
     if (health && health->VoidExposed()) return false;
+    const auto* spells = ref->Find<game::ParticipantSpellState>();
+    if (spells && spells->ShieldActive()) return false;
+    const auto* feedback = ref->Find<game::ParticipantVisualFeedback>();
+    if (feedback && feedback->IsFlashing()) return false;
   }
   const auto points = SeenAt(world, round, height);
   for (const engine::Vec2& p : points) {

@@ -40,6 +40,7 @@
 #include "game/netmatch/NetworkMobileHudBinder.h"
 #include "game/presentation/AimIndicator.h"
 #include "game/scenes/PrototypeArenaScene.h"
+#include "game/spells/Projectile.h"
 #include "game/spells/RuntimeSpellState.h"
 #include "game/spells/SpellCaster.h"
 #include "game/spells/SpellDefinition.h"
@@ -92,8 +93,10 @@ struct TouchArena {
     driver.RunFrames(1);  // the views draw what they saw switched on
     return Round().State() == RoundState::Playing && Caster().CastingEnabled();
   }
+  // Stops the bots, and takes away the orbs they fired on the first frames of play.
   void QuietBots() {
     for (auto* bot : Scene().FindAll<SimpleArenaBot>()) bot->SetEnabled(false);
+    Projectile::DestroyAllActive();
   }
   int Accepted() const {
     int n = 0;

@@ -231,7 +231,22 @@ TEST(ShockScene, WithoutABodyTheShockFailsAndKeepsItsCooldown) {
 
 // ---- Time rewind -----------------------------------------------------------------------------
 
-// The shipped rewind's reach for a wizard carrying it in slot 1.
+// These cases are timed for a rewind that reaches two seconds back, whatever the shipped reach:
+// an upgrade of the wizard's slot 1 lengthens or shortens it to that.
+constexpr double Reach = 2.0;
+
+void GiveReach(PlayerElimination& wizard) {
+  SpellLoadout& loadout = *wizard.Find<SpellLoadout>();
+  SpellUpgradeFields fields;
+  fields.upgradeId = "test.reach";
+  fields.targetSpellId = SpellId::TimeRewind;
+  fields.upgradeType = SpellUpgradeType::RewindWindow;
+  fields.amount = static_cast<float>(Reach) - loadout.GetRuntimeSpellState(1)->RewindSeconds();
+  if (fields.amount != 0.0f) ASSERT_TRUE(loadout.ApplyAuthorizedUpgrade(SpellUpgradeDefinition(fields)));
+  ASSERT_FLOAT_EQ(loadout.GetRuntimeSpellState(1)->RewindSeconds(), static_cast<float>(Reach));
+}
+
+// The rewind's reach for a wizard carrying it in slot 1.
 double RewindWindow(PlayerElimination& wizard) {
   return wizard.Find<SpellLoadout>()->GetRuntimeSpellState(1)->RewindSeconds();
 }
@@ -243,6 +258,7 @@ struct RewindScene : ::testing::Test {
   void Build(GameMode mode = GameMode::OrvelleSurvival) {
     ASSERT_TRUE(s.authority->TryConfigureRules(mode));
     rewinder = &s.AddWizard("Rewinder", {0, 1, 0}, 0, {SpellId::TimeRewind});
+    GiveReach(*rewinder);
     other = &s.AddWizard("Other", {6, 1, 6}, 1, {SpellId::Blink});
     s.Configure({rewinder, other});
     s.Step(5);
@@ -333,6 +349,7 @@ TEST(RewindHoleScene, OverAHoleTheRewindLandsOnTheNearestLaterGroundWithinTwoUni
     s.AddBox("North", {0, -0.5f, 10.5f}, {2, 1, 19});
     s.AddBox("South", {0, -0.5f, -10.5f}, {2, 1, 19});
     PlayerElimination& w = s.AddWizard("Rewinder", {0, 1, 0}, 0, {SpellId::TimeRewind});
+    GiveReach(w);
     s.Configure({&w});
     // The rewind reaches back into the first stretch, on the tile that is then taken away.
     s.StepFor(RewindWindow(w));
