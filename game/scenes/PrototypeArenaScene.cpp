@@ -116,7 +116,7 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
 void AddBot(engine::Entity& go, int seat) {
   const GameMode mode = MatchModeSelection::Pending();
   go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) { BotTemperament::ForSeat(seat, mode).ApplyTo(bot); });
-  go.Add<BotUpgradeSelector>();
+  go.Add<BotUpgradeSelector>().skipSpellsNeverCast = true;
 }
 
 PlayerElimination& BuildParticipant(engine::Scene& scene, int seat, const Vec3& position, bool isBot,

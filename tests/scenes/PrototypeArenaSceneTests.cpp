@@ -87,6 +87,7 @@ TEST(PrototypeArenaScene, BuildsTheArenaFourParticipantsAndTheMatch) {
     EXPECT_TRUE(p.Find<ProjectileSpellExecutor>()->projectileTemplate);
     EXPECT_EQ(p.Find<SimpleArenaBot>() != nullptr, i != 0);
     EXPECT_EQ(p.Find<BotUpgradeSelector>() != nullptr, i != 0);
+    if (auto* selector = p.Find<BotUpgradeSelector>()) EXPECT_TRUE(selector->skipSpellsNeverCast);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "game/spells/CompetitiveSpellDefinition.h"
 #include "game/spells/RuntimeSpellState.h"
 #include "game/spells/SpellLoadout.h"
 #include "game/spells/SpellUpgradeCatalog.h"
@@ -129,7 +130,11 @@ TEST_F(ShippedContentFixture, EverySpellDoesSomethingUsefulOnThisArena) {
   EXPECT_GT(Fresh(SpellId::GravityWell).FieldDuration(), 1.0f);
   EXPECT_GT(Fresh(SpellId::Blink).BlinkDistance(), 3.0f);
   EXPECT_GT(Fresh(SpellId::OrvelleShield).ShieldDuration(), 0.5f);
-  EXPECT_GE(Fresh(SpellId::TimeRewind).RewindSeconds(), 2.0f);
+  // Half a second back is before the knock that sent a wizard into the Void; it is authored at or
+  // above the runtime floor, not clamped up to it, and upgrades have room to lengthen it.
+  const auto* rewind = catalog->Find(SpellId::TimeRewind)->definition->As<CompetitiveSpellDefinition>();
+  EXPECT_GE(rewind->RewindSeconds(), 0.5f);
+  EXPECT_LT(Fresh(SpellId::TimeRewind).RewindSeconds(), 6.0f);
   EXPECT_GT(Fresh(SpellId::ElectricShock).ShockRange(), Fresh(SpellId::Repulse).Radius());
   // Upgrades have room: the bounce and shard caps are not reached by the base values.
   EXPECT_LT(Fresh(SpellId::RicochetOrb).MaximumBounces(), 4);

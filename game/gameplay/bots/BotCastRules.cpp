@@ -27,4 +27,20 @@ bool ShouldCast(SpellId spell, const Situation& s) {
   }
 }
 
+bool CastsFromSecondarySlot(SpellId spell) {
+  switch (spell) {
+    case SpellId::OrvelleShield:
+    case SpellId::ElectricShock:
+    case SpellId::TimeRewind:
+    case SpellId::GravityWell:
+    case SpellId::RicochetOrb:
+    case SpellId::Splitter:
+    case SpellId::RiftSwap:
+    case SpellId::Meteor:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace game::BotCastRules

@@ -31,5 +31,7 @@ inline constexpr float MeteorMinimumDistance = 2.0f;
 
 // FireOrb, Repulse, Blink and unknown spells are never cast from the secondary slots.
 bool ShouldCast(SpellId spell, const Situation& situation);
+// Whether some situation casts the spell from a secondary slot (the spells ShouldCast has a rule for).
+bool CastsFromSecondarySlot(SpellId spell);
 
 }  // namespace game::BotCastRules

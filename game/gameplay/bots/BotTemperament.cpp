@@ -12,18 +12,21 @@ namespace {
 // that walks in closer than its opponent likes drives it toward the edge, which the trickster's
 // quicker reactions offset.
 // Every seat keeps a wider berth from the edge and the Void than the component's defaults, widest
-// in Survival, where the Void drains whoever strays into it.
-constexpr float SurvivalEdge = 3.0f;
-constexpr float SurvivalEdgeStrength = 5.0f;
+// in Survival, where the Void drains whoever strays into it. Survival's bots also aim their Fire
+// Orbs 2 degrees tighter than SuddenSkorrun's: with looser aim the secondary spells decided too
+// much of a Survival match, and a seat whose loadout the bots' rules leave a slot unused (Repulse,
+// Blink) fell far behind.
+constexpr float SurvivalEdge = 3.5f;
+constexpr float SurvivalEdgeStrength = 6.0f;
 constexpr std::array<BotTemperament, 4> SurvivalSeats = {{
     // Steady all-rounder.
-    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 5.0f, SurvivalEdge, SurvivalEdgeStrength},
+    {0.2f, 1.5f, 2.6f, 3.0f, 5.0f, 8.0f, 1.2f, 2.5f, 3.0f, SurvivalEdge, SurvivalEdgeStrength},
     // Brawler: walks in closest and casts most often.
-    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 5.5f, SurvivalEdge, SurvivalEdgeStrength},
+    {0.18f, 1.3f, 2.4f, 2.8f, 5.0f, 7.0f, 1.0f, 2.2f, 3.5f, SurvivalEdge, SurvivalEdgeStrength},
     // Marksman: keeps the longest distance and aims best.
-    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 4.5f, SurvivalEdge, SurvivalEdgeStrength},
+    {0.22f, 1.5f, 2.6f, 3.5f, 5.5f, 8.5f, 1.4f, 2.8f, 2.5f, SurvivalEdge, SurvivalEdgeStrength},
     // Trickster: quick to react, restless circling, looser aim.
-    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 5.5f, SurvivalEdge, SurvivalEdgeStrength},
+    {0.17f, 1.4f, 2.5f, 3.0f, 5.0f, 8.0f, 1.0f, 2.0f, 3.5f, SurvivalEdge, SurvivalEdgeStrength},
 }};
 
 // One knock off the platform ends a wizard here. With the Survival tuning the brawler won 33 to

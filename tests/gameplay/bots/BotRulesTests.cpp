@@ -208,6 +208,25 @@ TEST(BotCastRules, EachSpellHasItsMoment) {
   }
 }
 
+// The spells a bot casts from a secondary slot are those with a rule: in a situation where every
+// rule holds, exactly they are cast.
+TEST(BotCastRules, CastFromSecondarySlotMatchesTheRules) {
+  const BotCastRules::Situation everyRuleHolds = With(3.0f, [](auto& s) {
+    s.chance = 0.0f;
+    s.shockRange = 10.0f;
+    s.castRange = 10.0f;
+    s.radius = 8.0f;
+    s.selfVoidExposed = true;
+    s.selfHealth = 10.0f;
+    s.rewindValid = true;
+  });
+  for (int id = 0; id < SpellIdCount; ++id) {
+    const auto spell = static_cast<SpellId>(id);
+    SCOPED_TRACE(id);
+    EXPECT_EQ(BotCastRules::CastsFromSecondarySlot(spell), BotCastRules::ShouldCast(spell, everyRuleHolds));
+  }
+}
+
 // ---- Upgrade pick -------------------------------------------------------------------------------
 
 class UpgradePick : public ::testing::Test {
@@ -272,6 +291,40 @@ TEST_F(UpgradePick, ADrawOutOfRangeIsForcedIntoIt) {
   const std::vector<BotUpgradeSelector::Upgrade> pool{For(SpellId::Meteor, "a"), For(SpellId::Repulse, "b")};
   EXPECT_EQ(BotUpgradeSelector::PickUniform(pool, loadout, [](int, int) { return 9; })->UpgradeId(), "b");
   EXPECT_EQ(BotUpgradeSelector::PickUniform(pool, loadout, [](int, int) { return -4; })->UpgradeId(), "a");
+}
+
+// The loadout is Repulse, Blink and Meteor: the bot casts only the primary and the Meteor.
+TEST_F(UpgradePick, ForCastSpellsPassesOverSpellsTheBotNeverCasts) {
+  const std::vector<BotUpgradeSelector::Upgrade> pool{
+      For(SpellId::Repulse, "repulse"), ForSlot(2, "slot two"), For(SpellId::Meteor, "meteor"),
+      For(SpellId::Blink, "blink"),     ForSlot(3, "slot three"), For(SpellId::FireOrb, "orb")};
+  std::vector<std::string> picked;
+  int asked = -1;
+  for (int n = 0; n < 3; ++n) {
+    auto upgrade = BotUpgradeSelector::PickForCastSpells(pool, loadout, [&](int, int max) {
+      asked = max;
+      return n;
+    });
+    ASSERT_TRUE(upgrade);
+    picked.push_back(upgrade->UpgradeId());
+  }
+  EXPECT_EQ(asked, 3);  // meteor, slot three (the Meteor's slot), orb
+  EXPECT_EQ(picked, (std::vector<std::string>{"meteor", "slot three", "orb"}));
+}
+
+TEST_F(UpgradePick, ForCastSpellsFallsBackToThePlainRule) {
+  const std::vector<BotUpgradeSelector::Upgrade> pool{For(SpellId::Splitter, "not held"), For(SpellId::Repulse, "repulse"),
+                                                      ForSlot(2, "slot two")};
+  int asked = -1;
+  auto upgrade = BotUpgradeSelector::PickForCastSpells(pool, loadout, [&](int, int max) {
+    asked = max;
+    return 1;
+  });
+  ASSERT_TRUE(upgrade);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(upgrade->UpgradeId(), "slot two");
+  EXPECT_FALSE(BotUpgradeSelector::PickForCastSpells({}, loadout, [](int, int) { return 0; }));
+  EXPECT_FALSE(BotUpgradeSelector::PickForCastSpells(pool, nullptr, [](int, int) { return 0; }));
 }
 
 }  // namespace
