@@ -112,7 +112,8 @@ void AddEliminationZones(engine::Scene& scene, engine::Entity& platform) {
   AddEliminationZone(scene, platform, "EliminationZone_West", {-offset, y, 0.0f}, {ZoneDepth, height, 2.0f * ZoneInnerEdge});
 }
 
-// The temperament of the mode the authority will play: the one chosen before this scene loads.
+// The temperament of the mode the authority will play (the one chosen before this scene loads),
+// and upgrades only for the spells the bot casts.
 void AddBot(engine::Entity& go, int seat) {
   const GameMode mode = MatchModeSelection::Pending();
   go.AddWith<SimpleArenaBot>([&](SimpleArenaBot& bot) { BotTemperament::ForSeat(seat, mode).ApplyTo(bot); });
